@@ -1,0 +1,2 @@
+#include "qvr.h"
+int main() { return 0; }

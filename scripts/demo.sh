@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the tools, writes a demo recording with the
+# project's own recording writer and converts it with qvr2asc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build build -j "$(nproc)"
+mkdir -p demo
+if [ -x build/testsupport/qvrdemo ]; then
+  build/testsupport/qvrdemo demo/demo.qvr
+fi
+status=0
+build/converter/qvr2asc -y demo/demo.qvr || status=$?
+if [ -f demo/demo.asc ]; then
+  echo "--- first lines of demo/demo.asc ---"
+  head -n 40 demo/demo.asc
+fi
+exit "$status"
