@@ -1,0 +1,103 @@
+// The fast formatter must give printf's bytes for every value the writers
+// can meet: compared here against snprintf over many values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "number_format.h"
+
+namespace {
+
+std::string printf_fixed(double v, int precision, int width) {
+  char buf[number_format::kMaxText];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, precision, v);
+  return buf;
+}
+
+std::string fast_fixed(double v, int precision, int width) {
+  char buf[number_format::kMaxText];
+  char* end = number_format::put_fixed(buf, v, precision, width);
+  return std::string(buf, end);
+}
+
+std::string printf_exp(double v, int width) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.1e", width, v);
+  return buf;
+}
+
+std::string fast_exp(double v, int width) {
+  char buf[number_format::kMaxText];
+  char* end = number_format::put_exponent1(buf, v, width);
+  return std::string(buf, end);
+}
+
+std::vector<double> special_values() {
+  std::vector<double> values = {
+      0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -2.5, 0.05, 0.15, 0.25, 0.35, 0.125,
+      0.375, -0.125, 1.005, 2.675, 99999.95, 99999.5, 100000.0, 1e8, -1e8,
+      -32768.0, 32767.0, 1e-300, -1e-300, 4.9e-324, 1e300, -1e300,
+      std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
+      -std::numeric_limits<double>::quiet_NaN(), 123456.789, 0.0049999999,
+      0.0050000001, 9.95, 9.995, 9.9995, 1234567.0, 1.25e5, 1.35e5, 1.45e-5,
+      -1.55e7, 5e-5, 0.00049, 0.00051};
+  // Exact binary halfway cases at every precision the writers use.
+  for (int p = 0; p <= 8; ++p)
+    for (int k = 1; k < 40; k += 2) values.push_back(k / std::pow(2.0, p + 1));
+  // Values that went through single precision, as most record fields do.
+  for (float f : {0.1f, 0.2f, 0.3f, 512.35f, 1023.95f, -7.45f, 33.335f})
+    values.push_back(f);
+  return values;
+}
+
+std::vector<double> random_values() {
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> uniform(-2000.0, 2000.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(uniform(rng));
+    values.push_back(uniform(rng) * std::pow(10.0, exponent(rng)));
+    values.push_back(static_cast<float>(uniform(rng)));
+    // Short decimal fractions land on or near rounding ties.
+    values.push_back(std::round(uniform(rng) * 1000.0) / 1000.0);
+  }
+  return values;
+}
+
+TEST(NumberFormat, FixedMatchesPrintf) {
+  for (const auto& values : {special_values(), random_values()})
+    for (double v : values)
+      for (int precision : {0, 1, 2, 3, 4, 5, 6, 7, 8})
+        for (int width : {0, 7}) {
+          ASSERT_EQ(fast_fixed(v, precision, width),
+                    printf_fixed(v, precision, width))
+              << "v=" << v << " p=" << precision << " w=" << width;
+        }
+}
+
+TEST(NumberFormat, ExponentMatchesPrintf) {
+  for (const auto& values : {special_values(), random_values()})
+    for (double v : values)
+      for (int width : {0, 7})
+        ASSERT_EQ(fast_exp(v, width), printf_exp(v, width))
+            << "v=" << v << " w=" << width;
+}
+
+TEST(NumberFormat, UnsignedMatchesPrintf) {
+  for (unsigned long long v : {0ull, 7ull, 4294967295ull, 18446744073709551615ull}) {
+    char buf[32];
+    char* end = number_format::put_unsigned(buf, v);
+    EXPECT_EQ(std::string(buf, end), std::to_string(v));
+  }
+}
+
+}  // namespace
