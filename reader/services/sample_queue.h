@@ -1,0 +1,169 @@
+// The sample queue: samples are read ahead from the recording in runs of up
+// to 512 and kept in key order, so that stepping through a file reads each
+// sample record about once and every delivered sample finds its neighbours
+// (up to 19 on each side) in memory when its velocities are computed.
+//
+// The queue knows nothing of the file object's members.  It reaches the item
+// index and the item stream only through the narrow interface SampleSource,
+// which the file object implements.
+//
+// How the file object feeds the queue
+// ------------------------------------
+// 1. Implement SampleSource (below) over the item index and the decoder, and
+//    create one SampleQueue per open file with that source.  The queue keeps
+//    a reference, so the source must outlive it.  The queue asks for
+//    vorsanRevision() and repairsOn() at the moment it needs them, so they may
+//    change after construction (the preamble is read later).
+// 2. To deliver sample item `index` (the QVRItem at that index is a sample):
+//        const QueuedSample* qs = sampleQueue->getSample(index);
+//    It is null when the sample cannot be found or made.  The pointer refers
+//    into the queue and stays valid until the next call on the queue.
+//    If no recording block is in force, stop here (nothing is copied).  If
+//    qs->timeStamp differs from the item's key, call getSample(index) once
+//    more.  Then copy qs->fs and qs->timeStamp into the delivered record and
+//    compute the velocities on that copy:
+//        sampleQueue->setVelocity(copy, qs->timeStamp, config->default_rx,
+//                                 config->default_ry,
+//                                 (int)lastRecording->sample_rate);
+//    (MISSING_VALUE for both defaults when there is no configuration.)
+//    `batchReadSample(index)` of the file object is sampleQueue->batchRead().
+// 3. Nothing else: the queue is not reset by navigation.  After a jump the
+//    first getSample finds its key outside the queue and refills it.
+// Exceptions raised by the source (stream failures, SampleSource::raise) pass
+// through the queue unchanged; the queue stays consistent.
+#ifndef QVR_SERVICES_SAMPLE_QUEUE_H
+#define QVR_SERVICES_SAMPLE_QUEUE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qvr_records.h"
+
+// One entry of the item index, as far as the queue needs it.
+struct QueueItem {
+  UINT64 key;        // the item's key in half milliseconds (getTimeStamp)
+  int type;          // the item type code: bits 0-7 of mDetailType
+  bool made;         // the library made the item (filePos -1): a gap sample
+};
+
+// What reading the next record of the item stream gave.
+enum class RecordKind {
+  Sample,        // a sample record, decoded into the caller's FSAMPLE
+  Event,         // an event record other than a block end; decoded, skipped
+  BlockEnd,      // a samples end (16) or events end (18) record
+  EventFailed,   // an event record that could not be decoded
+  SampleFailed,  // a sample record that could not be read, or no record left
+};
+
+struct RecordRead {
+  RecordKind kind;
+  int result = 0;       // EventFailed: the event decoder's negative result
+  INT64 filePos = 0;    // EventFailed: position of the record (after its tag)
+};
+
+// The file object's side of the queue.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+
+  // ---- the item index (after sorting and repair) ----
+  virtual std::size_t itemCount() const = 0;
+  // Item `index` < itemCount().
+  virtual QueueItem item(std::size_t index) const = 0;
+
+  // ---- the item stream ----
+  // Position the stream at the record of item `index`, a sample that is not
+  // made: seek to its filePos and set the pending tag to its lastTag
+  // (resetPosition), so that the next readNextRecord decodes that record.
+  virtual void positionAt(std::size_t index) = 0;
+  // Decode the next record of the stream.  A sample is decoded into `out`
+  // (read_combfile_sample with `expectedTime`, 0 for none); `out` arrives
+  // zeroed.  An event is decoded and left (read_combfile_event), which keeps
+  // the decoder state current.  Stream failures may be thrown as the
+  // library's exception; the queue lets them pass.
+  virtual RecordRead readNextRecord(FSAMPLE& out, UINT32 expectedTime) = 0;
+
+  // ---- file facts ----
+  // Repairs are on (fixConsistency): samples whose decoded time disagrees
+  // with their key are corrected.
+  virtual bool repairsOn() const = 0;
+  // The tracker generation of the file: below 3 selects the plain velocity
+  // model, 3 and above the smoothed one.
+  virtual int vorsanRevision() const = 0;
+
+  // Raise the library's exception with this message (the queue has already
+  // logged the line that goes with it).  Must not return.
+  [[noreturn]] virtual void raise(const char* message) = 0;
+};
+
+// A queued sample: the public record and its key (twice its time, plus one
+// for a sample half a millisecond after its whole-millisecond time).
+struct QueuedSample {
+  FSAMPLE fs;
+  UINT64 timeStamp;
+};
+
+class SampleQueue {
+ public:
+  static constexpr int kCapacity = 512;
+  // Samples dropped from the front when a batch read continues the queue.
+  static constexpr int kShift = 128;
+  // A sample found beyond this position triggers the next batch read, so at
+  // least 64 samples follow the one handed out: more than the velocity
+  // window needs.
+  static constexpr int kLastServed = 447;
+  // The velocity window: the sample in the middle, 19 on each side.
+  static constexpr int kWindow = 39;
+
+  explicit SampleQueue(SampleSource& in);
+  SampleQueue(const SampleQueue&) = delete;
+  SampleQueue& operator=(const SampleQueue&) = delete;
+
+  // ---- the queue ----
+  int size() const { return sqsize; }
+  const QueuedSample& at(int pos) const { return sqbuf[pos]; }
+  // Empty, buffer zeroed, last pupil sizes back to 1000.
+  void clear();
+  // Drops the 128 oldest samples (all when fewer), zeroing the freed slots.
+  void shiftQueue();
+  // Whether a sample with key tm cannot continue the queue.
+  bool isOutOfBoundsToAdd(UINT64 tm) const;
+  // Appends `s` with key `timeStamp` unless that key is not above the last
+  // one or the queue is full; returns whether it was added.  A sample
+  // without pupil size takes the last pupil sizes seen.
+  bool addSample(const FSAMPLE& s, UINT64 timeStamp);
+
+  // ---- lookup by key ----
+  // Position of the sample with key `time` by positional guess, or -1.
+  int quickCheck(UINT64 time) const;
+  const QueuedSample* getOldSample(UINT64 time, int* pos) const;
+  // The same by searching the whole queue.
+  const QueuedSample* getOldSampleSlow(UINT64 time, int* pos) const;
+
+  // ---- reading ----
+  // Fills the queue from item `index` on (nothing when it is not a sample).
+  void batchRead(std::size_t index);
+  // The sample of item `index`, reading from the file as needed; null when
+  // it cannot be had.  Valid until the next call on the queue.
+  const QueuedSample* getSample(std::size_t index);
+
+  // ---- velocity ----
+  // Fills the twelve velocity pairs of `s` (a delivered copy whose key is
+  // `timeStamp`) for each eye it has, from its queued neighbours.
+  void setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
+                   float defaultRy, int sampleRate) const;
+
+ private:
+  // Key interval of the queue (see the .cpp); needs at least 2 samples.
+  UINT64 interval() const;
+  // Reads the next sample record for a real sample item; false ends the
+  // batch.
+  bool readRealSample(FSAMPLE& out, UINT32 expectedTime);
+
+  SampleSource& combfile;
+  int sqsize = 0;
+  float last_pupil[2] = {1000.0f, 1000.0f};
+  QueuedSample sqbuf[kCapacity];
+};
+
+#endif  // QVR_SERVICES_SAMPLE_QUEUE_H
