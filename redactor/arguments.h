@@ -1,0 +1,29 @@
+// The redactor's command line and argument files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace redactor {
+
+struct ParsedArguments {
+  GlobalOption gopts;
+  std::vector<MatchOption> mopts;  // sorted by order (precedence)
+  std::vector<std::string> names;  // input names, each ending in .qvr
+};
+
+// Reads the command line (argv[1..argc-1]) and the argument files it names,
+// merges them and validates them.  Ends the program itself (through error()
+// or, for -h, with status 0) when the arguments are invalid.
+ParsedArguments parse(int argc, const char* const* argv);
+ParsedArguments parse(const std::vector<std::string>& args);
+
+// Cuts one line of an argument file into arguments by shell-like rules.
+// Returns false when the line cannot be cut (an unclosed quote, a lone
+// trailing backslash); `problem` then says why.
+bool cutLine(const std::string& line, std::vector<std::string>& out,
+             std::string& problem);
+
+}  // namespace redactor
