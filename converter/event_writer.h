@@ -1,0 +1,13 @@
+// Event and message lines of the .asc file.
+#ifndef QVR2ASC_EVENT_WRITER_H
+#define QVR2ASC_EVENT_WRITER_H
+
+#include "qvr_records.h"
+
+// Writes the line(s) of one event, message, button or input item.
+// `interval` is the current block's sample interval in whole milliseconds
+// (0 outside a block).  Returns 0 when the event passed the selection
+// (written, or dropped by a message filter), 1 when it was not selected.
+int print_event(FEVENT* event, unsigned int interval);
+
+#endif

@@ -1,0 +1,100 @@
+// The "!GEOM" messages of head-tracking recordings.  Each names one field of
+// the geometry and carries its numbers in a fixed text form, which is read
+// with scanf formats: a space in a format matches any run of white space, so
+// the spacing around the colons does not matter.
+#include "geom_config.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "print.h"
+
+GEOMCONFIG calGeom{};
+int vsq_report_geom_config = -1;
+
+namespace {
+
+struct GeomField {
+  const char* key;  // the format up to the numbers
+  int count;        // 3, 4 or 12 numbers
+  double* v[12];    // where the numbers go, in order
+};
+
+GeomField matrix(const char* key, HMATRIX& m) {
+  GeomField f{key, 12, {}};
+  for (int i = 0; i < 12; ++i) f.v[i] = &m[i / 4][i % 4];
+  return f;
+}
+GeomField triple(const char* key, point& p) { return {key, 3, {&p.x, &p.y, &p.z}}; }
+GeomField edges(const char* key, double (&e)[4]) {
+  return {key, 4, {&e[0], &e[1], &e[2], &e[3]}};
+}
+
+// Reads the numbers of one field; the result of sscanf.
+int scan_field(const char* text, GeomField f) {
+  std::string format = f.key;
+  if (f.count == 4) {
+    format += "r %lf l %lf t %lf b %lf";
+  } else {
+    for (int i = 0; i < f.count; ++i) format += i == 0 ? "%lf" : " %lf";
+  }
+  // sscanf ignores pointers beyond the format's conversions.
+  double spare = 0;
+  for (int i = f.count; i < 12; ++i) f.v[i] = &spare;
+  return std::sscanf(text, format.c_str(), f.v[0], f.v[1], f.v[2], f.v[3],
+                     f.v[4], f.v[5], f.v[6], f.v[7], f.v[8], f.v[9], f.v[10],
+                     f.v[11]);
+}
+
+// The mid-eye frame: origin between the eye centres, axes turned about x so
+// that the cyclopean direction (its y and z) becomes the viewing axis.
+void derive_mid_eye() {
+  double y = calGeom.fixedEyeUVec[2].y;
+  double z = calGeom.fixedEyeUVec[2].z;
+  double n = std::sqrt(y * y + z * z);
+  if (!(std::fabs(n) < 1e-8)) {
+    y /= n;
+    z /= n;
+  }
+  const point& l = calGeom.eyecam_to_ecenter[0];
+  const point& r = calGeom.eyecam_to_ecenter[1];
+  point c{(l.x + r.x) / 2, (l.y + r.y) / 2, (l.z + r.z) / 2};
+  const HMATRIX to_eyecam = {{1, 0, 0, c.x}, {0, z, y, c.y}, {0, -y, z, c.z}};
+  const HMATRIX to_mid = {{1, 0, 0, -c.x},
+                          {0, z, -y, -(z * c.y - y * c.z)},
+                          {0, y, z, -(y * c.y + z * c.z)}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) {
+      calGeom.hm_midEye_to_eyecam[i][j] = to_eyecam[i][j];
+      calGeom.hm_eyecam_to_midEye[i][j] = to_mid[i][j];
+    }
+  vsq_report_geom_config =
+      vsq_report_geom_config < 1 ? 1 : vsq_report_geom_config + 1;
+  print("new vsq_report_geom_config %d \n", vsq_report_geom_config);
+}
+
+}  // namespace
+
+void read_geom_message(const char* text) {
+  if (std::sscanf(text, " !GEOM pose_output_ref_type %d",
+                  &calGeom.pose_output_ref_type) >= 1)
+    return;
+  const GeomField fields[] = {
+      matrix(" !GEOM hm_mipicam_to_board: ", calGeom.hm_mipicam_to_board),
+      matrix(" !GEOM hm_board_to_eyecam_mid:  ", calGeom.hm_board_to_eyecam_mid),
+      matrix(" !GEOM hm_eyecam_to_ref:  ", calGeom.hm_eyecam_to_ref),
+      matrix(" !GEOM hm_screen_to_markers:  ", calGeom.hm_screen_to_markers),
+      matrix(" !GEOM hm_world_to_screen:  ", calGeom.hm_world_to_screen),
+      triple(" !GEOM eyecam_to_ecenter 0:  ", calGeom.eyecam_to_ecenter[0]),
+      triple(" !GEOM eyecam_to_ecenter 1:  ", calGeom.eyecam_to_ecenter[1]),
+      triple(" !GEOM fixedEyeUVec 0:  ", calGeom.fixedEyeUVec[0]),
+      triple(" !GEOM fixedEyeUVec 1:  ", calGeom.fixedEyeUVec[1]),
+      triple(" !GEOM fixedEyeUVec 2:  ", calGeom.fixedEyeUVec[2]),
+      edges(" !GEOM screen_pixel ", calGeom.screen_pixel),
+  };
+  for (const GeomField& f : fields)
+    if (scan_field(text, f) >= 1) return;
+  const GeomField phys = edges(" !GEOM screen_phys ", calGeom.screen_phys);
+  if (scan_field(text, phys) == 4) derive_mid_eye();
+}

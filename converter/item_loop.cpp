@@ -1,0 +1,183 @@
+// The item loop: every item of a recording goes to its writer by type code,
+// and a few messages change the state of later lines on the way.
+#include "item_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "block_writer.h"
+#include "display_mapping.h"
+#include "driver.h"
+#include "event_writer.h"
+#include "geom_config.h"
+#include "options.h"
+#include "sample_writer.h"
+#include "video_lookup.h"
+
+namespace {
+
+void show_progress(long long k, long long total) {
+  if (quiet || total == 0) return;
+  long long p = 100 * k / total;
+  if (p == percent) return;
+  percent = static_cast<int>(p);
+  long long stars = p / 10;
+  if (stars > 19) stars = 19;
+  if (stars < 0) stars = 0;
+  char bar[20];
+  std::memset(bar, '*', static_cast<size_t>(stars));
+  bar[stars] = '\0';
+  std::printf("Processed [%-10s]%d%%\r", bar, percent);
+  std::fflush(stdout);
+}
+
+// `numerator` divided by the block's sample rate, truncated; 0 when the rate
+// gives no usable quotient (zero, negative, not a number), which would
+// otherwise make the conversion to an integer undefined.
+int per_rate(float numerator, float sample_rate) {
+  float q = numerator / sample_rate;
+  return q >= 0.0f && q < 2147483648.0f ? static_cast<int>(q) : 0;
+}
+
+int block_interval(const FileConversion& fc) {
+  return fc.in_block ? per_rate(1000.0f, fc.block.sample_rate) : 0;
+}
+
+void message_side_effects(const FEVENT& ev) {
+  if (ev.message == nullptr) {
+    std::printf("missing message at %d \n", static_cast<int>(ev.time));
+    return;
+  }
+  const char* text = &ev.message->c;
+  if (std::strstr(text, "DISPLAY_COORDS") != nullptr)
+    parseDisplayCoords(text);
+  else if (std::strstr(text, "DISPLAY_AREA_COORDS") != nullptr)
+    parseDisplayAreaCoords(text);
+  if (options.gaze_3d_output) read_geom_message(text);
+}
+
+// Head data shown for a block: decided by the tracker model.  Models other
+// than Vorsan LT and Vorsan Q keep what "-hpos" asked for, so that option
+// still shows the head markers of the trackers that record them.
+int hpos_requested = 0;
+
+int head_data_mode_for(int revision, const RECORDINGS& r) {
+  if (revision == 3) return (r.sflags & 0x0010) != 0 ? 2 : 0;
+  if (revision == 4) return 3;
+  return hpos_requested;
+}
+
+void open_frame_lookup(FileConversion& fc) {
+  fc.block_number = fc.recordings / 2;
+  if (openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
+    std::printf("could not open or create lookup table file. The avi files "
+                "may not be found or renamed or DirectX 9 is not installed!\n");
+    return;
+  }
+  form_session_name(fc.given_name, fc.session_name);
+}
+
+void block_boundary(FileConversion& fc, RECORDINGS* rec) {
+  ++fc.recordings;
+  options.raw_sample_mode = -1;
+  fc.in_block = false;
+  if (rec->state != 0) {
+    fc.block = *rec;
+    fc.in_block = true;
+    options.head_data_mode =
+        head_data_mode_for(qvr_get_vorsan_revision(fc.handle), *rec);
+    if (options.video_frames) open_frame_lookup(fc);
+  }
+  print_recording(fc.handle, rec);
+  fc.last_key = -1;
+  fc.next_frame = -1;
+  fc.frame_written = false;
+}
+
+// A message made by the converter at a video frame time; written as a MSG
+// line and not counted.
+void write_frame_message(const FileConversion& fc) {
+  // A counted string: the length, then the text (LSTRING is byte-packed).
+  char buffer[sizeof(INT16) + 96];
+  char* text = buffer + sizeof(INT16);
+  int n = std::snprintf(text, sizeof buffer - sizeof(INT16), "VFRAME %d %s%d.avi",
+                        getLastFrameNumber(), fc.session_name, fc.block_number);
+  INT16 len = static_cast<INT16>(n + 1);
+  std::memcpy(buffer, &len, sizeof len);
+  FEVENT ev{};
+  ev.type = ITEM_MESSAGE;
+  ev.time = ev.sttime = ev.entime = static_cast<UINT32>(fc.next_frame);
+  ev.message = reinterpret_cast<LSTRING*>(buffer);
+  print_event(&ev, 0);
+}
+
+void fetch_frame(FileConversion& fc) {
+  fc.next_frame = getNextFrameTime();
+  fc.frame_written = false;
+}
+
+// Writes a frame message when the next frame falls between the previous
+// sample and this one, then moves on to the following frame.
+void track_video(FileConversion& fc, long long t) {
+  if (fc.next_frame == -1) {
+    fetch_frame(fc);
+    return;
+  }
+  if (fc.last_key == -1) {
+    if (fc.next_frame < t) fetch_frame(fc);
+    return;
+  }
+  if (fc.next_frame >= fc.last_key / 2 && fc.next_frame <= t &&
+      !fc.frame_written) {
+    write_frame_message(fc);
+    fc.frame_written = true;
+  }
+  if (fc.next_frame < t) fetch_frame(fc);
+}
+
+void sample(FileConversion& fc, FSAMPLE* s) {
+  if (options.video_frames) track_video(fc, s->time);
+  long long key = 2LL * s->time + ((s->flags & SAMPLE_HALF_MS) != 0 ? 1 : 0);
+  if (!fc.in_block) return;
+  // Expected distance of two samples in half milliseconds.  Without a usable
+  // rate (none, or above 2000 Hz) every sample would look like a gap, so the
+  // check is off.
+  int step = per_rate(2000.0f, fc.block.sample_rate);
+  if (fc.last_key != -1 && step > 0 && key > fc.last_key + step)
+    std::printf("missing sample at %f \n", (fc.last_key + step) / 2.0);
+  fc.last_key = key;
+  if (write_sample(fc.handle, &fc.block, s) == 0) ++fc.samples;
+}
+
+bool is_event_code(int type) {
+  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) ||
+         type == ITEM_MESSAGE || type == ITEM_BUTTON || type == ITEM_INPUT;
+}
+
+void dispatch(FileConversion& fc, int type, ALLF_DATA* d) {
+  if (is_event_code(type)) {
+    if (type == ITEM_MESSAGE) message_side_effects(d->fe);
+    unsigned interval = static_cast<unsigned>(block_interval(fc));
+    if (print_event(&d->fe, interval) == 0) ++fc.events;
+  } else if (type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END) {
+    print_event(&d->fe, 0);
+  } else if (type == ITEM_RECORDING) {
+    block_boundary(fc, &d->rec);
+  } else if (type == ITEM_SAMPLE) {
+    sample(fc, &d->fs);
+  }
+}
+
+}  // namespace
+
+void set_hpos_requested(int mode) { hpos_requested = mode; }
+
+void convert_items(FileConversion& fc, int total) {
+  for (long long k = 1;; ++k) {
+    int type = qvr_get_next_data(fc.handle);
+    show_progress(k, total);
+    if (type == ITEM_NONE) break;
+    ALLF_DATA* d = qvr_get_float_data(fc.handle);
+    if (d != nullptr) dispatch(fc, type, d);
+  }
+}

@@ -1,0 +1,21 @@
+// Opening and closing the .asc output file.
+#ifndef QVR2ASC_OUTPUT_FILE_H
+#define QVR2ASC_OUTPUT_FILE_H
+
+// The last answer to the overwrite question, upper case; 'N' at start.  Once
+// it is 'A', no later file of the run asks again.
+extern char reply;
+
+// Opens the .asc file for `output_name` (a name formed by the driver, with an
+// extension) in `options.output_path` when one is set, asking before an
+// existing file is replaced unless "-y" was given, and writes the byte-order
+// mark for "-UTF8".  Returns 0 with `options.output_file` open, 1 when the
+// file was not opened (declined, or cannot be created or written).
+int open_output_file(const char* output_name);
+
+// Writes out everything printed and closes `options.output_file` if open.
+// Returns 0, or -1 (after "Failed write to output file %s \n") when any
+// write to the file failed: a cut .asc file must not pass as converted.
+int close_output_file();
+
+#endif

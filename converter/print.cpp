@@ -1,0 +1,76 @@
+// The output routine.  A conversion writes gigabytes of short lines, so lines
+// are formatted straight into a 1 MiB block that goes to the file in one
+// write when it cannot take another full-size line: no copy per line and one
+// system call per megabyte.
+#include "print.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "options.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+static_assert(kBlockSize >= 2 * kPrintBufferSize);
+
+char block[kBlockSize];
+std::size_t used = 0;
+bool write_failed = false;
+
+// Formatting buffer for standard output (no file open).
+char lpbuffer[kPrintBufferSize];
+
+void write_block() {
+  if (used == 0) return;
+  FILE* f = options.output_file;
+  if (f == nullptr || std::fwrite(block, 1, used, f) != used) write_failed = true;
+  used = 0;
+}
+
+}  // namespace
+
+void print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (options.output_file == nullptr) {
+    std::vsnprintf(lpbuffer, sizeof lpbuffer, format, args);
+    std::fputs(lpbuffer, stdout);
+  } else {
+    if (kBlockSize - used < kPrintBufferSize) write_block();
+    int n = std::vsnprintf(block + used, kPrintBufferSize, format, args);
+    if (n > 0)
+      used += static_cast<std::size_t>(n) < kPrintBufferSize
+                  ? static_cast<std::size_t>(n)
+                  : kPrintBufferSize - 1;
+  }
+  va_end(args);
+}
+
+void print_raw(const char* text, std::size_t length) {
+  if (options.output_file == nullptr) {
+    std::fwrite(text, 1, length, stdout);
+    return;
+  }
+  if (kBlockSize - used < length) write_block();
+  if (length >= kBlockSize) {
+    if (std::fwrite(text, 1, length, options.output_file) != length)
+      write_failed = true;
+    return;
+  }
+  std::memcpy(block + used, text, length);
+  used += length;
+}
+
+int print_flush() {
+  write_block();
+  if (options.output_file != nullptr && std::fflush(options.output_file) != 0)
+    write_failed = true;
+  return write_failed ? -1 : 0;
+}
+
+void print_reset_errors() {
+  used = 0;
+  write_failed = false;
+}

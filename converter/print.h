@@ -1,0 +1,32 @@
+// The converter's single output routine: every line of the .asc file passes
+// through here.  Output to the file is collected in a large buffer and
+// written in big blocks; with no file open, text goes to standard output.
+#ifndef QVR2ASC_PRINT_H
+#define QVR2ASC_PRINT_H
+
+#include <cstddef>
+
+// Size of the formatting buffer: one call writes at most 66,559 characters.
+inline constexpr std::size_t kPrintBufferSize = 66560;
+
+// Formats like printf into the open .asc file (options.output_file), or
+// onto standard output when none is open.
+void print(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Writes `length` bytes unchanged, for writers that format on their own and
+// for texts too long for one formatted call.
+void print_raw(const char* text, std::size_t length);
+
+// Writes out what is collected for the .asc file.  Returns 0, or -1 when a
+// write to the file failed since the file was opened (the error stays
+// reported until print_reset_errors).
+int print_flush();
+
+// Forgets collected text and write errors: called when a new file is opened.
+void print_reset_errors();
+
+#endif

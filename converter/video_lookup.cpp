@@ -1,0 +1,8 @@
+// Video frame lookup.  Tables are not read yet: no table ever opens, so no
+// frame messages are written.
+#include "video_lookup.h"
+
+int openLookupTable(const char*, int, int) { return -1; }
+void closeLookupTable() {}
+int getNextFrameTime() { return -1; }
+int getLastFrameNumber() { return -1; }
