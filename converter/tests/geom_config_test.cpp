@@ -1,0 +1,62 @@
+// The "!GEOM" messages against the geometry record.
+#include <gtest/gtest.h>
+
+#include "geom_config.h"
+#include "options.h"
+
+namespace {
+
+TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
+  init_options();
+  calGeom = GEOMCONFIG{};
+  vsq_report_geom_config = -1;
+  read_geom_message("!GEOM pose_output_ref_type 2");
+  read_geom_message("  !GEOM hm_eyecam_to_ref:1 2 3 4 5 6 7 8 9 10 11 12");
+  read_geom_message("!GEOM eyecam_to_ecenter 0:  -30 10 600");
+  read_geom_message("!GEOM eyecam_to_ecenter 1: 30 20 620");
+  read_geom_message("!GEOM fixedEyeUVec 2:  0 3 4");
+  read_geom_message("!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
+  read_geom_message("!GEOM hm_world_to_screen:  1 2 x");  // partly
+  EXPECT_EQ(calGeom.pose_output_ref_type, 2);
+  EXPECT_EQ(calGeom.hm_eyecam_to_ref[0][0], 1);
+  EXPECT_EQ(calGeom.hm_eyecam_to_ref[2][3], 12);
+  EXPECT_EQ(calGeom.eyecam_to_ecenter[1].z, 620);
+  EXPECT_EQ(calGeom.screen_pixel[0], 1919);
+  EXPECT_EQ(calGeom.screen_pixel[3], 1079);
+  EXPECT_EQ(calGeom.hm_world_to_screen[0][1], 2);
+  EXPECT_EQ(calGeom.hm_world_to_screen[0][2], 0);
+  EXPECT_EQ(vsq_report_geom_config, -1);
+
+  testing::internal::CaptureStdout();  // no .asc file open: print goes here
+  read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -160");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 1 \n");
+  EXPECT_EQ(calGeom.screen_phys[1], -260);
+  // (y, z) = (3, 4) normalised to (0.6, 0.8); centre (0, 15, 610).
+  const HMATRIX to_eyecam = {{1, 0, 0, 0}, {0, 0.8, 0.6, 15}, {0, -0.6, 0.8, 610}};
+  const HMATRIX to_mid = {{1, 0, 0, 0},
+                          {0, 0.8, -0.6, -(0.8 * 15 - 0.6 * 610)},
+                          {0, 0.6, 0.8, -(0.6 * 15 + 0.8 * 610)}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_DOUBLE_EQ(calGeom.hm_midEye_to_eyecam[i][j], to_eyecam[i][j]);
+      EXPECT_DOUBLE_EQ(calGeom.hm_eyecam_to_midEye[i][j], to_mid[i][j]);
+    }
+
+  testing::internal::CaptureStdout();
+  read_geom_message("!GEOM screen_phys r 260 l -260 t 160");  // incomplete
+  read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -150");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 2 \n");
+  EXPECT_EQ(calGeom.screen_phys[3], -150);
+}
+
+TEST(GeomConfig, OtherTextsChangeNothing) {
+  calGeom = GEOMCONFIG{};
+  calGeom.fixedEyeUVec[0].x = 5;
+  for (const char* text : {"", "GEOM fixedEyeUVec 0: 1 2 3", "!GEOM fixedEyeUVec 3: 1 2 3",
+                           "!GEOM fixedEyeUVec 0: x", "TRIALID 1", "!GEOM"})
+    read_geom_message(text);
+  EXPECT_EQ(calGeom.fixedEyeUVec[0].x, 5);
+  EXPECT_EQ(calGeom.pose_output_ref_type, 0);
+}
+
+}  // namespace
