@@ -1,0 +1,499 @@
+// The sample queue over a recording simulated in memory: an item index and
+// the records of the item stream, walked through the SampleSource interface.
+#include "sample_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qvr.h"
+
+namespace {
+
+constexpr float M = MISSING_VALUE;
+constexpr UINT16 kBinocular = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY |
+                              SAMPLE_GAZERES | SAMPLE_PUPILSIZE |
+                              SAMPLE_PRESENT;
+constexpr UINT16 kLeftOnly = SAMPLE_LEFT | SAMPLE_GAZEXY | SAMPLE_GAZERES |
+                             SAMPLE_PUPILSIZE | SAMPLE_PRESENT;
+
+// A sample as the decoder gives it: gaze x at `x` (y twice that) for the eyes
+// in `flags`, resolution 10, pupil size 700; velocities not yet computed.
+FSAMPLE decoded(UINT32 time, float x, UINT16 flags = kBinocular) {
+  FSAMPLE s{};
+  s.time = time;
+  for (int e = 0; e < 2; ++e) {
+    const bool has = (flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) != 0;
+    s.gx[e] = has ? x : -32768.0f;
+    s.gy[e] = has ? 2 * x : -32768.0f;
+    s.pa[e] = has ? 700.0f : -32768.0f;
+    s.gxvel[e] = s.gyvel[e] = s.fgxvel[e] = s.fgyvel[e] = -32768.0f;
+  }
+  s.rx = s.ry = 10.0f;
+  s.flags = flags;
+  s.input = 0x8000;
+  s.errors = 0x8000;
+  s.htype = static_cast<INT16>(0x8000);
+  return s;
+}
+
+class FakeRecording : public SampleSource {
+ public:
+  enum Kind { kSample, kEvent, kBlockEnd, kBadEvent, kBadSample };
+  struct Record {
+    Kind kind;
+    FSAMPLE sample;
+  };
+
+  // ---- building: items of the index and records of the stream ----
+  void sample(UINT64 key, const FSAMPLE& s) {
+    index(key, ITEM_SAMPLE, false);
+    file.push_back({kSample, s});
+  }
+  void gap(UINT64 key) {
+    items.push_back({key, ITEM_SAMPLE, true});
+    recordOf.push_back(-1);
+  }
+  void event(UINT64 key, int type) {
+    index(key, type, false);
+    const bool ends = type == ITEM_SAMPLES_END || type == ITEM_EVENTS_END;
+    file.push_back({ends ? kBlockEnd : kEvent, {}});
+  }
+  void record(Kind kind) { file.push_back({kind, {}}); }
+  // `n` samples at `rate` per second from time `t0`, gaze moving by `step`
+  // per sample from `x0`.
+  void block(int n, UINT32 t0, int rate, float x0, float step,
+             UINT16 flags = kBinocular) {
+    const UINT64 interval = 2000 / rate;
+    for (int i = 0; i < n; ++i) {
+      const UINT64 key = 2 * UINT64(t0) + interval * i;
+      sample(key, decoded(UINT32(key / 2), x0 + step * i, flags));
+    }
+  }
+
+  // ---- SampleSource ----
+  std::size_t itemCount() const override { return items.size(); }
+  QueueItem item(std::size_t i) const override { return items.at(i); }
+  void positionAt(std::size_t i) override {
+    if (recordOf.at(i) < 0) throw std::logic_error("made item positioned");
+    cursor = std::size_t(recordOf[i]);
+    positioned.push_back(i);
+  }
+  RecordRead readNextRecord(FSAMPLE& out, UINT32 expectedTime) override {
+    if (cursor >= file.size()) return {RecordKind::SampleFailed};
+    const Record& r = file[cursor++];
+    switch (r.kind) {
+      case kSample:
+        out = r.sample;
+        ++sampleReads;
+        expected.push_back(expectedTime);
+        return {RecordKind::Sample};
+      case kEvent:
+        return {RecordKind::Event};
+      case kBlockEnd:
+        return {RecordKind::BlockEnd};
+      case kBadEvent:
+        return {RecordKind::EventFailed, -1, INT64(1234)};
+      case kBadSample:
+        break;
+    }
+    return {RecordKind::SampleFailed};
+  }
+  bool repairsOn() const override { return repairs; }
+  int vorsanRevision() const override { return revision; }
+  [[noreturn]] void raise(const char* message) override {
+    throw std::runtime_error(message);
+  }
+
+  std::vector<QueueItem> items;
+  std::vector<int> recordOf;  // record of each item, -1 for made items
+  std::vector<Record> file;
+  bool repairs = true;
+  int revision = 2;
+  std::size_t cursor = 0;
+  int sampleReads = 0;
+  std::vector<std::size_t> positioned;
+  std::vector<UINT32> expected;
+
+ private:
+  void index(UINT64 key, int type, bool made) {
+    items.push_back({key, type, made});
+    recordOf.push_back(int(file.size()));
+  }
+};
+
+std::string logged;
+void collect(char* line) { logged += line; }
+
+class SampleQueueTest : public ::testing::Test {
+ protected:
+  SampleQueueTest() : queue(std::make_unique<SampleQueue>(rec)) {
+    logged.clear();
+    qvr_set_log_function(collect);
+  }
+  ~SampleQueueTest() override { qvr_set_log_function(nullptr); }
+
+  // Deliver item `i` the way the file object does and return the record.
+  FSAMPLE deliver(std::size_t i, float defRx = M, float defRy = M,
+                  int rate = 250) {
+    const QueuedSample* qs = queue->getSample(i);
+    EXPECT_NE(qs, nullptr) << "item " << i;
+    if (qs == nullptr) return FSAMPLE{};
+    FSAMPLE copy = qs->fs;
+    queue->setVelocity(copy, qs->timeStamp, defRx, defRy, rate);
+    return copy;
+  }
+
+  std::vector<UINT64> keys() const {
+    std::vector<UINT64> k;
+    for (int i = 0; i < queue->size(); ++i) k.push_back(queue->at(i).timeStamp);
+    return k;
+  }
+
+  FakeRecording rec;
+  std::unique_ptr<SampleQueue> queue;
+};
+
+// ---- adding and looking up ----
+
+TEST_F(SampleQueueTest, PupilLessSamplesCarryTheLastPupilSizes) {
+  FSAMPLE noPupil = decoded(1, 5);
+  noPupil.flags &= ~SAMPLE_PUPILSIZE;
+  noPupil.pa[0] = noPupil.pa[1] = 0;
+  ASSERT_TRUE(queue->addSample(noPupil, 2));
+  FSAMPLE pupil = decoded(2, 5);
+  pupil.pa[0] = 321, pupil.pa[1] = 654;
+  ASSERT_TRUE(queue->addSample(pupil, 4));
+  ASSERT_TRUE(queue->addSample(noPupil, 6));
+  EXPECT_EQ(queue->at(0).fs.pa[0], 1000.0f);  // nothing seen yet
+  EXPECT_EQ(queue->at(0).fs.pa[1], 1000.0f);
+  EXPECT_EQ(queue->at(2).fs.pa[0], 321.0f);
+  EXPECT_EQ(queue->at(2).fs.pa[1], 654.0f);
+  queue->clear();
+  ASSERT_TRUE(queue->addSample(noPupil, 8));
+  EXPECT_EQ(queue->at(0).fs.pa[0], 1000.0f);
+}
+
+TEST_F(SampleQueueTest, KeysStayIncreasing) {
+  EXPECT_TRUE(queue->addSample(decoded(5, 1), 10));
+  EXPECT_FALSE(queue->addSample(decoded(5, 2), 10));  // same key
+  EXPECT_FALSE(queue->addSample(decoded(4, 3), 8));   // older
+  EXPECT_TRUE(queue->addSample(decoded(5, 4), 11));
+  EXPECT_EQ(keys(), (std::vector<UINT64>{10, 11}));
+  EXPECT_EQ(queue->at(0).fs.gx[0], 1.0f);
+  for (int i = 0; queue->size() < SampleQueue::kCapacity; ++i)
+    queue->addSample(decoded(6 + i, 0), 12 + 2 * i);
+  EXPECT_FALSE(queue->addSample(decoded(9999, 0), 99999));  // full
+}
+
+TEST_F(SampleQueueTest, OutOfBoundsToAdd) {
+  EXPECT_FALSE(queue->isOutOfBoundsToAdd(500));  // empty
+  queue->addSample(decoded(50, 0), 100);
+  queue->addSample(decoded(54, 0), 108);
+  EXPECT_TRUE(queue->isOutOfBoundsToAdd(116));  // fewer than 3
+  EXPECT_FALSE(queue->isOutOfBoundsToAdd(108));
+  queue->addSample(decoded(58, 0), 116);
+  EXPECT_TRUE(queue->isOutOfBoundsToAdd(99));
+  EXPECT_FALSE(queue->isOutOfBoundsToAdd(101));  // inside, even if absent
+  EXPECT_FALSE(queue->isOutOfBoundsToAdd(124));  // last + interval
+  EXPECT_TRUE(queue->isOutOfBoundsToAdd(125));
+}
+
+TEST_F(SampleQueueTest, GuessLookup) {
+  // 250 per second (interval 8) with a gap after the first sample: the
+  // first pair's interval (24) is not used, the last pair's is.
+  const UINT64 ks[] = {100, 124, 132, 140, 148, 156};
+  for (UINT64 k : ks) queue->addSample(decoded(UINT32(k / 2), 0), k);
+  for (int p = 0; p < 6; ++p) EXPECT_EQ(queue->quickCheck(ks[p]), p) << p;
+  EXPECT_EQ(queue->quickCheck(99), -1);
+  EXPECT_EQ(queue->quickCheck(128), -1);  // between samples
+  EXPECT_EQ(queue->quickCheck(157), -1);
+
+  int pos = 7;
+  EXPECT_EQ(queue->getOldSample(132, &pos), &queue->at(2));
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(queue->getOldSampleSlow(148, &pos), &queue->at(4));
+  EXPECT_EQ(queue->getOldSampleSlow(150, &pos), nullptr);
+  EXPECT_EQ(pos, -1);
+}
+
+TEST_F(SampleQueueTest, GuessNeedsARegularInterval) {
+  const UINT64 ks[] = {100, 103, 106, 109};  // interval 3: no guess
+  for (UINT64 k : ks) queue->addSample(decoded(UINT32(k / 2), 0), k);
+  EXPECT_EQ(queue->quickCheck(100), 0);  // first and last always found
+  EXPECT_EQ(queue->quickCheck(109), 3);
+  EXPECT_EQ(queue->quickCheck(103), -1);
+  int pos = -1;
+  EXPECT_NE(queue->getOldSampleSlow(103, &pos), nullptr);
+  EXPECT_EQ(pos, 1);
+}
+
+TEST_F(SampleQueueTest, ShiftDropsTheOldest128) {
+  for (int i = 0; i < 200; ++i) queue->addSample(decoded(i, float(i)), 2 * i);
+  queue->shiftQueue();
+  ASSERT_EQ(queue->size(), 72);
+  EXPECT_EQ(queue->at(0).timeStamp, 256u);
+  EXPECT_EQ(queue->at(71).timeStamp, 398u);
+  EXPECT_EQ(queue->at(72).timeStamp, 0u);  // freed slots are zero
+  EXPECT_EQ(queue->at(199).fs.gx[0], 0.0f);
+  queue->shiftQueue();
+  EXPECT_EQ(queue->size(), 0);
+  EXPECT_EQ(queue->at(0).timeStamp, 0u);
+}
+
+// ---- batch reads ----
+
+TEST_F(SampleQueueTest, ReadsAheadInBatchesOf512) {
+  rec.block(700, 1000, 250, 0, 1);
+  const QueuedSample* first = queue->getSample(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->timeStamp, 2000u);
+  EXPECT_EQ(queue->size(), 512);
+  EXPECT_EQ(rec.sampleReads, 512);
+  EXPECT_EQ(rec.positioned, std::vector<std::size_t>{0});
+  EXPECT_EQ(rec.expected.front(), 1000u);  // the first read gets its time
+  EXPECT_EQ(rec.expected.back(), 0u);      // the rest follow in the file
+
+  // Up to position 447 nothing more is read.
+  ASSERT_NE(queue->getSample(447), nullptr);
+  EXPECT_EQ(rec.sampleReads, 512);
+  // Beyond it the oldest 128 go and the batch continues from that item.
+  const QueuedSample* s448 = queue->getSample(448);
+  ASSERT_NE(s448, nullptr);
+  EXPECT_EQ(s448->timeStamp, 2000u + 8 * 448);
+  EXPECT_EQ(s448 - &queue->at(0), 320);
+  EXPECT_EQ(queue->at(0).timeStamp, 2000u + 8 * 128);
+  EXPECT_EQ(queue->size(), 512);
+  EXPECT_EQ(queue->at(511).timeStamp, 2000u + 8 * 639);
+  EXPECT_EQ(rec.sampleReads, 512 + 64 + 128);  // 64 read again, dropped
+
+  // Stepping through the whole block finds every sample in its place and
+  // reads each record about once.
+  const int before = rec.sampleReads;
+  for (std::size_t i = 0; i < 700; ++i) {
+    const QueuedSample* s = queue->getSample(i);
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_EQ(s->timeStamp, 2000u + 8 * i);
+    EXPECT_EQ(s->fs.gx[0], float(i));
+  }
+  EXPECT_LT(rec.sampleReads - before, 700 * 5 / 4);
+}
+
+TEST_F(SampleQueueTest, BatchPassesOverEventsAndStopsAtBlockEnd) {
+  rec.block(3, 1000, 250, 0, 1);             // items 0-2, keys 2000..2016
+  rec.event(2017, ITEM_FIXATION_START);      // item 3, in the file too
+  rec.record(FakeRecording::kEvent);         // in the file only
+  rec.block(2, 1012, 250, 3, 1);             // items 4-5, keys 2024, 2032
+  rec.event(2033, ITEM_SAMPLES_END);         // item 6
+  rec.block(5, 2000, 250, 0, 1);             // next block, items 7-11
+
+  ASSERT_NE(queue->getSample(0), nullptr);
+  EXPECT_EQ(keys(), (std::vector<UINT64>{2000, 2008, 2016, 2024, 2032}));
+  EXPECT_EQ(rec.sampleReads, 5);
+
+  // The next block is out of bounds: the queue starts afresh there.
+  const QueuedSample* next = queue->getSample(7);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->timeStamp, 4000u);
+  EXPECT_EQ(queue->size(), 5);
+  EXPECT_EQ(queue->at(0).timeStamp, 4000u);
+}
+
+TEST_F(SampleQueueTest, BlockEndRecordInTheFileEndsTheBatch) {
+  rec.block(3, 1000, 250, 0, 1);
+  rec.record(FakeRecording::kBlockEnd);  // e.g. an events end not indexed
+  rec.block(3, 1012, 250, 3, 1);
+  ASSERT_NE(queue->getSample(0), nullptr);
+  EXPECT_EQ(queue->size(), 3);
+  // The samples behind it are read from their own record when asked for.
+  ASSERT_NE(queue->getSample(4), nullptr);
+  EXPECT_EQ(queue->at(queue->size() - 1).timeStamp, 2040u);
+}
+
+TEST_F(SampleQueueTest, GapSamplesAreMadeAndTheNextRecordIsSought) {
+  rec.block(2, 1000, 250, 0, 1);  // keys 2000, 2008
+  rec.gap(2016);
+  rec.gap(2024);
+  rec.sample(2032, decoded(1016, 4));
+  rec.sample(2040, decoded(1020, 5));
+
+  ASSERT_NE(queue->getSample(0), nullptr);
+  EXPECT_EQ(keys(), (std::vector<UINT64>{2000, 2008, 2016, 2024, 2032, 2040}));
+  EXPECT_EQ(rec.positioned, (std::vector<std::size_t>{0, 4}));
+  EXPECT_EQ(rec.expected, (std::vector<UINT32>{1000, 0, 1016, 0}));
+
+  const FSAMPLE& g = queue->at(2).fs;
+  EXPECT_EQ(g.time, 1008u);
+  EXPECT_EQ(g.flags, 0xC000);
+  EXPECT_EQ(g.htype, 0x7FFF);
+  EXPECT_EQ(g.hdata[0], 0x7FFF);
+  EXPECT_EQ(g.hdata[7], 0x7FFF);
+  EXPECT_EQ(g.input, 0);
+  EXPECT_EQ(g.buttons, 0);
+  EXPECT_EQ(g.errors, 0);
+  EXPECT_EQ(g.gx[0], M);
+  EXPECT_EQ(g.rx, M);
+  EXPECT_EQ(g.fryvel[1], M);
+  EXPECT_EQ(+g.eangle[1], M);  // unaligned in the packed record
+  EXPECT_EQ(g.pa[0], 700.0f);  // no pupil size: the last one seen
+
+  // A batch that starts on a gap sample positions at the next real one.
+  queue->clear();
+  rec.positioned.clear();
+  ASSERT_NE(queue->getSample(3), nullptr);
+  EXPECT_EQ(rec.positioned, std::vector<std::size_t>{4});
+  EXPECT_EQ(keys(), (std::vector<UINT64>{2024, 2032, 2040}));
+}
+
+TEST_F(SampleQueueTest, SampleAtTheWrongTimeIsRepairedWhenRepairsAreOn) {
+  for (bool repairs : {true, false}) {
+    FakeRecording r;
+    r.repairs = repairs;
+    r.block(2, 1000, 250, 0, 1);
+    FSAMPLE odd = decoded(1007, 9);  // the index says 1008
+    odd.buttons = 3;
+    r.sample(2016, odd);
+    SampleQueue q(r);
+    ASSERT_NE(q.getSample(0), nullptr);
+    ASSERT_EQ(q.size(), 3);
+    const FSAMPLE& s = q.at(2).fs;
+    EXPECT_EQ(s.time, repairs ? 1008u : 1007u);
+    EXPECT_EQ(s.flags, repairs ? 0xC000 : kBinocular);
+    EXPECT_EQ(s.buttons, repairs ? 0 : 3);
+    EXPECT_EQ(s.gx[0], 9.0f);  // the numbers are kept
+  }
+}
+
+TEST_F(SampleQueueTest, UnreadableEventEndsTheBatchWithALogLine) {
+  rec.block(2, 1000, 250, 0, 1);
+  rec.record(FakeRecording::kBadEvent);
+  rec.block(2, 1008, 250, 2, 1);
+  ASSERT_NE(queue->getSample(0), nullptr);
+  EXPECT_EQ(queue->size(), 2);
+  EXPECT_EQ(logged, "error reading qvr file 4   -1 1234\n");
+}
+
+TEST_F(SampleQueueTest, UnreadableSampleRaisesTheLibraryException) {
+  rec.block(2, 1000, 250, 0, 1);
+  rec.items.push_back({2016, ITEM_SAMPLE, false});
+  rec.recordOf.push_back(int(rec.file.size()));
+  rec.record(FakeRecording::kBadSample);
+  try {
+    queue->getSample(0);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Error reading Sample - type");
+  }
+  EXPECT_EQ(logged, "error reading qvr file 5\n");
+  // The queue keeps what it had read.
+  EXPECT_EQ(keys(), (std::vector<UINT64>{2000, 2008}));
+}
+
+TEST_F(SampleQueueTest, NonSampleItemsGiveNoSample) {
+  rec.event(2000, ITEM_MESSAGE);
+  rec.block(2, 1004, 250, 0, 1);
+  EXPECT_EQ(queue->getSample(0), nullptr);
+  EXPECT_EQ(queue->getSample(3), nullptr);  // beyond the index
+  EXPECT_EQ(rec.sampleReads, 0);
+}
+
+TEST_F(SampleQueueTest, JumpBackRefills) {
+  rec.block(700, 1000, 250, 0, 1);
+  ASSERT_NE(queue->getSample(600), nullptr);
+  const QueuedSample* back = queue->getSample(3);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->timeStamp, 2024u);
+  EXPECT_EQ(queue->at(0).timeStamp, 2024u);
+}
+
+// ---- velocities of delivered samples ----
+
+TEST_F(SampleQueueTest, SteadyMotionWithBothModels) {
+  // 250 per second, gaze moving 2 pixels per sample at resolution 10:
+  // 250 * 2 / 10 = 50 degrees per second (the smoothed model 0.2% more).
+  rec.block(60, 1000, 250, 100, 2);
+  rec.revision = 2;
+  ASSERT_NE(queue->getSample(0), nullptr);  // stepping from the start
+  FSAMPLE s = deliver(30);
+  EXPECT_EQ(s.gxvel[0], 50.0f);
+  EXPECT_EQ(s.gyvel[1], 100.0f);
+  EXPECT_EQ(s.fgxvel[1], 50.0f);
+  EXPECT_EQ(s.hxvel[0], M);  // no HREF group
+  EXPECT_EQ(s.frxvel[1], M);
+  rec.revision = 3;
+  s = deliver(30);
+  EXPECT_NEAR(s.gxvel[0], 50.1, 1e-4);  // 12 * 0.167 * 25
+  EXPECT_EQ(s.fgxvel[0], 50.0f);        // 4 * 0.5 * 25
+  EXPECT_NEAR(s.gyvel[1], 100.2, 1e-4);
+}
+
+TEST_F(SampleQueueTest, WindowAtTheStartAndEndOfABlock) {
+  // Accelerating gaze: x = i * i, so each form gives its own value.
+  for (int i = 0; i < 10; ++i)
+    rec.sample(2000 + 8 * i, decoded(1000 + 4 * i, float(i * i)));
+  rec.event(2080, ITEM_SAMPLES_END);
+  rec.revision = 2;
+  // First sample: forward form 250 * (1 - 0) / 10.
+  EXPECT_EQ(deliver(0).gxvel[0], 25.0f);
+  // Second: no x[m-2], three-point 250 * (4 - 0) * 0.5 / 10.
+  EXPECT_EQ(deliver(1).gxvel[0], 50.0f);
+  // Middle: five-point, 250 * (36 + (-9 - 16) + 49) / 6 / 10.
+  EXPECT_EQ(deliver(5).gxvel[0], 250.0f);
+  // Second to last: x[m+2] missing, three-point 250 * (81 - 49) * 0.5 / 10.
+  EXPECT_EQ(deliver(8).gxvel[0], 400.0f);
+  // Last: backward form 250 * (81 - 64) / 10.
+  EXPECT_EQ(deliver(9).gxvel[0], 425.0f);
+
+  // The smoothed model needs two on each side.
+  rec.revision = 3;
+  EXPECT_EQ(deliver(0).gxvel[0], M);
+  EXPECT_EQ(deliver(1).gxvel[0], M);
+  EXPECT_NEAR(deliver(2).gxvel[0], (9 + 16 - 0 - 1) * 0.167 * 25, 1e-4);
+  EXPECT_EQ(deliver(8).gxvel[0], M);
+}
+
+TEST_F(SampleQueueTest, MonocularSamplesLeaveTheOtherEyeAlone) {
+  rec.block(20, 1000, 500, 0, 1, kLeftOnly);
+  const FSAMPLE s = deliver(10, M, M, 500);
+  EXPECT_EQ(s.gxvel[0], 50.0f);  // 500 * 1 / 10
+  EXPECT_EQ(s.gxvel[1], -32768.0f);
+  EXPECT_EQ(s.fgyvel[1], -32768.0f);
+}
+
+TEST_F(SampleQueueTest, DefaultResolutionAndHalfMillisecondKeys) {
+  // 2000 per second: keys one apart, times repeating within a millisecond.
+  for (int i = 0; i < 80; ++i)
+    rec.sample(4000 + i, decoded(UINT32((4000 + i) / 2), 3.0f * i));
+  rec.revision = 4;
+  ASSERT_NE(queue->getSample(0), nullptr);  // queue from the first sample
+  const FSAMPLE s = deliver(40, 30.0f, 60.0f, 2000);
+  // Steady 3 per sample: 46 * 3 * 0.167 * 1.0434783 * 250 / 30.
+  EXPECT_NEAR(s.gxvel[0], 46 * 3 * 0.167 * 1.0434783 * 250 / 30, 1e-3);
+  EXPECT_NEAR(s.gyvel[0], 46 * 6 * 0.167 * 1.0434783 * 250 / 60, 1e-3);
+  // Near the start the 19 older neighbours are not all there.
+  EXPECT_EQ(deliver(18, 30.0f, 60.0f, 2000).gxvel[0], M);
+  EXPECT_NE(deliver(19, 30.0f, 60.0f, 2000).gxvel[0], M);
+}
+
+TEST_F(SampleQueueTest, BlinkInAWindowNeighbour) {
+  for (int i = 0; i < 10; ++i) {
+    FSAMPLE s = decoded(1000 + 4 * i, float(i * i));
+    if (i == 6) s.pa[0] = 12.0f;  // left pupil lost
+    rec.sample(2000 + 8 * i, s);
+  }
+  ASSERT_NE(queue->getSample(0), nullptr);
+  const FSAMPLE s = deliver(5);
+  EXPECT_EQ(s.gxvel[0], 250.0f * (25 - 16) / 10);  // backward form
+  EXPECT_EQ(s.gxvel[1], 250.0f);                    // five-point
+  // The plain model does not look at the blinking sample's own position;
+  // the smoothed one does.
+  EXPECT_EQ(deliver(6).gxvel[0], 250.0f * (49 + (-16 - 25) + 64) / 6 / 10);
+  rec.revision = 3;
+  EXPECT_EQ(deliver(6).gxvel[0], M);
+  EXPECT_NE(deliver(6).gxvel[1], M);
+}
+
+}  // namespace
