@@ -219,7 +219,8 @@ struct SampleExtras {
 FSAMPLE blank_sample(std::uint32_t time, std::uint16_t content);
 
 // Fill hdata[0..7] (and htype = 0x08 when it is not set) from headRotation,
-// headPosition and headMarkerFlags the way a reader derives them back.
+// headPosition and headMarkerFlags (its low 23 bits) so that a reader
+// derives them back from a HeadWords extension block.
 void encode_head_data(FSAMPLE& s);
 
 // ---- Events -------------------------------------------------------------------

@@ -55,15 +55,18 @@ FSAMPLE blank_sample(std::uint32_t time, std::uint16_t content) {
 }
 
 // A reader derives the head values of a HeadWords block from hdata:
-// rotation in 1/182 degree, position in 1/10 mm, the marker flags split
-// over hdata[6] (low 16 bits) and hdata[7] (next 7 bits).
+// rotation in 1/182 degree, position in 1/10 mm, and the marker flags as
+// ((hdata[7] & 0x7F) << 16) + hdata[6], with hdata[6] taken as signed; a
+// low half of 0x8000 or more is therefore balanced by one more in hdata[7].
 void encode_head_data(FSAMPLE& s) {
   for (int i = 0; i < 3; ++i) {
     s.hdata[i] = QvrWriter::plain_word(s.headRotation[i] * 182.0f);
     s.hdata[3 + i] = QvrWriter::plain_word(s.headPosition[i] * 10.0f);
   }
-  s.hdata[6] = static_cast<INT16>(s.headMarkerFlags & 0xFFFF);
-  s.hdata[7] = static_cast<INT16>((s.headMarkerFlags >> 16) & 0x7F);
+  const std::int16_t low = static_cast<std::int16_t>(s.headMarkerFlags & 0xFFFF);
+  const std::int64_t high = (static_cast<std::int64_t>(s.headMarkerFlags) - low) >> 16;
+  s.hdata[6] = low;
+  s.hdata[7] = static_cast<INT16>(high & 0x7F);
   if (s.htype == static_cast<INT16>(0x8000)) s.htype = 0x08;
 }
 

@@ -337,11 +337,11 @@ TEST(RecordBytes, HeadDataWordsFromHeadPose) {
   s.headPosition[2] = -50.5f;
   s.headMarkerFlags = 0x00ABCDEF;
   qvrw::encode_head_data(s);
-  EXPECT_EQ(s.htype, 0x08);
-  EXPECT_EQ(s.hdata[0], 182);
-  EXPECT_EQ(s.hdata[5], -505);
+  EXPECT_EQ(+s.htype, 0x08);
+  EXPECT_EQ(+s.hdata[0], 182);
+  EXPECT_EQ(+s.hdata[5], -505);
   EXPECT_EQ(static_cast<std::uint16_t>(s.hdata[6]), 0xCDEF);
-  EXPECT_EQ(s.hdata[7], 0x2B);
+  EXPECT_EQ(+s.hdata[7], 0x2C);  // balances the negative hdata[6]
 }
 
 // Pupil sizes are prescaled only in Vorsan Q files (generation 4).
