@@ -74,7 +74,9 @@ void open_frame_lookup(FileConversion& fc) {
                 "may not be found or renamed or DirectX 9 is not installed!\n");
     return;
   }
-  form_session_name(fc.given_name, fc.session_name);
+  // From the name with its extension: a name given without one ("run1")
+  // would otherwise lose four characters of its own.
+  form_session_name(fc.input_name, fc.session_name);
 }
 
 void block_boundary(FileConversion& fc, RECORDINGS* rec) {

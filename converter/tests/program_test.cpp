@@ -1,0 +1,159 @@
+// The real qvr2asc program, run as a user runs it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+// Runs qvr2asc with `args` (shell words) in `dir`, standard input empty.
+Result run(const std::string& args, const fs::path& dir = fs::temp_directory_path()) {
+  std::string command = "cd '" + dir.string() + "' && '" QVR2ASC_PATH "' " + args +
+                        " </dev/null 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  Result r{-1, ""};
+  if (p == nullptr) return r;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
+  int w = pclose(p);
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  return r;
+}
+
+const char kUsage[] = R"(USAGE: )" QVR2ASC_PATH R"(  [options] <input .qvr file>
+OPTIONS:
+     -c  Check consistency.
+     -d  <filename> Creates log data file.
+     -p  <path> Writes output with same name to <path> directory.
+     -q  Quiet mode.
+     -t  Use only tabs as delimiters.
+     -v  Verbose - reports warning messages.
+     -y  Overwrite asc file if exists.
+         If no output file name, will match wildcards on input file
+         name, and will write output files to new path or will
+         overwrite old files.
+     -z  Disable check consistency and fix the errors.
+
+DATA OPTIONS:
+     -avg  Output average data.
+     -buttons  Output buttons values in samples.
+     -defres <xr> <yr>  Uses a default <xr>,<yr> resolution if none
+         found in file.
+     -e or -ns  Outputs event data only.
+     -eh  Enable header printing for sample and events.
+     -failsafe  Runs in failsafe mode and recovers partial qvr file.
+     -fout <text>  Filter out messages with the given list of text.
+     -fp <number of addional decimals>  Add additional precision for
+         float values.
+     -ftime  Output float time.
+     -hpos  Output head marker positions.
+     -input  Output input values in samples.
+     -l or -nr  Outputs left-eye data only if binocular data file.
+     -logmsg  Load qk_message.log to integrate with qvr file.
+     -miss <value>  Replaces missing (x,y) in samples with <value>.
+     -neye  To get samples labeled with non-eye events only.
+     -neye -ns  To get non-eye events only.
+     -neye  Outputs only non-eye events (for sample-only files).
+     -nflags  To disable flags data for Vorsan MX or Vorsan5200
+         data files.
+     -nmsg  Blocks message event output.
+     -o  Assume that an integer at the start of a message is an offset.
+         If present, apply any offset to the message time stamp, and
+         remove it from the message body.
+     -npa_check  Disable pupil area check to get gaze, href and
+         raw data.
+     -nst  Blocks output of start events.
+     -ntarget  To disable target data for Vorsan5200 Remote
+         data files.
+     -ntime_check  To disable large time stamp check.
+     -nv  Hide viewer commands.
+     -r or -nl  Outputs right-eye data only if binocular data file.
+     -res  Outputs resolution data if present.
+     -s or -ne  Outputs sample data only.
+     -setres <xr> <yr>  Uses a fixed <xr>,<yr> resolution always.
+     -sg  Outputs sample GAZE data if present (default).
+     -sh  Outputs sample HREF angle data if present.
+     -sp  Outputs sample raw pupil position if present.
+     -utf8/-UTF8  To force the output file to be opened using utf-8
+         encoding form.
+     -vel (-fvel)  Outputs sample velocity (-fvel matches QVRVIEW
+         numbers).
+
+     Vorsan Q specific parameters: 
+     -geom  Output messages with !GEOM, !IMU, and !MIPI.
+     -hr  Output head resolution.
+     -ned  Do not output extended eye/head position data.
+     -nht  Do not output head tracking data.
+     -pe  Output pupil ellipse.
+)";
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/conv-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(Program, WithoutArgumentsShowsBannerAndUsage) {
+  Result r = run("");
+  EXPECT_EQ(r.status, 0);
+  std::string banner_start =
+      "\nQVR2ASC: Vorsan QVR file -> ASCII (text) file translator\n"
+      "QVR2ASC version 5.1.607.0 Linux   standalone Jul 15 2026 \n";
+  EXPECT_EQ(r.out.rfind(banner_start, 0), 0u) << r.out;
+  // Then the maker's notice with the build year and an empty line.
+  size_t notice_end = r.out.find('\n', banner_start.size());
+  ASSERT_NE(notice_end, std::string::npos);
+  std::string notice = r.out.substr(banner_start.size(), notice_end - banner_start.size());
+  EXPECT_NE(notice.find(std::string(__DATE__).substr(7)), std::string::npos) << notice;
+  EXPECT_EQ(r.out.substr(notice_end + 1), std::string("\n") + kUsage);
+}
+
+TEST_F(Program, RecordingThatCannotBeReadFailsTheRun) {
+  Result r = run("-y missing.qvr", dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("processing file missing.qvr \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Could not process missing.qvr \n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "missing.asc"));
+
+  // Not a recording at all; the run goes on to the next name.
+  FILE* f = std::fopen((dir_ / "junk.qvr").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("this is not a recording\n", f);
+  std::fclose(f);
+  r = run("-q junk run2.qvr", dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Could not process junk.qvr \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Could not process run2.qvr \n"), std::string::npos) << r.out;
+}
+
+TEST_F(Program, CommandLineStatus) {
+  EXPECT_EQ(run("-q -vel", dir_).status, 0);  // options only: nothing to convert
+  Result r = run("-reparse a.qvr", dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Command line option -reparse is disabled!!!\n");
+  r = run("-fp", dir_);
+  EXPECT_EQ(r.status, 1);
+  r = run("a.qvr -p", dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kUsage);
+}
+
+}  // namespace
