@@ -119,14 +119,15 @@ std::string first_line_text(FileKind kind, bool compressed, LineEnd end);
 
 // ---- Preamble ---------------------------------------------------------------
 
-// Vorsan5200 is the first generation (no SOURCE line); MX, LT and Q write
-// the SOURCE line before the VERSION line, so that a reader learns the
+// Vorsan5200 is the first generation (no SOURCE line).  MX and LT write
+// their SOURCE line before the VERSION line, so that a reader learns the
 // generation from it (it stops looking at SOURCE lines once a VERSION line
-// has given a revision above 1).
+// has given a revision above 1); the Q's VERSION line names it itself.
 enum class TrackerModel { Vorsan5200, MX, LT, Q };
 
 // Preamble lines (without line ends) as a tracker of the given model writes
-// them: date, type, VERSION, SOURCE, software, camera, serial, "RECORDED BY".
+// them: date, type, SOURCE / VERSION, camera, serial number, recording
+// software, and a "RECORDED BY" line (personal text for the redactor).
 // `revision` is the format revision in the VERSION line.
 std::vector<std::string> tracker_preamble(TrackerModel model, int revision = 4);
 
@@ -279,6 +280,12 @@ class QvrWriter {
   std::size_t end_block(std::uint32_t time);
   std::size_t end_block(std::uint32_t time, const BlockSettings& settings);
 
+  // A sample record.  Its content word is s.flags with bit 0x0001 set and
+  // bit 0x0002 cleared (the half millisecond is never stored: a reader
+  // places the second of two samples with the same time half a millisecond
+  // later), plus 0x0008 / 0x0004 when the extras carry blocks; bit 0x2000
+  // follows extras.time.  Only the groups the content word names are
+  // written, per eye left before right.
   std::size_t sample(const FSAMPLE& s, const SampleExtras& extras = {});
 
   // An event with the given field codes in order; values from `ev`, encoded
