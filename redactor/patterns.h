@@ -3,6 +3,7 @@
 // redaction character, replace by items, replace the whole string).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,20 +85,25 @@ class MatchPattern {
   // Called at the start of every match.
   virtual void startMatch() {}
 
-  // Finds the leftmost non-empty match in `subject`; on success stores the
-  // group offsets (pairs of begin/end byte offsets, one per group).
+  // Finds the leftmost match in `subject`; on success stores the offsets of
+  // the whole match and of each group (pairs of begin/end byte offsets).
+  // An empty match counts as none: it would redact nothing and could not
+  // move a search on.  Throws std::runtime_error when the engine gives up
+  // (invalid UTF-8, a match limit).
   bool find(std::string_view subject, std::vector<std::size_t>& groups) const;
+  bool findFrom(std::string_view subject, std::vector<std::size_t>& groups,
+                uint32_t options) const;
 
   bool short_circuit_;
+  std::vector<Persistence> action_;
+  std::vector<std::size_t> groups_;  // reused offsets of the current match
 
  private:
   struct Regex;
   MatchOption option_;
   bool nocase_;
-  std::vector<Persistence> action_;
   std::string redaction_char_;
   std::unique_ptr<Regex> rx_;
-  std::vector<std::size_t> groups_;  // reused offsets of the current match
 };
 
 // -r / -R: replaced pieces take the replacement items in turn, from the

@@ -1,0 +1,359 @@
+#include "patterns.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "utf8.h"
+#include "warning.h"
+
+namespace redactor {
+namespace {
+
+constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP;
+
+// A glob: any run of characters but a line feed, as short as possible.
+// Spelled out rather than '.', whose idea of a line end depends on the
+// engine's newline setting.
+const char* const kGlob = "[^\\n]*?";
+// The end anchor: the end of the text, or just before a line feed that is
+// the text's very last character.
+const char* const kEndAnchor = "(?=\\n?\\z)";
+
+bool isEscaped(const std::string& s, std::size_t i) {
+  return i > 0 && s[i - 1] == '\\';
+}
+
+std::string pcre2Message(int code) {
+  PCRE2_UCHAR buffer[256];
+  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0)
+    return "error " + std::to_string(code);
+  return reinterpret_cast<const char*>(buffer);
+}
+
+// True when the whole string is optional white space, decimal digits and
+// optional white space (Unicode white space and digits).
+bool isIntegerOnly(const std::string& s) {
+  static const char* const pattern = "\\A\\s*\\d+\\s*\\z";
+  int code;
+  PCRE2_SIZE offset;
+  pcre2_code* rx =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                    kCompileOptions, &code, &offset, nullptr);
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(rx, nullptr);
+  const int rc = pcre2_match(rx, reinterpret_cast<PCRE2_SPTR>(s.data()),
+                             s.size(), 0, 0, md, nullptr);
+  pcre2_match_data_free(md);
+  pcre2_code_free(rx);
+  return rc > 0;
+}
+
+// Collapses every glob (a run of stars whose first star is not escaped)
+// into a single star.
+std::string collapseGlobs(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '*' && !isEscaped(s, i)) {
+      while (i + 1 < s.size() && s[i + 1] == '*') ++i;
+    }
+  }
+  return out;
+}
+
+// Splits by parenthesis pairs: the first unescaped '(' that has an
+// unescaped ')' at least two characters later opens a pair; the body runs
+// to the first unescaped ')' that leaves it non-empty.  Text before a pair
+// is kept, the body replaced, and the search goes on after the pair.
+std::vector<Piece> splitByParentheses(const std::string& s) {
+  std::vector<Piece> pieces;
+  std::size_t rest = 0;
+  for (;;) {
+    std::size_t open = s.find('(', rest);
+    while (open != std::string::npos && isEscaped(s, open))
+      open = s.find('(', open + 1);
+    if (open == std::string::npos) break;
+    std::size_t close = s.find(')', open + 2);
+    while (close != std::string::npos && isEscaped(s, close))
+      close = s.find(')', close + 1);
+    if (close == std::string::npos) break;
+    if (open > rest)
+      pieces.push_back({Persistence::Keep, s.substr(rest, open - rest)});
+    pieces.push_back(
+        {Persistence::Replace, s.substr(open + 1, close - open - 1)});
+    rest = close + 1;
+  }
+  if (!pieces.empty() && rest < s.size())
+    pieces.push_back({Persistence::Keep, s.substr(rest)});
+  return pieces;
+}
+
+// Wraps every glob in parentheses, so that each becomes a replaced piece.
+std::string parenthesiseGlobs(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '*' && !isEscaped(s, i))
+      out += "(*)";
+    else
+      out += s[i];
+  }
+  return out;
+}
+
+// Appends one piece to the regular expression: unescaped stars become
+// globs, a backslash before '*', '(' or ')' makes that character literal,
+// everything else stands for itself.
+void appendPieceRegex(std::string& rx, const std::string& piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    char c = piece[i];
+    if (c == '\\' && i + 1 < piece.size() &&
+        (piece[i + 1] == '*' || piece[i + 1] == '(' || piece[i + 1] == ')')) {
+      c = piece[++i];
+    } else if (c == '*') {
+      rx += kGlob;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    const bool plain = u >= 0x80 || (c >= '0' && c <= '9') ||
+                       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       c == '_' || u < 0x20;
+    if (!plain) rx += '\\';  // ASCII punctuation and space: literal
+    rx += c;
+  }
+}
+
+bool endsWithGlob(const std::string& piece) {
+  const std::size_t n = piece.size();
+  return n > 0 && piece[n - 1] == '*' && !(n > 1 && piece[n - 2] == '\\');
+}
+
+std::string refusalPrefix(const MatchOption& mopt) {
+  std::string prefix = mopt.name2opt() + " " + mopt.match(true);
+  if (auto replace = mopt.replace(true)) prefix += " " + *replace;
+  return prefix + ": ";
+}
+
+}  // namespace
+
+std::vector<Piece> compilePieces(const std::string& matchString) {
+  if (isIntegerOnly(matchString))
+    throw PatternRefused("Integer-only match string is not permitted.", 2);
+  const std::string s = collapseGlobs(matchString);
+  if (s == "*" || s == "(*)")
+    throw PatternRefused("Glob-only match string is not permitted.", 2);
+  std::vector<Piece> pieces = splitByParentheses(s);
+  if (pieces.empty()) pieces = splitByParentheses(parenthesiseGlobs(s));
+  // Neither parentheses nor globs: the whole string is replaced, literally.
+  // (Wrapping it in parentheses and splitting again would pair the added
+  // '(' with a lone ')' inside the string and lose that character.)
+  if (pieces.empty() && !s.empty()) pieces.push_back({Persistence::Replace, s});
+  return pieces;
+}
+
+std::string piecesToRegex(const std::vector<Piece>& pieces) {
+  std::string rx;
+  if (pieces.empty()) return rx;
+  if (pieces.front().text.starts_with('*')) rx += "\\A";
+  for (const Piece& piece : pieces) {
+    rx += '(';
+    appendPieceRegex(rx, piece.text);
+    rx += ')';
+  }
+  if (endsWithGlob(pieces.back().text)) rx += kEndAnchor;
+  return rx;
+}
+
+std::vector<std::string> replacementItems(const std::string& argument) {
+  std::vector<std::string> items(1);
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const char c = argument[i];
+    if (c == ',' && !isEscaped(argument, i)) {
+      items.emplace_back();
+    } else if (c == '\\' && i + 1 < argument.size() && argument[i + 1] == ',') {
+      // "\," is a comma within the item; the comma is taken next round.
+    } else {
+      items.back() += c;
+    }
+  }
+  for (const std::string& item : items)
+    if (item.empty()) throw PatternRefused("empty replacement string", 2);
+  return items;
+}
+
+// ---- MatchPattern -------------------------------------------------------
+
+struct MatchPattern::Regex {
+  pcre2_code* code = nullptr;
+  pcre2_match_data* data = nullptr;
+  ~Regex() {
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+  }
+};
+
+MatchPattern::MatchPattern(const GlobalOption& gopts, const MatchOption& mopt)
+    : short_circuit_(!gopts.no_short_circuit),
+      option_(mopt),
+      nocase_(mopt.nocase()),
+      redaction_char_(gopts.redaction_char),
+      rx_(new Regex) {
+  const std::string& matchString = mopt.args()[0];
+  if (!isValidUtf8(matchString))
+    throw PatternRefused(refusalPrefix(mopt) + "match string is not valid UTF-8",
+                         2);
+  std::vector<Piece> pieces;
+  try {
+    pieces = compilePieces(matchString);
+  } catch (const PatternRefused& refusal) {
+    throw PatternRefused(refusalPrefix(mopt) + refusal.what(), refusal.status);
+  }
+  if (pieces.empty())
+    throw PatternRefused("Invalid match string from " + mopt.text() + ".", 1);
+  for (const Piece& piece : pieces) action_.push_back(piece.action);
+
+  const std::string rx = piecesToRegex(pieces);
+  int code;
+  PCRE2_SIZE offset;
+  rx_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rx.data()), rx.size(),
+                            kCompileOptions | (nocase_ ? PCRE2_CASELESS : 0),
+                            &code, &offset, nullptr);
+  if (!rx_->code)
+    throw PatternRefused(refusalPrefix(mopt) + pcre2Message(code), 2);
+  pcre2_jit_compile(rx_->code, PCRE2_JIT_COMPLETE);  // the interpreter serves
+                                                     // where JIT is missing
+  rx_->data = pcre2_match_data_create_from_pattern(rx_->code, nullptr);
+  groups_.reserve(2 * (pieces.size() + 1));
+}
+
+MatchPattern::~MatchPattern() = default;
+
+bool MatchPattern::find(std::string_view subject,
+                        std::vector<std::size_t>& groups) const {
+  return findFrom(subject, groups, 0);
+}
+
+bool MatchPattern::findFrom(std::string_view subject,
+                            std::vector<std::size_t>& groups,
+                            uint32_t options) const {
+  const int rc = pcre2_match(
+      rx_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+      0, options, rx_->data, nullptr);
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0)
+    throw std::runtime_error("Cannot match " + option_.text() + ": " +
+                             pcre2Message(rc));
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(rx_->data);
+  // An empty match redacts nothing and would not move the search on.
+  if (ovector[0] == ovector[1]) return false;
+  groups.assign(ovector, ovector + 2 * (action_.size() + 1));
+  return true;
+}
+
+std::optional<std::string> MatchPattern::tryRedact(std::string_view text) {
+  std::string result;
+  std::size_t pos = 0;
+  bool found = false;
+  // Each remainder is searched as a text of its own, so that a start anchor
+  // applies at the start of every remainder.  The first search checks the
+  // text is valid UTF-8; every later remainder starts at a match end.
+  uint32_t options = 0;
+  while (pos < text.size()) {
+    const std::string_view subject = text.substr(pos);
+    if (!findFrom(subject, groups_, options)) break;
+    options = PCRE2_NO_UTF_CHECK;
+    found = true;
+    startMatch();
+    result.append(subject.substr(0, groups_[0]));
+    for (std::size_t g = 0; g < action_.size(); ++g) {
+      const std::size_t begin = groups_[2 * (g + 1)];
+      const std::size_t end = groups_[2 * (g + 1) + 1];
+      const std::string_view matched = subject.substr(begin, end - begin);
+      if (action_[g] == Persistence::Keep)
+        result.append(matched);
+      else
+        result.append(replacement(g, matched));
+    }
+    pos += groups_[1];
+  }
+  if (!found) return std::nullopt;
+  result.append(text.substr(pos));
+  return result;
+}
+
+std::string MatchPattern::redact(std::string_view text) {
+  std::optional<std::string> result = tryRedact(text);
+  if (!result) throw NotRedacted();
+  return std::move(*result);
+}
+
+std::string MatchPattern::replacement(std::size_t, std::string_view matched) {
+  std::string out;
+  const std::size_t n = codePointCount(matched);
+  out.reserve(n * redaction_char_.size());
+  for (std::size_t i = 0; i < n; ++i) out += redaction_char_;
+  return out;
+}
+
+// ---- ReplacePattern -----------------------------------------------------
+
+ReplacePattern::ReplacePattern(const GlobalOption& gopts,
+                               const MatchOption& mopt)
+    : MatchPattern(gopts, mopt) {
+  const std::string argument = mopt.replace().value_or("");
+  try {
+    if (!isValidUtf8(argument))
+      throw PatternRefused("replacement string is not valid UTF-8", 2);
+    replace_ = replacementItems(argument);
+  } catch (const PatternRefused& refusal) {
+    throw PatternRefused(refusalPrefix(mopt) + refusal.what(), refusal.status);
+  }
+}
+
+std::string ReplacePattern::replacement(std::size_t, std::string_view) {
+  const std::string& item = replace_[cursor_];
+  cursor_ = (cursor_ + 1) % replace_.size();
+  return item;
+}
+
+// ---- ReplaceAllPattern --------------------------------------------------
+
+ReplaceAllPattern::ReplaceAllPattern(const GlobalOption& gopts,
+                                     const MatchOption& mopt)
+    : MatchPattern(gopts, mopt), replace_(gopts.replace_string) {
+  short_circuit_ = true;  // the whole string is gone: nothing to chain
+  action_ = {Persistence::Replace};
+}
+
+std::optional<std::string> ReplaceAllPattern::tryRedact(std::string_view text) {
+  if (!find(text, groups_)) return std::nullopt;
+  return replace_;
+}
+
+// ---- Building the chain -------------------------------------------------
+
+std::unique_ptr<MatchPattern> makePattern(const GlobalOption& gopts,
+                                          const MatchOption& mopt) {
+  const std::string& name = mopt.name();
+  if (name.starts_with("match"))
+    return std::make_unique<MatchPattern>(gopts, mopt);
+  if (name.starts_with("replace_all"))
+    return std::make_unique<ReplaceAllPattern>(gopts, mopt);
+  return std::make_unique<ReplacePattern>(gopts, mopt);
+}
+
+std::vector<std::unique_ptr<MatchPattern>> patterns(
+    const GlobalOption& gopts, const std::vector<MatchOption>& mopts) {
+  std::vector<std::unique_ptr<MatchPattern>> chain;
+  chain.reserve(mopts.size());
+  for (const MatchOption& mopt : mopts) {
+    try {
+      chain.push_back(makePattern(gopts, mopt));
+    } catch (const PatternRefused& refusal) {
+      if (refusal.status == 2) error(refusal.what());
+      fail(refusal.what(), refusal.status);
+    }
+  }
+  return chain;
+}
+
+}  // namespace redactor
