@@ -89,8 +89,8 @@ bool SampleQueue::addSample(const FSAMPLE& s, UINT64 timeStamp) {
   QueuedSample& q = sqbuf[sqsize];
   q.fs = s;
   q.timeStamp = timeStamp;
-  // A sample without pupil size carries the last sizes seen, so that the
-  // blink test of the velocity window treats it like its neighbours.
+  // A sample whose record has no pupil size is delivered with the last
+  // sizes seen in the file (1000 before any), never with stale buffer bytes.
   if ((s.flags & SAMPLE_PUPILSIZE) != 0) {
     last_pupil[0] = s.pa[0];
     last_pupil[1] = s.pa[1];
