@@ -164,18 +164,29 @@ void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan, Random&
 
 const char* const kConditions[] = {"congruent", "incongruent", "neutral"};
 
+// Texts with numbers are formatted rather than concatenated from literals,
+// which GCC 12 misreports at -O2 (-Wrestrict).
+std::string format(const char* fmt, int a, int b = 0, int c = 0) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c);
+  return buf;
+}
+
 std::string trial_description(int trial) {
-  std::string text = "TRIAL_NOTE trial " + std::to_string(trial) +
-                     " shows a search display of twenty-four items on a grey background;";
+  std::string text = format("TRIAL_NOTE trial %d shows a search display of twenty-four items on a "
+                            "grey background;",
+                            trial);
   for (int i = 0; i < 12; ++i)
-    text += " item " + std::to_string(i + 1) + " at ring position " + std::to_string(i * 30) +
-            " degrees with contrast " + std::to_string(40 + 5 * i) + " percent;";
+    text += format(" item %d at ring position %d degrees with contrast %d percent;", i + 1, i * 30,
+                   40 + 5 * i);
   return text;
 }
 
 std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial, std::uint32_t t) {
-  w.message(t, "TRIALID " + std::to_string(trial));
-  w.message(t + 1, "!V TRIAL_VAR condition " + std::string(kConditions[(trial - 1) % 3]));
+  w.message(t, format("TRIALID %d", trial));
+  std::string condition = "!V TRIAL_VAR condition ";
+  condition += kConditions[(trial - 1) % 3];
+  w.message(t + 1, condition);
   qvrw::BlockSettings block;
   block.time = t + 10;
   block.sample_rate = 1000.0f;
@@ -186,7 +197,7 @@ std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial, std::uint3
   const std::uint32_t end = plan.back().end;
   w.message(t + 20, "TRIAL_START");
   w.message(t + 21, "DISPLAY ON");
-  if (trial == 2) w.long_message(t + 22, "n" + std::to_string(trial), trial_description(trial));
+  if (trial == 2) w.long_message(t + 22, format("n%d", trial), trial_description(trial));
   write_samples(w, plan, rng, end - 300);
   w.message(end, "TRIAL_RESULT 1");
   w.message(end, "TRIAL_END");
