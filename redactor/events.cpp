@@ -35,8 +35,9 @@ std::uint16_t be16(const std::uint8_t* p) {
 // tool runs).
 std::string lowered(const std::string& text) {
   std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(
-      out);
+  icu::UnicodeString::fromUTF8(text)
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
   return out;
 }
 
@@ -95,9 +96,7 @@ QvrEvent::QvrEvent(Map map, const Codec& codec, std::string category,
 
 const std::string& QvrEvent::codec() const { return codec_.name(); }
 
-std::vector<IndexedString> QvrEvent::strings() const {
-  return {{0, text()}};
-}
+std::vector<IndexedString> QvrEvent::strings() const { return {{0, text()}}; }
 
 void QvrEvent::beginFlush() {
   if (flushed_) throw QvrEventWasFlushedError("event was already flushed");
@@ -296,9 +295,9 @@ void QvrLongMessage::flush() {
   std::size_t at = 0;
   for (auto& part : parts_) {
     std::size_t n = part->textBytes().size();
-    std::string_view share =
-        at < staged_.size() ? std::string_view(staged_).substr(at, n)
-                            : std::string_view();
+    std::string_view share = at < staged_.size()
+                                 ? std::string_view(staged_).substr(at, n)
+                                 : std::string_view();
     part->writeText(share);
     at += n;
   }
@@ -310,8 +309,7 @@ bool isCompressed(std::span<const std::uint8_t> map) {
   const auto* data = reinterpret_cast<const char*>(map.data());
   std::string_view all(data, map.size());
   std::string_view line = all.substr(0, all.find('\n'));
-  if (line.size() < all.size() && line.ends_with('\r'))
-    line.remove_suffix(1);
+  if (line.size() < all.size() && line.ends_with('\r')) line.remove_suffix(1);
   return line.ends_with(" ZIP");
 }
 
@@ -325,10 +323,10 @@ std::unique_ptr<QvrEvent> QvrEvents::next() {
     phase_ = scanMessages_ ? Phase::Messages : Phase::Done;
     auto* begin = map_.data();
     auto* end = begin + map_.size();
-    auto* found = std::search(
-        begin, end,
-        std::boyer_moore_horspool_searcher(kEndOfPreamble.begin(),
-                                           kEndOfPreamble.end()));
+    auto* found =
+        std::search(begin, end,
+                    std::boyer_moore_horspool_searcher(kEndOfPreamble.begin(),
+                                                       kEndOfPreamble.end()));
     if (found != end) {
       auto length = static_cast<std::size_t>(found - begin);
       pos_ = length + kEndOfPreamble.size();
@@ -365,7 +363,8 @@ std::unique_ptr<QvrEvent> QvrEvents::nextMessage() {
     }
     pos_ = k + message->numbytes();
     if (!message->islong()) return message;
-    auto [slot, added] = groupIndex_.try_emplace(*message->id(), groups_.size());
+    auto [slot, added] =
+        groupIndex_.try_emplace(*message->id(), groups_.size());
     if (added) groups_.emplace_back();
     groups_[slot->second].parts.push_back(std::move(message));
   }

@@ -9,8 +9,8 @@
 namespace redactor {
 
 class RunFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
-} // namespace redactor
+}  // namespace redactor

@@ -16,4 +16,4 @@ namespace redactor {
 // when a command that has fixed arguments does not carry them.
 std::pair<std::string, std::string> split(std::string_view text);
 
-} // namespace redactor
+}  // namespace redactor

@@ -71,9 +71,9 @@ class EventsTest : public ::testing::Test {
 };
 
 TEST_F(EventsTest, FindsPreambleThenMessagesThenLongMessages) {
-  Buffer buf{kPreamble + "ENDP:\n" + kSamples + message(1000, "!V LONGMS_ST_7 abc") +
-             message(1001, "TRIALID 1") + kSamples +
-             message(1002, "!V LONGMS_ST_x_2 uvw") +
+  Buffer buf{kPreamble + "ENDP:\n" + kSamples +
+             message(1000, "!V LONGMS_ST_7 abc") + message(1001, "TRIALID 1") +
+             kSamples + message(1002, "!V LONGMS_ST_x_2 uvw") +
              message(1003, "!V LONGMS_CONT_7 def") + message(1004, "plain\n") +
              message(1005, "!V LONGMS_CONT_x_2 xyz") + "\0\0"s};
   QvrEvents events(buf.map(), utf8);
@@ -164,8 +164,8 @@ TEST_F(EventsTest, WithoutEndOfPreambleMessagesAreFoundFromByteZero) {
 
 TEST_F(EventsTest, CandidatesThatDoNotFitAreSkipped) {
   std::vector<std::string> junk = {
-      "\x18"s,                                          // at the very end
-      "\x18\x00!\x00\x00\x00\x01^\x00\x01"s,            // k + 10 outside
+      "\x18"s,                                            // at the very end
+      "\x18\x00!\x00\x00\x00\x01^\x00\x01"s,              // k + 10 outside
       "\x18\x00!\x00\x00\x00\x01^\x00\x02\x00\x41\x00"s,  // body starts with 0
       "\x18\x00!\x00\x00\x00\x01^\x00\x00\x41\x00"s,      // L = 0
       "\x18\x00#\x00\x00\x00\x01^\x00\x01\x41\x42"s,      // not '!'
@@ -272,7 +272,8 @@ TEST_F(EventsTest, LongMessageIsDealtBackOverItsParts) {
 }
 
 TEST_F(EventsTest, LongMessageChangedOnlyInItsSecondPart) {
-  Buffer buf{message(1, "!V LONGMS_ST_a ab") + message(2, "!V LONGMS_CONT_a cd")};
+  Buffer buf{message(1, "!V LONGMS_ST_a ab") +
+             message(2, "!V LONGMS_CONT_a cd")};
   QvrEvents events(buf.map(), utf8);
   auto lm = events.next();
   lm->stage(0, "ab*");
@@ -332,14 +333,16 @@ TEST_F(EventsTest, MultiByteTextCountsBytesNotCharacters) {
   Buffer buf{message(1, "Zo\xc3\xab")};
   QvrEvents events(buf.map(), utf8);
   auto msg = events.next();
-  EXPECT_THROW(msg->stage(0, "\xe2\x80\x94\xe2\x80\x94"), QvrEventGetsLongerError);
+  EXPECT_THROW(msg->stage(0, "\xe2\x80\x94\xe2\x80\x94"),
+               QvrEventGetsLongerError);
   msg->stage(0, "***");
   msg->flush();
   EXPECT_EQ(buf.bytes, message(1, "***\0"s));
 }
 
 TEST_F(EventsTest, OnlyThePreambleWhenMessagesAreNotScanned) {
-  Buffer buf{"TORVANE_LAB_VSQFILE ZIP\nrecorded by X\nENDP:\n" + message(1, "a")};
+  Buffer buf{"TORVANE_LAB_VSQFILE ZIP\nrecorded by X\nENDP:\n" +
+             message(1, "a")};
   QvrEvents events(buf.map(), utf8, false);
   auto pre = events.next();
   ASSERT_TRUE(pre);
@@ -353,16 +356,16 @@ TEST(IsCompressed, FirstLineEndsInZip) {
     std::string bytes;
     bool compressed;
   };
-  for (const Case& c : std::vector<Case>{
-           {"TORVANE_LAB_5200FILE ZIP\nA\n", true},
-           {"TORVANE_LAB_VSQFILE ZIP\r\nA\n", true},
-           {"TORVANE_LAB_COMBFILE\n", false},
-           {"TORVANE_LAB_5200FILE\r\nX ZIP\n", false},
-           {"ZIP\n", false},
-           {"A ZIP \n", false},
-           {"A ZIP\r\r\n", false},
-           {"A ZIP", true},
-           {"", false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"TORVANE_LAB_5200FILE ZIP\nA\n", true},
+                         {"TORVANE_LAB_VSQFILE ZIP\r\nA\n", true},
+                         {"TORVANE_LAB_COMBFILE\n", false},
+                         {"TORVANE_LAB_5200FILE\r\nX ZIP\n", false},
+                         {"ZIP\n", false},
+                         {"A ZIP \n", false},
+                         {"A ZIP\r\r\n", false},
+                         {"A ZIP", true},
+                         {"", false}}) {
     SCOPED_TRACE(c.bytes);
     std::span<const std::uint8_t> map(
         reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "!V IAREA RECTANGLE 1 10 20 30 40 "},
         SplitCase{"!V IAREA -200 300 INTPL FREEHAND 2 10,20 30,40 hand",
                   "!V IAREA -200 300 INTPL FREEHAND 2 10,20 30,40 "},
-        SplitCase{"!V IAREA +5 ELLIPSE 1 2 3 4 5 e", "!V IAREA +5 ELLIPSE 1 2 3 4 5 "},
+        SplitCase{"!V IAREA +5 ELLIPSE 1 2 3 4 5 e",
+                  "!V IAREA +5 ELLIPSE 1 2 3 4 5 "},
         SplitCase{"!V IAREA FILE areas.ias", "!V IAREA FILE "},
         SplitCase{"V_RT BUTTON 1 2", "V_RT BUTTON "},
         SplitCase{"!V V_CRT FIXATION x", "!V V_CRT FIXATION "},
@@ -68,20 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"TRIALID ", ""}, SplitCase{"TRIALID", ""},
         SplitCase{"TRIALID\tx", ""}, SplitCase{"UNKNOWN name", ""},
         SplitCase{"recorded by John", ""}, SplitCase{"!V  TRIALID x", ""},
-        SplitCase{"trialid x", ""}, SplitCase{"!V V_CRT", ""}, SplitCase{"", ""}));
+        SplitCase{"trialid x", ""}, SplitCase{"!V V_CRT", ""},
+        SplitCase{"", ""}));
 
 TEST(Split, ShapeThatDoesNotFitEndsTheRun) {
   for (const char* text :
        {"!V DISPLAY_COORDS 0 0 1023 767", "!V V_RT BUTTON", "CLEAR 1 2 3",
-        "V_CRT FIXATION x", "!V DRAWLINE 1 2 3 4 5 6",
-        "!V IMGLOAD STRETCH", "!V IAREA RECTANGLE 1 2 3 4",
-        "!V IAREA FREEHAND 2 10 20"}) {
+        "V_CRT FIXATION x", "!V DRAWLINE 1 2 3 4 5 6", "!V IMGLOAD STRETCH",
+        "!V IAREA RECTANGLE 1 2 3 4", "!V IAREA FREEHAND 2 10 20"}) {
     SCOPED_TRACE(text);
     try {
       split(text);
       ADD_FAILURE() << "no failure";
     } catch (const RunFailure& e) {
-      EXPECT_EQ(e.what(), "Unexpected regex match failure: " + std::string(text));
+      EXPECT_EQ(e.what(),
+                "Unexpected regex match failure: " + std::string(text));
     }
   }
 }

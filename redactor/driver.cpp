@@ -1,0 +1,283 @@
+#include "driver.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+
+#include "arguments.h"
+#include "codec.h"
+#include "run_failure.h"
+#include "utf8.h"
+#include "viewer_commands.h"
+#include "warning.h"
+
+namespace redactor {
+
+namespace {
+
+constexpr std::size_t kTcatLength = 32;
+constexpr std::string_view kEllipsis = "\xe2\x80\xa6";  // U+2026
+
+std::string systemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// A file descriptor that closes itself.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Copies the input byte for byte.  The input is opened for reading only, and
+// a copy name that leads to the input itself (a link) is refused before
+// anything is truncated.
+void copyFile(const std::string& input, const std::string& copy) {
+  Fd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) throw RunFailure(systemError("Cannot read " + input));
+  struct stat inStat {};
+  if (::fstat(in.get(), &inStat) != 0 || !S_ISREG(inStat.st_mode))
+    throw RunFailure("Cannot read " + input + ": not a regular file");
+  Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!out.ok()) throw RunFailure(systemError("Cannot write " + copy));
+  struct stat outStat {};
+  if (::fstat(out.get(), &outStat) != 0)
+    throw RunFailure(systemError("Cannot write " + copy));
+  if (outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino)
+    throw RunFailure("Cannot write " + copy + ": it is the input file itself");
+  if (::ftruncate(out.get(), 0) != 0)
+    throw RunFailure(systemError("Cannot write " + copy));
+
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw RunFailure(systemError("Cannot read " + input));
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(out.get(), buffer.data() + done,
+                            static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) throw RunFailure(systemError("Cannot write " + copy));
+      done += put;
+    }
+  }
+}
+
+// The whole copy mapped for writing.  close() flushes the map to the file;
+// the destructor does the same when a failure unwinds past it, so that the
+// copy keeps every event written back so far.
+class MappedCopy {
+ public:
+  MappedCopy(const std::string& input, const std::string& copy)
+      : fd_(::open(copy.c_str(), O_RDWR | O_CLOEXEC)) {
+    if (!fd_.ok()) throw RunFailure(systemError("Cannot open " + copy));
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0)
+      throw RunFailure(systemError("Cannot open " + copy));
+    if (st.st_size == 0) throw RunFailure("Cannot redact empty file: " + input);
+    size_ = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED,
+                     fd_.get(), 0);
+    if (p == MAP_FAILED) throw RunFailure(systemError("Cannot map " + copy));
+    data_ = static_cast<std::uint8_t*>(p);
+    copy_ = copy;
+  }
+  ~MappedCopy() { release(); }
+  MappedCopy(const MappedCopy&) = delete;
+  MappedCopy& operator=(const MappedCopy&) = delete;
+
+  Map map() const { return {data_, size_}; }
+
+  void close() {
+    bool synced = release();
+    if (!synced) throw RunFailure(systemError("Cannot write " + copy_));
+  }
+
+ private:
+  bool release() {
+    if (!data_) return true;
+    bool synced = ::msync(data_, size_, MS_SYNC) == 0;
+    ::munmap(data_, size_);
+    data_ = nullptr;
+    return synced;
+  }
+
+  Fd fd_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::string copy_;
+};
+
+std::string repeated(const std::string& unit, std::size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Stages a fill in place of a redaction that needs more bytes than the
+// original.  Personal text is never left in place: when even the redaction
+// character needs too many bytes (a multi-byte character over one-byte
+// text), "*" fills instead, and failing that the rest is cleared.
+void stageFill(const GlobalOption& gopts, QvrEvent& event, std::size_t index,
+               const std::string& original, const std::string& prefix,
+               const std::string& rest, std::ostream& log) {
+  std::size_t count = codePointCount(rest);
+  try {
+    event.stage(index, prefix + repeated(gopts.redaction_char, count));
+    return;
+  } catch (const QvrEventGetsLongerError&) {
+  }
+  log << "Cannot fill \"" << tcat(original) << "\" with \""
+      << gopts.redaction_char
+      << "\" because size in bytes increases; filled with \"*\" instead.\n";
+  try {
+    event.stage(index, prefix + repeated("*", count));
+  } catch (const QvrEventGetsLongerError&) {
+    event.stage(index, prefix);
+  }
+}
+
+Codec openCodec(const std::string& name) {
+  try {
+    return Codec(name);
+  } catch (const CodecError& e) {
+    throw RunFailure(e.what());
+  }
+}
+
+}  // namespace
+
+OutputNames outputNames(const std::string& input) {
+  std::size_t cut = input.size() >= 4 ? input.size() - 4 : 0;
+  std::string prefix = input.substr(0, cut);
+  std::string suffix = input.substr(cut);
+  return {prefix + "_redacted" + suffix, prefix + "_log.txt"};
+}
+
+std::string tcat(std::string_view text) {
+  if (codePointCount(text) <= kTcatLength) return std::string(text);
+  return std::string(firstCodePoints(text, kTcatLength)) +
+         std::string(kEllipsis);
+}
+
+std::string redactstring(const GlobalOption&, PatternChain& patterns,
+                         std::string_view text) {
+  // Nothing to hide in an empty string, and no pattern may claim one.
+  if (text.empty()) throw NotRedacted();
+  std::string current(text);
+  bool redacted = false;
+  for (auto& pattern : patterns) {
+    std::optional<std::string> result = pattern->tryRedact(current);
+    if (!result) continue;
+    redacted = true;
+    current = std::move(*result);
+    if (pattern->short_circuit()) break;
+  }
+  if (!redacted) throw NotRedacted();
+  return current;
+}
+
+void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
+               const std::string& name, Map map, std::ostream& log) {
+  const Codec codec = openCodec(gopts.codec);
+  // The messages of a compressed recording lie inside the zlib stream, where
+  // no byte shape finds them and where any write would corrupt the stream:
+  // only the preamble is redacted, and the user is told.
+  const bool compressed = isCompressed(map);
+  if (compressed) {
+    warning(name +
+            " : item stream is compressed, its messages were not examined");
+    log << "Messages not examined: item stream is compressed\n";
+  }
+  const std::string logName = outputNames(name).log;
+  bool warnedLonger = false;
+  std::string previousCategory;
+
+  QvrEvents events(map, codec, !compressed);
+  while (std::unique_ptr<QvrEvent> event = events.next()) {
+    if (event->category() != previousCategory) {
+      log << "\n\nEvent category : " << event->category() << "\n\n";
+      previousCategory = event->category();
+    }
+    bool redacted = false;
+    for (const auto& [index, text] : event->strings()) {
+      auto [prefix, rest] = split(text);
+      std::string result;
+      try {
+        result = redactstring(gopts, patterns, rest);
+      } catch (const NotRedacted&) {
+        continue;
+      }
+      redacted = true;
+      try {
+        event->stage(index, prefix + result);
+      } catch (const QvrEventGetsLongerError&) {
+        if (!warnedLonger) {
+          warning(name + " : redacted string longer than original, see " +
+                  logName);
+          warnedLonger = true;
+        }
+        log << "Cannot redact \"" << tcat(text) << "\" into \""
+            << tcat(prefix + result) << "\" because size in bytes increases.\n";
+        stageFill(gopts, *event, index, text, prefix, rest, log);
+      }
+    }
+    event->flush();
+    if (redacted) log << event->log() << "\n";
+  }
+}
+
+void redactFile(const GlobalOption& gopts,
+                const std::vector<MatchOption>& mopts, PatternChain& patterns,
+                const std::string& name) {
+  const OutputNames names = outputNames(name);
+  outputStream() << name << " redacted to " << names.copy << " with log "
+                 << names.log << "\n"
+                 << std::flush;
+  copyFile(name, names.copy);
+
+  std::ofstream log(names.log, std::ios::binary | std::ios::trunc);
+  if (!log) throw RunFailure("Cannot write " + names.log);
+  log << "OPTIONS:\n" << gopts.text();
+  for (const MatchOption& mopt : mopts) log << mopt.text() << "\n";
+  log.flush();
+
+  MappedCopy copy(name, names.copy);
+  qvrredact(gopts, patterns, name, copy.map(), log);
+  copy.close();
+  log.close();
+  if (!log) throw RunFailure("Cannot write " + names.log);
+}
+
+int runRedactor(int argc, const char* const* argv) {
+  ParsedArguments args = parse(argc, argv);
+  PatternChain chain = patterns(args.gopts, args.mopts);
+  try {
+    for (const std::string& name : args.names)
+      redactFile(args.gopts, args.mopts, chain, name);
+  } catch (const RunFailure& e) {
+    fail(e.what(), 1);
+  } catch (const std::exception& e) {
+    fail(e.what(), 1);
+  }
+  return 0;
+}
+
+}  // namespace redactor
