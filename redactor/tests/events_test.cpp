@@ -200,6 +200,9 @@ TEST_F(EventsTest, InsideOfARecordIsNeverScanned) {
 struct TextCase {
   std::string body;
   std::string text;
+  friend void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.body);
+  }
 };
 
 class MessageTextTable : public ::testing::TestWithParam<TextCase> {};

@@ -12,6 +12,9 @@ namespace {
 struct SplitCase {
   std::string text;
   std::string prefix;  // the rest is what follows it
+  friend void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text);
+  }
 };
 
 class SplitTable : public ::testing::TestWithParam<SplitCase> {};
