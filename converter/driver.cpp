@@ -35,7 +35,7 @@ std::string local_date() {
   return text;
 }
 
-// Library options of the command line.
+// Opens the recording with the library options the command line asked for.
 QVRFILE* open_recording(const char* input_name) {
   CONFIG config{};
   config.default_rx = options.fixed_resolution ? options.default_rx : MISSING_VALUE;
