@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "codec.h"
 #include "run_failure.h"
@@ -321,14 +320,12 @@ QvrEvents::~QvrEvents() = default;
 std::unique_ptr<QvrEvent> QvrEvents::next() {
   if (phase_ == Phase::Preamble) {
     phase_ = scanMessages_ ? Phase::Messages : Phase::Done;
-    auto* begin = map_.data();
-    auto* end = begin + map_.size();
-    auto* found =
-        std::search(begin, end,
-                    std::boyer_moore_horspool_searcher(kEndOfPreamble.begin(),
-                                                       kEndOfPreamble.end()));
-    if (found != end) {
-      auto length = static_cast<std::size_t>(found - begin);
+    // The first "ENDP:\n" anywhere in the file ends the preamble.
+    const void* found = ::memmem(map_.data(), map_.size(),
+                                 kEndOfPreamble.data(), kEndOfPreamble.size());
+    if (found) {
+      auto length = static_cast<std::size_t>(
+          static_cast<const std::uint8_t*>(found) - map_.data());
       pos_ = length + kEndOfPreamble.size();
       return std::make_unique<QvrPreamble>(map_, codec_, length);
     }
