@@ -1,26 +1,55 @@
-// The flat C interface of the reader library.
-//
-// Until the file object lands, opening fails for every file: the converter
-// reports each file as not processed.  Every other call answers as it does for
-// a file with nothing in it.
+// The flat C interface of the reader library: thin shells over the file
+// object.  No exception crosses this interface; the library's own exception
+// is logged and freed where it is caught.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 
+#include "library_config.h"
 #include "qvr.h"
+#include "qvr_exception.h"
+#include "qvr_file.h"
 
 namespace {
+
 void (*logfcn)(char* line) = nullptr;
+
+// The options record that qvr_open_file passes on.
+CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
+
+constexpr int kLogBufferSize = 500;  // a line is cut at 499 characters
+
+QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
+
+// The record of the current item, viewed by its type code, or null.
+ALLF_DATA* currentOf(QVRFILE* ef, bool (*accepts)(int)) {
+  QVRFile* f = fileOf(ef);
+  const uint32_t cur = f->getCurrentData();
+  if (cur == 0 || cur > f->items().size()) return nullptr;
+  if (!accepts(f->items()[cur - 1].getType())) return nullptr;
+  return qvr_get_float_data(ef);
 }
 
+bool isEventCode(int t) { return ITEM_IN_GROUP(t, ITEM_EVENT_CODES); }
+bool isSampleCode(int t) { return t == ITEM_SAMPLE; }
+bool isRecordingCode(int t) { return t == ITEM_RECORDING; }
+
+}  // namespace
+
 extern "C" {
+
+// ---- Logging ----
 
 void qvr_set_log_function(void (*lfcn)(char* line)) { logfcn = lfcn; }
 
 int print_log(const char* fmt, ...) {
-  char buffer[500];
+  char buffer[kLogBufferSize];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);  // cuts at 499 characters
+  std::vsnprintf(buffer, sizeof buffer, fmt, args);
   va_end(args);
   if (logfcn != nullptr)
     logfcn(buffer);
@@ -33,46 +62,115 @@ const char* qvr_get_version(void) {
   return "5.1.607.0 Linux   standalone Jul 15 2026";
 }
 
-QVRFILE* qvr_open_file_ex(const char*, int, int, int, CONFIG*, int* rv) {
-  if (rv != nullptr) *rv = -1;
+// ---- Opening and closing ----
+
+QVRFILE* qvr_open_file_ex(const char* fname, int consistency, int loadevents,
+                          int loadsamples, CONFIG* cfg, int* rv) {
+  if (rv != nullptr) *rv = 0;
+  try {
+    return new QVRFile(fname != nullptr ? fname : "", consistency, loadevents,
+                       loadsamples, cfg);
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);
+    if (rv != nullptr) *rv = -1;
+    print_log("%s\n", e->getMessage());
+  } catch (const std::exception& e) {
+    // Nothing else may cross into C callers (out of memory, mostly).
+    if (rv != nullptr) *rv = -1;
+    print_log("%s\n", e.what());
+  }
   return nullptr;
 }
 
 QVRFILE* qvr_open_file(const char* fname, int consistency, int loadevents,
                        int loadsamples, int* rv) {
-  return qvr_open_file_ex(fname, consistency, loadevents, loadsamples, nullptr,
+  config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
+  return qvr_open_file_ex(fname, consistency, loadevents, loadsamples, &config,
                           rv);
 }
 
-int qvr_close_file(QVRFILE*) { return 0; }
-int qvr_set_extra_message_file(const char*) { return 0; }
-int qvr_get_next_data(QVRFILE*) { return ITEM_NONE; }
-ALLF_DATA* qvr_get_float_data(QVRFILE*) { return nullptr; }
-ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE*, unsigned int) { return nullptr; }
-FEVENT* qvr_get_event_data(QVRFILE*) { return nullptr; }
-FSAMPLE* qvr_get_sample_data(QVRFILE*) { return nullptr; }
-RECORDINGS* qvr_get_recording_data(QVRFILE*) { return nullptr; }
+int qvr_close_file(QVRFILE* ef) {
+  delete fileOf(ef);
+  return 0;
+}
+
+int qvr_set_extra_message_file(const char* fname) {
+  setMessageLogFileName(fname);
+  return 0;
+}
+
+// ---- The data stream ----
+
+int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
+
+ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
+  return fileOf(ef)->getFloatData();
+}
+
+ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE*, unsigned int) {
+  return nullptr;  // finding samples by time comes with navigation
+}
+
+FEVENT* qvr_get_event_data(QVRFILE* ef) {
+  ALLF_DATA* d = currentOf(ef, isEventCode);
+  return d != nullptr ? &d->fe : nullptr;
+}
+
+FSAMPLE* qvr_get_sample_data(QVRFILE* ef) {
+  ALLF_DATA* d = currentOf(ef, isSampleCode);
+  return d != nullptr ? &d->fs : nullptr;
+}
+
+RECORDINGS* qvr_get_recording_data(QVRFILE* ef) {
+  ALLF_DATA* d = currentOf(ef, isRecordingCode);
+  return d != nullptr ? &d->rec : nullptr;
+}
 
 FEVENT* qvr_get_event(ALLF_DATA* d) {
   if (d == nullptr || d->fe.type == ITEM_SAMPLE || d->fe.type == ITEM_RECORDING)
     return nullptr;
   return &d->fe;
 }
+
 FSAMPLE* qvr_get_sample(ALLF_DATA* d) {
   return d != nullptr && d->fe.type == ITEM_SAMPLE ? &d->fs : nullptr;
 }
+
 RECORDINGS* qvr_get_recording(ALLF_DATA* d) {
   return d != nullptr && d->fe.type == ITEM_RECORDING ? &d->rec : nullptr;
 }
 
-int qvr_get_element_count(QVRFILE*) { return 0; }
-int qvr_get_preamble_text_length(QVRFILE*) { return 0; }
-int qvr_get_preamble_text(QVRFILE*, char* buffer, int length) {
-  if (buffer != nullptr && length > 0) buffer[0] = '\0';
+int qvr_get_element_count(QVRFILE* ef) {
+  QVRFile* f = fileOf(ef);
+  const int logged = f->getNumOfLogMsg();
+  return static_cast<int>(f->items().size()) + (logged > 0 ? logged : 0);
+}
+
+// ---- Preamble and file properties ----
+
+int qvr_get_preamble_text_length(QVRFILE* ef) {
+  const char* text = fileOf(ef)->getPreamText();
+  if (text == nullptr || text[0] == '\0') return 0;
+  return static_cast<int>(std::strlen(text)) + 1;
+}
+
+int qvr_get_preamble_text(QVRFILE* ef, char* buffer, int length) {
+  if (buffer == nullptr || length <= 0) return 0;
+  const char* text = fileOf(ef)->getPreamText();
+  const size_t n = text != nullptr ? std::strlen(text) : 0;
+  const size_t keep = std::min(n, static_cast<size_t>(length) - 1);
+  if (keep > 0) std::memcpy(buffer, text, keep);
+  buffer[keep] = '\0';
   return 0;
 }
-int qvr_get_revision(QVRFILE*) { return 0; }
-int qvr_get_vorsan_revision(QVRFILE*) { return 0; }
+
+int qvr_get_revision(QVRFILE* ef) { return fileOf(ef)->getRevision(); }
+
+int qvr_get_vorsan_revision(QVRFILE* ef) {
+  return fileOf(ef)->getVorsanRevision();
+}
+
+// ---- Trials and bookmarks (come with navigation) ----
 
 int qvr_set_trial_identifier(QVRFILE*, char*, char*) { return 0; }
 char* qvr_get_start_trial_identifier(QVRFILE*) { return nullptr; }
@@ -91,11 +189,59 @@ int qvr_goto_bookmark(QVRFILE*, BOOKMARK*) { return -1; }
 int qvr_goto_next_bookmark(QVRFILE*) { return -1; }
 int qvr_goto_previous_bookmark(QVRFILE*) { return -1; }
 
+// ---- Raw pupil, corneal reflection and set-up (come with their Part) ----
+
+UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE*, int) { return 0; }
+int qvr_get_uncorrected_raw_pupil(QVRFILE*, FSAMPLE*, int, float*) {
+  return -1;
+}
+UINT32 qvr_get_uncorrected_cr_area(QVRFILE*, FSAMPLE*, int) { return 0; }
+int qvr_get_uncorrected_raw_cr(QVRFILE*, FSAMPLE*, int, float*) { return -1; }
+UINT32 qvr_get_uncorrected_cr2_area(QVRFILE*, FSAMPLE*, int) { return 0; }
+int qvr_get_uncorrected_raw_cr2(QVRFILE*, FSAMPLE*, int, float*) {
+  return -1;
+}
+int qvr_get_pupil_dimension(QVRFILE*, FSAMPLE*, int, UINT32*) { return -1; }
+int qvr_get_cr_dimension(QVRFILE*, FSAMPLE*, UINT32*) { return -1; }
+int qvr_get_window_position(QVRFILE*, FSAMPLE*, UINT32*) { return -1; }
+int qvr_get_pupil_cr(QVRFILE*, FSAMPLE*, int, float*) { return -1; }
+int qvr_compute_physical_setup(float, float, float, float, float, float, float,
+                               float, float, float) {
+  return -1;
+}
+int qvr_calculate_ppd(float, float, FSAMPLE*, int, double*, double*) {
+  return -1;
+}
+
 }  // extern "C"
 
-int qvr_get_sample_interval(QVRFILE*) { return 0; }
-float qvr_get_sample_interval_ex(QVRFILE*) { return 0; }
-float qvr_get_sample_per_second(QVRFILE*) { return 0; }
-int get_filter_level_for_sample(QVRFILE*) { return 0; }
-int qvr_get_element_index(QVRFILE*) { return 0; }
-int qvr_get_input_data_availibity(QVRFILE*) { return 0; }
+// ---- Declared without C linkage ----
+
+int qvr_get_sample_interval(QVRFILE* ef) {
+  const Recording* rec = fileOf(ef)->getLastRecording();
+  if (rec == nullptr || rec->sample_rate <= 0) return 0;
+  return static_cast<int>(1000.0 / static_cast<double>(rec->sample_rate));
+}
+
+float qvr_get_sample_interval_ex(QVRFILE* ef) {
+  const Recording* rec = fileOf(ef)->getLastRecording();
+  if (rec == nullptr || rec->sample_rate <= 0) return 0;
+  return 1000.0f / rec->sample_rate;
+}
+
+float qvr_get_sample_per_second(QVRFILE* ef) {
+  const Recording* rec = fileOf(ef)->getLastRecording();
+  return rec != nullptr ? rec->sample_rate : 0.0f;
+}
+
+int get_filter_level_for_sample(QVRFILE* ef) {
+  return fileOf(ef)->getFilterLevel();
+}
+
+int qvr_get_element_index(QVRFILE* ef) {
+  return static_cast<int>(fileOf(ef)->getCurrentData());
+}
+
+int qvr_get_input_data_availibity(QVRFILE* ef) {
+  return static_cast<int>(fileOf(ef)->getInputType());
+}

@@ -1,0 +1,42 @@
+// A decoded event and the cursor over its counted string.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "qvr_records.h"
+
+class QVRFile;
+
+struct EData : FEVENT {
+  char missing_string[20];
+  QVRFile* combfile;
+
+  // All fields zero.
+  explicit EData(QVRFile* file) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    combfile = file;
+  }
+  // Copies the event fields, the message pointer included.
+  EData(QVRFile* file, const FEVENT& ev) : EData(file) {
+    static_cast<FEVENT&>(*this) = ev;
+  }
+
+  // Logs a type that is not an event code.
+  void process_event(QVRFile* file);
+};
+
+// Reading cursor over the bytes that follow `len` of a counted string.  The
+// cursor belongs to the object (not to the whole library), and it never
+// reads beyond `len` bytes: past the end it yields zeros.
+class LString {
+ public:
+  explicit LString(const LSTRING* s) : str(s) { reset(); }
+  void reset() { count = 0; }
+  uint8_t getByte();
+  float getFloat();  // big-endian, no missing check
+
+ private:
+  const LSTRING* str;
+  int count;
+};

@@ -1,0 +1,159 @@
+#include "input_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qvr.h"
+#include "qvr_exception.h"
+
+namespace {
+
+[[noreturn]] void throwEndOfFile() {
+  throw new QVRException("End of file Exception");
+}
+
+}  // namespace
+
+// ---- Helpers shared by every stream ----
+
+int16_t InputStream::getWord() {
+  unsigned char b[2];
+  size_t r = getRawData(b, 2);
+  if (r != 2) {
+    print_log("error reading qvr file 7a r = %d \n", static_cast<int>(r));
+    throwEndOfFile();
+  }
+  return static_cast<int16_t>((b[0] << 8) | b[1]);
+}
+
+int32_t InputStream::getInt() {
+  unsigned char b[4];
+  if (getRawData(b, 4) != 4) {
+    print_log("error reading qvr file 9\n");
+    throwEndOfFile();
+  }
+  uint32_t v = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+               (uint32_t{b[2]} << 8) | b[3];
+  return static_cast<int32_t>(v);
+}
+
+float InputStream::getFloat() {
+  unsigned char b[4];
+  if (getRawData(b, 4) != 4) {
+    print_log("error reading qvr file 9\n");
+    throwEndOfFile();
+  }
+  uint32_t bits = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+                  (uint32_t{b[2]} << 8) | b[3];
+  float v;
+  std::memcpy(&v, &bits, sizeof v);  // reinterpret the pattern, no conversion
+  return v == -32768.0f ? MISSING_VALUE : v;
+}
+
+uint8_t InputStream::getByte() {
+  unsigned char b;
+  if (getRawData(&b, 1) != 1) {
+    print_log("error reading qvr file 11\n");
+    throwEndOfFile();
+  }
+  return b;
+}
+
+void InputStream::getData(void* buffer, size_t count) {
+  if (getRawData(buffer, count) != count) {
+    print_log("error reading qvr file 12\n");
+    throwEndOfFile();
+  }
+}
+
+void InputStream::getString(char* buffer, int size) {
+  if (getTerminatedString(buffer, size) <= 0) {
+    print_log("error reading qvr file 6\n");
+    throwEndOfFile();
+  }
+}
+
+// ---- FileInputStream ----
+
+FileInputStream::FileInputStream(const char* path)
+    : file(std::fopen(path, "rb")), buf(new unsigned char[kBufferSize]) {
+  if (file == nullptr) {
+    print_log("The file %s could not be opened\n", path);
+    throw new QVRException("File Could not be opened!");
+  }
+}
+
+FileInputStream::FileInputStream(FILE* f)
+    : file(f), buf(new unsigned char[kBufferSize]) {
+  std::fseek(file, 0, SEEK_SET);
+}
+
+FileInputStream::~FileInputStream() {
+  if (file != nullptr) std::fclose(file);
+}
+
+int64_t FileInputStream::getFileSize() {
+  int64_t filePos = bufStart + static_cast<int64_t>(bufLen);
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  int64_t size = ftello(file);
+  fseeko(file, filePos, SEEK_SET);
+  return size;
+}
+
+bool FileInputStream::refill() {
+  bufStart += static_cast<int64_t>(bufLen);
+  bufIdx = 0;
+  bufLen = std::fread(buf.get(), 1, kBufferSize, file);
+  if (bufLen == 0) atEnd = true;
+  return bufLen != 0;
+}
+
+size_t FileInputStream::getRawData(void* buffer, size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    if (bufIdx == bufLen && !refill()) break;
+    size_t n = std::min(count - done, bufLen - bufIdx);
+    std::memcpy(out + done, buf.get() + bufIdx, n);
+    bufIdx += n;
+    done += n;
+  }
+  pos += static_cast<int64_t>(done);
+  return done;
+}
+
+void FileInputStream::seek(int64_t position) {
+  if (position < 0) position = 0;
+  atEnd = false;
+  pos = position;
+  if (position >= bufStart &&
+      position <= bufStart + static_cast<int64_t>(bufLen)) {
+    bufIdx = static_cast<size_t>(position - bufStart);
+    return;
+  }
+  fseeko(file, position, SEEK_SET);
+  bufStart = position;
+  bufLen = bufIdx = 0;
+}
+
+int FileInputStream::getTerminatedString(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return -1;
+  int n = 0;
+  while (n < size - 1) {
+    if (bufIdx == bufLen && !refill()) break;
+    char c = static_cast<char>(buf[bufIdx++]);
+    buffer[n++] = c;
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  pos += n;
+  if (n == 0 && size > 1) return -1;
+  return static_cast<int>(std::strlen(buffer));
+}
+
+FILE* FileInputStream::getRawFile() {
+  fseeko(file, pos, SEEK_SET);
+  bufStart = pos;
+  bufLen = bufIdx = 0;
+  return file;
+}

@@ -1,0 +1,135 @@
+// The scan: one pass over the item stream that builds the item index.
+#include <cstdio>
+#include <cstring>
+
+#include "qvr.h"
+#include "qvr_exception.h"
+#include "qvr_file.h"
+#include "qvr_format.h"
+#include "scan_state.h"
+
+void QVRFile::preScan(int failsafe) {
+  ScanState st(this);
+  for (;;) {
+    int status;
+    try {
+      status = next_combfile_item(nullptr);
+      if (failsafe != 0 && status == -1) status = next_combfile_item(nullptr);
+    } catch (QVRException* raw) {
+      if (failsafe == 0) throw;
+      QVRExceptionGuard e(raw);
+      print_log("Error reading items %s \n", e->getMessage());
+      sortItems();
+      break;
+    }
+    if (status == -1) break;
+    bool leave;
+    if (status == 1) {
+      leave = scanSample(st, failsafe);
+    } else if (status == 0) {
+      leave = scanEvent(st, failsafe);
+    } else {
+      print_log("error reading qvr file 3\n");
+      throw new QVRException("Error reading qvr file unknown data type");
+    }
+    if (leave || st.stop) break;
+  }
+  finishScan();
+}
+
+bool QVRFile::passedScanLimit(int64_t pos) {
+  if (pos <= scanByteLimit) return false;
+  print_log(
+      "WARNING: The QVR file is larger than 2 GB. The qvr2asc tool can only "
+      "handle QVR files up to 2 GB. Data after the 2 GB limit will be "
+      "discarded.\n");
+  return true;
+}
+
+// Returns true when the scan must end here.
+bool QVRFile::scanSample(ScanState& st, int failsafe) {
+  const int64_t p = file->getFilePos();
+  const uint16_t tag = last_tag;
+  Sample& s = st.sample;
+  const int r = read_combfile_sample(&s, 0, failsafe);
+  if (r == 0) {
+    st.sampleDecoded = true;
+    if (!st.firstRecordSeen) minTime = s.time;
+    if (s.time > maxTime) maxTime = s.time;
+    st.firstRecordSeen = true;
+  }
+  st.stop = passedScanLimit(p);
+  if (r != 0) {
+    print_log("error reading qvr file 2\n");
+    if (failsafe != 0) {
+      print_log(
+          "Unexpected file read error while reading sample; simulating end "
+          "reached. \n");
+      return true;
+    }
+    throw new QVRException("Error reading Sample - type");
+  }
+  if (loadSamples == 0) return false;
+
+  // Samples with a negative pupil size carry raw camera values.
+  auto rawEye = [&](int e, UINT16 mask) {
+    return (s.flags & mask) != 0 && s.gx[e] != NOT_RECORDED && s.pa[e] < 0;
+  };
+  if (st.raw_sam_chk != 0 && (((s.flags & SAMPLE_LEFT) && s.pa[0] < 0) ||
+                              ((s.flags & SAMPLE_RIGHT) && s.pa[1] < 0)))
+    raw_samples = 1;
+  if ((s.flags & SAMPLE_PUPILSIZE) != 0 &&
+      (rawEye(0, SAMPLE_LEFT) || rawEye(1, SAMPLE_RIGHT)))
+    raw_samples = 1;
+  if (s.input != qvrfmt::kAbsentWord) inputType |= 2;
+
+  const int64_t t = s.time;
+  const int64_t key = 2 * t + (t == st.lastSampleTime ? 1 : 0);
+  if (fixConsistency && st.lastSampleTime > 0 && st.lastLastSampleTime > 0)
+    fillSampleGap(st, key);
+  qvrItemList.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
+                           static_cast<uint64_t>(key));
+  st.lastLastSampleTime = st.lastSampleTime;
+  st.lastSampleTime = t;
+  st.raw_sam_chk = 0;
+  return false;
+}
+
+// Placeholder samples for samples missing inside a block: the index gets an
+// item for every sampling period of the gap, with no record behind it.
+void QVRFile::fillSampleGap(ScanState& st, int64_t key) {
+  const int64_t k1 = 2 * st.lastSampleTime +
+                     (st.lastSampleTime == st.lastLastSampleTime ? 1 : 0);
+  if (st.samPeriod < 1 || st.samPeriod > 8) {
+    const int64_t learned = key - k1;
+    st.samPeriod = static_cast<int32_t>(learned > 8 ? -1 : learned);
+    if (st.samPeriod < 1 || st.samPeriod > 8) return;
+  } else {
+    const int r = static_cast<int>(2000.0f / sam_per_sec);
+    if (r >= 1 && r <= 8 && r != st.samPeriod) {
+      print_log(
+          "Intersample period does not match with the sample rate given by "
+          "the start recording event! Using start recording sample rate. %d "
+          "%d %d %d \n",
+          r, st.samPeriod, static_cast<int>(k1), static_cast<int>(key));
+      st.samPeriod = r;
+    }
+  }
+  if (key - k1 <= st.samPeriod) return;
+  const int64_t m = (key - 2 * st.lastSampleTime) / st.samPeriod;
+  print_log("Missing %d samples. Inserting dummy samples \n",
+            static_cast<int>(m));
+  print_log("Missing (%llu-%llu) samples. Calculating speriod \n",
+            static_cast<unsigned long long>(st.lastSampleTime),
+            static_cast<unsigned long long>(key / 2));
+  std::fflush(stdout);
+  if (m > 10000) {
+    print_log(
+        "Missing samples are over 10000, skip it without addimg missing "
+        "samples\n ");
+    return;
+  }
+  for (int64_t i = 1; i < m; ++i)
+    qvrItemList.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
+                             static_cast<uint64_t>(k1 + i * st.samPeriod));
+}

@@ -1,0 +1,11 @@
+#include "qvr_exception.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+QVRException::QVRException(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(msg, sizeof msg, fmt, args);
+  va_end(args);
+}

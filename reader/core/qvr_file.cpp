@@ -1,0 +1,117 @@
+// Making and destroying the file object: the constructor's steps in order.
+#include "qvr_file.h"
+
+#include <cstring>
+
+#include "inflate_stream.h"
+#include "library_config.h"
+#include "qvr.h"
+#include "qvr_exception.h"
+#include "qvr_format.h"
+
+#include "file_sample_source.h"
+#include "sample_queue.h"
+
+int64_t QVRFile::scanByteLimit = qvrfmt::kMaxIndexedOffset;
+
+QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
+                 int loadSamplesArg, CONFIG* cfg) {
+  // Configuration is process-wide: a CONFIG given here governs every file.
+  config = &default_config;
+  if (cfg != nullptr) setDefaultConfig(*cfg);
+
+  enableMsgTimestampOffsetTranslation = (options & kOptionMsgTimeOffset) != 0;
+  disableTimeFix = (options & kOptionDisableTimeFix) != 0;
+  loadEvents = loadEventsArg;
+  loadSamples = loadSamplesArg;
+
+  sampleSource = std::make_unique<FileSampleSource>(*this);
+  sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
+  msg_marker_st = qvrfmt::kLongMessageStart;
+  msg_marker_cont = qvrfmt::kLongMessageCont;
+  msg_marker_delimiter = qvrfmt::kLongMessageDelimiter;
+  msg_marker_space = qvrfmt::kLongMessageSpace;
+  msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
+
+  if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
+  linestring = std::make_unique<char[]>(4200);
+
+  if ((options & kConsistencyMask) != 0)
+    fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
+  std::memset(eventpairs, 0xFF, sizeof eventpairs);
+  std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
+  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
+
+  openStream(fileName);
+
+  sample_divisor = 1;
+  is_input = 1;
+  is_open = 1;
+  vorsan_revision = 1;
+  sam_per_sec = 250.0f;
+  gaze_prescale = 1.0f;
+  velocity_prescale = 10.0f;
+  pupil_prescale = 1.0f;
+  head_prescale = 1.0f;
+  fData = std::make_unique<unsigned char[]>(kFDataSize);
+  fDataLog = std::make_unique<unsigned char[]>(kFDataLogSize);
+  lstring_buffer = std::make_unique<unsigned char[]>(kLStringBufferSize);
+
+  const bool compressed = readFirstLine();
+  readPreamble();
+  if (compressed) inflateItemStream();
+  preScan((options & kOptionFailsafe) != 0 ? 1 : 0);
+
+  if ((options & kConsistencyMask) != 0) checkConsistency();
+}
+
+// Every member owns what it holds; deleting the stream closes the file and
+// so removes the temporary file of a compressed recording.
+QVRFile::~QVRFile() {
+  sampleQueue.reset();
+  file.reset();
+  is_open = 0;
+}
+
+void QVRFile::openStream(const char* fileName) {
+  file = std::make_unique<FileInputStream>(fileName);
+}
+
+// The message log lies beside the recording unless the interface named one.
+void QVRFile::setMessageLogName(const char* fileName) {
+  if (plogMsgFile != nullptr) {
+    eyeLogFileName = plogMsgFile;
+    return;
+  }
+  std::string name = fileName;
+  size_t slash = name.rfind('/');
+  eyeLogFileName = slash == std::string::npos
+                       ? std::string("qk_messages.log")
+                       : name.substr(0, slash + 1) + "qk_messages.log";
+  // Opening and reading the log belong to the message log reader.
+}
+
+bool QVRFile::readFirstLine() {
+  char line[qvrfmt::kFirstLineSize] = {};
+  file->getString(line, sizeof line);
+  for (const auto& known : qvrfmt::kFirstLines)
+    if (std::strcmp(line, known.text) == 0) return known.compressed;
+  throw new QVRException("Bad magic.  Corrupt qvr file. \n");
+}
+
+// The item stream of a compressed file is inflated once into an anonymous
+// temporary file; from then on every file position is an offset into it.
+void QVRFile::inflateItemStream() {
+  FILE* tmp = std::tmpfile();
+  if (tmp == nullptr) throw new QVRException("Failed to create temp file \n");
+  auto* plain = static_cast<FileInputStream*>(file.get());
+  // A damaged stream leaves what was inflated before the damage; the scan
+  // then meets the end of that data.
+  do_uncompress(plain->getRawFile(), tmp);
+  file.reset();
+  file = std::make_unique<FileInputStream>(tmp);
+}
+
+void QVRFile::checkConsistency() {
+  // The consistency pass over the index comes with the index repairs.
+}

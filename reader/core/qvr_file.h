@@ -1,0 +1,219 @@
+// QVRFile: one open QVR recording.
+//
+// The constructor opens the file, recognises its first line, reads the
+// preamble, inflates a compressed item stream into an anonymous temporary
+// file and scans the whole item stream once into the item index.  Afterwards
+// the file is walked item by item; every item is decoded again from its file
+// position when it is delivered.  Failures leave the constructor as a thrown
+// QVRException* (owned by the catcher).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edata.h"
+#include "input_stream.h"
+#include "qvr_item.h"
+#include "qvr_records.h"
+#include "qvr_trial.h"
+#include "recording.h"
+#include "sample.h"
+
+class SampleQueue;
+class FileSampleSource;
+
+// The opaque handle type of the C interface.
+struct _QVRFILE {};
+
+class QVRFile : public _QVRFILE {
+ public:
+  // Option bits of the constructor (the interface calls them consistency).
+  static constexpr int kConsistencyMask = 0x3;
+  static constexpr int kConsistencyRepair = 2;
+  static constexpr int kOptionFailsafe = 4;
+  static constexpr int kOptionDisableTimeFix = 8;
+  static constexpr int kOptionMsgTimeOffset = 16;
+  // Bit of the load-events argument that also opens the message log.
+  static constexpr int kLoadMessageLog = 2;
+
+  static constexpr size_t kFDataSize = 66906;
+  static constexpr size_t kFDataLogSize = 346;
+  static constexpr size_t kLStringBufferSize = 66560;
+
+  QVRFile(const char* fileName, int options, int loadEventsArg,
+          int loadSamplesArg, CONFIG* cfg);
+  ~QVRFile();
+  QVRFile(const QVRFile&) = delete;
+  QVRFile& operator=(const QVRFile&) = delete;
+
+  // ---- Preamble ----
+  int getPreamble(char* buffer, int length);
+  int get_combfile_preamble_text(char* buffer, int size);
+  const char* getPreamText() const { return preText.get(); }
+  int getRevision() const { return revision; }
+  int getVorsanRevision() const { return vorsan_revision; }
+  int getCRMode() const { return crmode; }
+
+  // ---- Decoding of single records ----
+  int combfile_status();
+  int next_combfile_item(uint16_t* type);
+  int read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime);
+  int read_combfile_sample(Sample* s, UINT32 expectedTime, int catchFlag);
+  int read_combfile_event_noexcept(EData* ev);
+  int read_combfile_event(EData* ev, int catchFlag);
+
+  // ---- Index, delivery and stepping ----
+  const std::vector<QVRItem>& items() const { return qvrItemList; }
+  const std::vector<std::unique_ptr<Recording>>& recordings() const {
+    return allRecordings;
+  }
+  // Continuation pieces of long messages, by the start record's position.
+  const std::map<int64_t, std::vector<QVRItem>>& continuations() const {
+    return *msg_item_list;
+  }
+  int readItem(QVRItem* item, int index);
+  int readItem(int index);
+  void readMsgItem(QVRItem* item, const std::string& marker);
+  // Positions the stream at the item's record (the tag word already read).
+  void resetPosition(const QVRItem& item);
+  int getNextData();
+  ALLF_DATA* getFloatData();
+  ALLF_DATA* getFData() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
+  uint32_t getCurrentData() const { return currentData; }
+  Recording* getLastRecording() const { return lastRecording; }
+  InputStream* getStream() { return file.get(); }
+
+  // ---- Results of the scan ----
+  UINT32 getMinTime() const { return minTime; }
+  UINT32 getMaxTime() const { return maxTime; }
+  uint32_t getInputType() const { return inputType; }
+  int getFilterLevel() const { return ffilter; }
+  int getNumOfLogMsg() const { return numOfLogMsg; }
+  const std::string& getMessageLogFileName() const { return eyeLogFileName; }
+  bool isRepairing() const { return fixConsistency; }
+
+  // Decoder state, read by the sample queue and the velocity models.
+  CONFIG* config = nullptr;
+  int16_t is_input = 0;
+  int16_t is_open = 0;
+  int16_t stage = 0;
+  int16_t first_sample = 0;
+  int16_t revision = 0;
+  int16_t vorsan_revision = 0;
+  int16_t crmode = 0, ffilter = 0, lfilter = 0;
+  float gaze_prescale = 0, velocity_prescale = 0, pupil_prescale = 0,
+        head_prescale = 0;
+  UINT32 curr_time = 0, first_time = 0, last_time = 0;
+  float sam_per_sec = 0;
+  int16_t sample_divisor = 0;
+  int16_t sam_data = 0;
+  uint16_t evt_flags = 0, evt_data = 0;
+  uint16_t parsedby = 0;
+  uint16_t last_tag = 0;
+  bool enableMsgTimestampOffsetTranslation = false;
+
+  // Records indexed only up to this stream offset; tests lower it.
+  static int64_t scanByteLimit;
+
+ private:
+  struct ScanState;
+
+  void readPreamble();
+  void openStream(const char* fileName);
+  bool readFirstLine();  // true for a compressed item stream
+  void inflateItemStream();
+  void setMessageLogName(const char* fileName);
+
+  // Decoding helpers.
+  float gazeWord();
+  float velocityWord();
+  float pupilWord();
+  float checkedWord();
+  void readSampleGroups(Sample* s, UINT16 content);
+  void readExtensionBlocks(Sample* s);
+  void readEllipse(Sample* s);
+  void skipCountedBlocks();
+  int readEventFields(EData* ev, bool isStart, int& pupilFields,
+                      int& headFields);
+  int readCountedString(EData* ev);
+  int applyBlockStart(EData* ev, int pupilFields, int headFields);
+  void translateMessageTime(EData* ev);
+
+  // The scan.
+  void preScan(int failsafe);
+  bool scanSample(ScanState& st, int failsafe);
+  bool scanEvent(ScanState& st, int failsafe);
+  void fillSampleGap(ScanState& st, int64_t key);
+  Recording* scanBlockStart(ScanState& st, const EData& ev);
+  Recording* scanBlockEnd(ScanState& st, const EData& ev);
+  void adjustBlockSampleFlags(Recording& block, const Sample& last);
+  void noteFixationEnd(ScanState& st, const EData& ev);
+  void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
+  bool passedScanLimit(int64_t pos);
+  void finishScan();
+
+  // Hooks of the index repairs (ordering and consistency pass).
+  void sortItems();
+  void checkConsistency();
+
+  // Delivery.
+  int readSample(QVRItem* item, int index);
+  int readEvent(QVRItem* item);
+  void decodeEventAt(const QVRItem& item, EData* ev);
+  void assembleLongMessage(const QVRItem& start, const char* text);
+  void deliverMessageText(const std::string& text);
+
+  // ---- Position and navigation ----
+  uint32_t currentData = 0;
+  uint32_t currentBookMark = 0;
+  uint32_t currentTrial = 0xFFFFFFFFu;
+
+  std::unique_ptr<std::map<int64_t, std::vector<QVRItem>>> msg_item_list;
+  std::unique_ptr<char[]> preText;
+  std::unique_ptr<InputStream> file;
+  char fname[256] = {};
+
+  // The source outlives the queue that holds a reference to it.
+  std::unique_ptr<FileSampleSource> sampleSource;
+  std::unique_ptr<SampleQueue> sampleQueue;
+  std::vector<QVRItem> qvrItemList;
+  std::vector<QVRTrial> trials;
+  std::vector<BOOKMARK> bookmarks;
+  std::vector<std::unique_ptr<Recording>> allRecordings;
+  std::unique_ptr<unsigned char[]> fData;
+  std::unique_ptr<unsigned char[]> fDataLog;
+
+  char* trialID = nullptr;  // held by reference, owned by the caller
+  char* endTrialID = nullptr;
+  int32_t start_fix_time_stamp_fix_indx = 0;
+  uint64_t start_fix_time_stamp_fix[100][3] = {};
+  uint32_t eventpairs[2][2][2] = {};
+  uint32_t fixationpairs[1][2][2] = {};
+  bool fixConsistency = false;
+  int32_t loadEvents = 0, loadSamples = 0;
+  std::unique_ptr<unsigned char[]> lstring_buffer;
+  unsigned char lstring_buffer_for_log[502] = {};
+  bool trialsCollected = false, newData = true;
+  Recording* lastRecording = nullptr;
+  UINT32 firsttime = 0;
+  bool disableTimeFix = false;
+  UINT32 minTime = 0, maxTime = 0;
+  int raw_samples = 0;
+
+  // Message log merging (filled in by the message log reader).
+  uint32_t inputType = 0;
+  uint32_t segmentationType = 0;
+  bool loadEYELOG = false;
+  int vtIdx = -1, logIdx = -1, readLogId = -1, numOfLogMsg = -1;
+  bool isFromLogFile = false;
+  std::string eyeLogFileName;
+  std::unique_ptr<char[]> linestring;
+  int ignoreRecordStart = 0;
+
+  std::string msg_marker_st, msg_marker_cont, msg_marker_delimiter,
+      msg_marker_space;
+  std::vector<std::string> msg_items_msg;
+};

@@ -1,0 +1,11 @@
+// Steps that finish the index after the scan loop.  The repairs among them
+// (fixation starts after their end, placeholder samples at block starts,
+// interval statistics, the debug trace) and the ordering by time come with
+// the index repairs; until then the index stays in file order.
+#include "qvr_file.h"
+
+void QVRFile::finishScan() { sortItems(); }
+
+void QVRFile::sortItems() {
+  // Ordering by time with its tie-breaks belongs to the index repairs.
+}

@@ -1,0 +1,161 @@
+// The scan of event records: keys, sides, long-message continuations and
+// the fixation ends that the recording placed before their own start.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "qvr.h"
+#include "qvr_exception.h"
+#include "qvr_file.h"
+#include "qvr_format.h"
+#include "scan_state.h"
+
+namespace {
+
+bool isBlockBoundary(int type) {
+  return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END;
+}
+
+}  // namespace
+
+// Returns true when the scan must end here.
+bool QVRFile::scanEvent(ScanState& st, int failsafe) {
+  const int64_t p = file->getFilePos();
+  const uint16_t tag = last_tag;
+  EData& ev = st.event;
+  ev = EData(this);
+  const int r = read_combfile_event(&ev, failsafe);
+  if (r == 0) {
+    if (!st.firstRecordSeen) minTime = ev.sttime;
+    const UINT32 latest = std::max(ev.sttime, ev.entime);
+    if (latest > maxTime) maxTime = latest;
+    st.firstRecordSeen = true;
+  }
+  st.stop = passedScanLimit(p);
+  if (r != 0) {
+    print_log("error reading qvr file 1\n");
+    if (failsafe != 0) {
+      print_log(
+          "Unexpected file read error while reading event; simulating end "
+          "reached. \n");
+      return true;
+    }
+    throw new QVRException("Error reading event - type(preScan)");
+  }
+
+  const int type = ev.type;
+  // Type 0 is no event: indexing it would hand clients ITEM_NONE in the
+  // middle of the stream and end their loops there.
+  if (type == 0) {
+    if (failsafe != 0)
+      print_log("Unexpected event type tag 0. Skipping event \n");
+    return false;
+  }
+  if (loadEvents == 0 && !isBlockBoundary(type)) return false;
+
+  UINT32 t = ev.sttime;
+  int side = 0;
+  Recording* made = nullptr;
+  switch (type) {
+    case ITEM_MARKER_END:
+      return false;
+    case ITEM_MARKER_START:
+      if (failsafe != 0 && ev.sttime == 0)
+        print_log("Unexpected time stamp 0. Skipping event \n");
+      return false;
+    case ITEM_FIXATION_START:
+      st.fix_pair[ev.eye][0] = ev.sttime;
+      [[fallthrough]];
+    case ITEM_BLINK_START:
+    case ITEM_SACCADE_START:
+      if (failsafe != 0 && ev.sttime == 0) {
+        print_log("Unexpected time stamp 0. Skipping event \n");
+        return false;
+      }
+      side = ev.eye + 1;
+      break;
+    case ITEM_FIXATION_END:
+      noteFixationEnd(st, ev);
+      [[fallthrough]];
+    case ITEM_BLINK_END:
+    case ITEM_SACCADE_END:
+      t = ev.entime;
+      side = ev.eye + 1;
+      break;
+    case ITEM_SAMPLES_START:
+    case ITEM_EVENTS_START:
+      if ((type == ITEM_SAMPLES_START ? loadSamples : loadEvents) == 0) {
+        st.lastSampleTime = st.lastLastSampleTime = -1;
+        st.samPeriod = -1;
+        return false;
+      }
+      made = scanBlockStart(st, ev);
+      side = ev.eye + 1;
+      break;
+    case ITEM_SAMPLES_END:
+    case ITEM_EVENTS_END:
+      if ((type == ITEM_SAMPLES_END ? loadSamples : loadEvents) == 0) {
+        st.lastSampleTime = st.lastLastSampleTime = -1;
+        return false;
+      }
+      made = scanBlockEnd(st, ev);
+      t = ev.entime;
+      side = ev.eye + 1;
+      break;
+    case ITEM_INPUT:
+      inputType |= 1;
+      break;
+    default:
+      break;
+  }
+  if (made != nullptr) qvrItemList.emplace_back(made);
+  const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
+                     2 * static_cast<uint64_t>(t));
+  indexLongMessage(st, ev, item);
+  return false;
+}
+
+// A fixation end before its own start: reported now, repaired after the
+// scan when repairs are on.
+void QVRFile::noteFixationEnd(ScanState& st, const EData& ev) {
+  st.fix_pair[ev.eye][1] = ev.entime;
+  if (ev.entime >= st.fix_pair[ev.eye][0]) return;
+  uint64_t recTime = 0;
+  if (!allRecordings.empty()) {
+    recTime = allRecordings.back()->getTime();
+  } else {
+    std::printf("ERROR: No start rec \n");
+  }
+  std::printf(
+      "ORIGINAL SFIX time is later than end fix time sfix.sttime=%d "
+      "efix.entime=%d efix.sttime=%d rec_start_time=%d\n",
+      static_cast<int>(st.fix_pair[ev.eye][0]), static_cast<int>(ev.entime),
+      static_cast<int>(ev.sttime), static_cast<int>(recTime / 2));
+  // The table is fixed in size; further corrections are left unrepaired.
+  constexpr int kMaxFixes = 100;
+  if (start_fix_time_stamp_fix_indx >= kMaxFixes) return;
+  auto& entry = start_fix_time_stamp_fix[start_fix_time_stamp_fix_indx++];
+  entry[0] = static_cast<uint64_t>(st.fix_pair[ev.eye][0]);
+  entry[1] = ev.sttime;
+  entry[2] = recTime / 2;
+}
+
+// Pieces of a long message do not enter the index: they hang off the item
+// of the message that starts it, to be joined when that one is delivered.
+void QVRFile::indexLongMessage(ScanState& st, const EData& ev,
+                               const QVRItem& item) {
+  const char* text = ev.message != nullptr ? &ev.message->c : nullptr;
+  if (text != nullptr && std::strstr(text, msg_marker_st.c_str()) != nullptr) {
+    qvrItemList.push_back(item);
+    msg_item_list->try_emplace(item.getFilePos());
+    st.last_insert_pos = item.getFilePos();
+    return;
+  }
+  if (text != nullptr &&
+      std::strstr(text, msg_marker_cont.c_str()) != nullptr) {
+    auto it = msg_item_list->find(st.last_insert_pos);
+    if (it != msg_item_list->end()) it->second.push_back(item);
+    return;
+  }
+  qvrItemList.push_back(item);
+}

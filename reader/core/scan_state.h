@@ -1,0 +1,37 @@
+// State of the one scan over the item stream (QVRFile::preScan).
+#pragma once
+
+#include <cstdint>
+
+#include "edata.h"
+#include "qvr_file.h"
+#include "recording.h"
+#include "sample.h"
+
+// Pairing of the two records that open (or close) one recording block: a
+// samples start and an events start within a short time are one block.
+struct Rec {
+  Recording* sample = nullptr;
+  Recording* event = nullptr;
+  uint64_t sampleTime = 0;  // half ms; 0 = not set since the last reset
+  uint64_t eventTime = 0;
+  int32_t first = 0;  // 0 none yet, 1 events record first, 2 samples first
+  void reset() { *this = Rec{}; }
+};
+
+struct QVRFile::ScanState {
+  explicit ScanState(QVRFile* f) : event(f) {}
+
+  Rec starts, ends;
+  int64_t lastSampleTime = -1;  // last two indexed samples of the block
+  int64_t lastLastSampleTime = -1;
+  int32_t samPeriod = -1;  // half ms between samples, -1 unknown
+  int raw_sam_chk = 1;
+  int64_t fix_pair[2][2] = {};  // per eye: last SFIX sttime, last EFIX entime
+  int64_t last_insert_pos = 0;  // position of the last long-message start
+  bool firstRecordSeen = false;
+  bool sampleDecoded = false;
+  bool stop = false;  // the 2 GB limit was passed: end after this record
+  Sample sample;      // the last sample decoded
+  EData event;
+};

@@ -1,0 +1,150 @@
+// Damaged recordings: cut at every byte, wrong first lines, unknown field
+// codes, over-long strings, missing end tags, damaged compressed data.  Each
+// gets its log lines and a clean failure (or, failsafe, a partial index),
+// never a crash, hang or read out of bounds (these run under the sanitizers).
+#include "test_support.h"
+
+namespace {
+
+using coretest::Be;
+using coretest::Bytes;
+using coretest::LogCapture;
+using coretest::TempFile;
+
+constexpr int kFailsafe = 4;
+
+Bytes smallRecording(bool compressed) {
+  auto w = coretest::mxWriter(compressed);
+  w.start_block(coretest::block(1000, 500));
+  for (uint32_t t = 1000; t < 1006; t += 2) w.sample(coretest::gazeSample(t));
+  FEVENT fix = qvrw::blank_event(ITEM_FIXATION_END, 0, 1000, 1004);
+  w.event(fix);
+  w.message(1004, "!V LONGMS_ST_3 ab");
+  w.message(1005, "!V LONGMS_CONT_3 cd");
+  w.button(1005, 0x0101);
+  w.end_block(1006);
+  w.end_tag();
+  return w.bytes();
+}
+
+// Opens (plain, then failsafe) and walks what opened.  Returns whether the
+// plain opening succeeded.
+bool openAndWalk(const std::string& path, int options) {
+  int rv = 0;
+  QVRFILE* f = qvr_open_file_ex(path.c_str(), options, 1, 1, nullptr, &rv);
+  if (f == nullptr) {
+    EXPECT_EQ(rv, -1);
+    return false;
+  }
+  EXPECT_EQ(rv, 0);
+  int guard = 0;
+  while (qvr_get_next_data(f) != ITEM_NONE && ++guard < 1000)
+    qvr_get_float_data(f);
+  EXPECT_LT(guard, 1000);
+  qvr_close_file(f);
+  return true;
+}
+
+TEST(DamagedInput, CutAtEveryByte) {
+  for (bool compressed : {false, true}) {
+    const Bytes whole = smallRecording(compressed);
+    TempFile f;
+    LogCapture log;
+    size_t opened = 0;
+    for (size_t n = 0; n < whole.size(); ++n) {
+      SCOPED_TRACE(n);
+      f.write(qvrw::truncate(whole, n));
+      LogCapture::lines().clear();
+      if (openAndWalk(f.path(), 0)) {
+        ++opened;
+      } else {
+        ASSERT_FALSE(LogCapture::lines().empty());
+        const std::string last = LogCapture::lines().back();
+        EXPECT_TRUE(last == "End of file Exception\n" ||
+                    last == "Bad magic.  Corrupt qvr file. \n\n")
+            << last;
+      }
+      openAndWalk(f.path(), kFailsafe);
+    }
+    // Only the whole file holds the end tag; a compressed file cut inside
+    // its zlib trailer still inflates every item.
+    EXPECT_LE(opened, compressed ? 8u : 0u) << compressed;
+    EXPECT_TRUE(openAndWalk((f.write(whole), f.path()), 0));
+  }
+}
+
+Bytes withItems(const Bytes& items) {
+  auto w = coretest::mxWriter();
+  w.put_bytes(items);
+  return w.bytes();
+}
+
+struct Damage {
+  const char* name;
+  Bytes file;
+  std::vector<std::string> lines;  // the log lines of a normal opening
+};
+
+TEST(DamagedInput, DamagedRecordsFailWithTheirLines) {
+  const Damage cases[] = {
+      {"missing end tag",
+       withItems(Be().w(0x1800).u8(0x21).l(5).u8(0).b),
+       {"error reading qvr file 7a r = 0 \n", "End of file Exception\n"}},
+      {"over-long counted string",
+       withItems(Be().w(0x1800).u8(0x21).l(5).u8(0x5E).w(499).b),
+       {"error reading qvr file 1\n", "Error reading event - type(preScan)\n"}},
+      {"string cut short",
+       withItems(Be().w(0x1800).u8(0x5E).w(10).str("abc").b),
+       {"error reading qvr file 12\n", "End of file Exception\n"}},
+      {"unknown field codes up to the end",
+       withItems(Be().w(0x1800).u8(0x7F).u8(0x7E).b),
+       {"error reading qvr file 11\n", "End of file Exception\n"}},
+      {"wrong first line",
+       Be().str("TORVANE_LAB_5200FILE  \nENDP:\n").w(0).b,
+       {"Bad magic.  Corrupt qvr file. \n\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile f(c.file);
+    LogCapture log;
+    ::testing::internal::CaptureStdout();
+    int rv = 0;
+    EXPECT_EQ(qvr_open_file_ex(f.c_str(), 0, 1, 1, nullptr, &rv), nullptr);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rv, -1);
+    EXPECT_EQ(LogCapture::lines(), c.lines);
+  }
+}
+
+TEST(DamagedInput, FailsafeReportsAndKeepsThePartialIndex) {
+  Bytes items = Be().w(0x1800).u8(0x21).l(5).u8(0x5E).w(2).str("a").u8(0).u8(0)
+                    .w(0x1800).u8(0x21).l(6).u8(0x5E).w(499).b;
+  TempFile f(withItems(items));
+  LogCapture log;
+  std::string error;
+  auto file = coretest::open(f.path(), kFailsafe, 1, 1, &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(coretest::types(*file), (std::vector<int>{ITEM_MESSAGE}));
+  EXPECT_EQ(LogCapture::lines(),
+            (std::vector<std::string>{
+                "error reading qvr file 1\n",
+                "Unexpected file read error while reading event; simulating "
+                "end reached. \n"}));
+}
+
+TEST(DamagedInput, DamagedCompressedStream) {
+  const Bytes whole = smallRecording(true);
+  auto w = coretest::mxWriter(true);
+  const size_t header = w.header_size();
+  for (size_t at : {header + 2, header + 10, whole.size() - 12}) {
+    SCOPED_TRACE(at);
+    Bytes damaged = whole;
+    damaged[at] ^= 0x5A;
+    TempFile f(damaged);
+    LogCapture log;
+    openAndWalk(f.path(), 0);
+    openAndWalk(f.path(), kFailsafe);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Delivery of single items: recordings, samples through the sample queue,
+// events decoded again, long messages joined.
+#include <cstring>
+
+#include "test_support.h"
+
+namespace {
+
+using coretest::Bytes;
+using coretest::LogCapture;
+using coretest::TempFile;
+using qvrw::QvrWriter;
+
+struct Delivered {
+  TempFile file;
+  std::unique_ptr<QVRFile> qvr;
+};
+
+std::unique_ptr<Delivered> openWriter(const QvrWriter& w, int options = 0) {
+  auto d = std::make_unique<Delivered>();
+  d->file.write(w.bytes());
+  d->qvr = coretest::open(d->file.path(), options);
+  return d;
+}
+
+// Steps to the n-th item of `type` and returns its record.
+ALLF_DATA* deliver(QVRFile& f, int type, int n = 0) {
+  for (int t; (t = f.getNextData()) != ITEM_NONE;)
+    if (t == type && n-- == 0) return f.getFloatData();
+  return nullptr;
+}
+
+std::string text(const ALLF_DATA* d) { return &d->fe.message->c; }
+
+TEST(Delivery, LongMessageIsJoined) {
+  auto w = coretest::mxWriter();
+  w.message(1000, "!V LONGMS_ST_7 abc");
+  w.message(1001, "other");
+  w.message(1002, "!V LONGMS_CONT_7 def");
+  w.message(1003, "!V LONGMS_CONT_7 ghi");
+  w.message(1004, "!V LONGMS_ST_8 alone");
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  ALLF_DATA* m = deliver(*d->qvr, ITEM_MESSAGE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(text(m), "abcdefghi");
+  EXPECT_EQ(+m->fe.message->len, 9);
+  EXPECT_EQ(+m->fe.sttime, 1000u);
+  EXPECT_EQ(+m->fe.type, ITEM_MESSAGE);
+  m = deliver(*d->qvr, ITEM_MESSAGE);
+  EXPECT_EQ(text(m), "other");
+  m = deliver(*d->qvr, ITEM_MESSAGE);
+  EXPECT_EQ(text(m), "alone");  // no continuation: the text after the marker
+  EXPECT_EQ(d->qvr->getNextData(), ITEM_NONE);
+}
+
+TEST(Delivery, LongMessageFromTheWriterRoundTrips) {
+  std::string original;
+  for (int i = 0; i < 3000; ++i) original += static_cast<char>('a' + i % 26);
+  auto w = coretest::mxWriter();
+  w.long_message(5000, "42", original);
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  EXPECT_EQ(d->qvr->items().size(), 1u);
+  ALLF_DATA* m = deliver(*d->qvr, ITEM_MESSAGE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(text(m), original);
+  EXPECT_EQ(+m->fe.message->len, 3000);
+}
+
+TEST(Delivery, LongMessageIsCutAtItsLimit) {
+  std::string original;
+  for (int i = 0; i < 70000; ++i) original += static_cast<char>('A' + i % 23);
+  auto w = coretest::mxWriter();
+  w.long_message(5000, "9", original);
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  LogCapture log;
+  ALLF_DATA* m = deliver(*d->qvr, ITEM_MESSAGE);
+  ASSERT_NE(m, nullptr);
+  const std::string got = text(m);
+  ASSERT_EQ(LogCapture::lines().size(), 1u);
+  EXPECT_EQ(LogCapture::lines()[0],
+            "Long message is longer than 65536 characters.  Truncating it to " +
+                std::to_string(got.size()) + " \n");
+  EXPECT_GT(got.size(), 65279u);
+  EXPECT_LT(got.size(), original.size());
+  EXPECT_EQ(original.compare(0, got.size(), got), 0);
+  EXPECT_EQ(+m->fe.message->len, INT16_MAX);  // the length field is 16 bits
+}
+
+TEST(Delivery, RecordingsAndEvents) {
+  auto w = coretest::mxWriter();
+  qvrw::BlockSettings block = coretest::block(1000, 500);
+  block.pupil_prescale = 2;  // diameter
+  w.start_block(block);
+  FEVENT fix = qvrw::blank_event(ITEM_FIXATION_END, 1, 1002, 1040);
+  fix.gavx = 321.0f;
+  fix.gavy = 123.0f;
+  w.event(fix);
+  w.end_block(1050);
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  ALLF_DATA* r = deliver(*d->qvr, ITEM_RECORDING);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(+r->rec.time, 1000u);
+  EXPECT_EQ(+r->rec.state, 1);
+  EXPECT_EQ(+r->rec.record_type, 3);
+  EXPECT_EQ(+r->rec.sample_rate, 500.0f);
+  EXPECT_EQ(+r->rec.pupil_type, 1);
+  EXPECT_EQ(+r->rec.eye, 3);
+  EXPECT_EQ(+r->rec.sflags & 0xC400, 0xC400);
+  EXPECT_EQ(d->qvr->getLastRecording(), d->qvr->recordings()[0].get());
+  ALLF_DATA* e = deliver(*d->qvr, ITEM_FIXATION_END);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(+e->fe.eye, 1);
+  EXPECT_EQ(+e->fe.sttime, 1002u);
+  EXPECT_EQ(+e->fe.entime, 1040u);
+  EXPECT_FLOAT_EQ(+e->fe.gavx, 321.0f);
+  EXPECT_FLOAT_EQ(+e->fe.gavy, 123.0f);
+  r = deliver(*d->qvr, ITEM_RECORDING);
+  EXPECT_EQ(+r->rec.state, 0);
+  EXPECT_EQ(d->qvr->getLastRecording(), nullptr);
+}
+
+TEST(Delivery, SamplesComeFromTheQueueWithVelocities) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t i = 0; i < 100; ++i)
+    w.sample(coretest::gazeSample(1000 + 2 * i, 100.0f + 3.0f * i, 200.0f));
+  w.end_block(1200);
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  ALLF_DATA* s = deliver(*d->qvr, ITEM_SAMPLE, 50);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(+s->fs.time, 1100u);
+  EXPECT_NEAR(+s->fs.gx[0], 250.0f, 0.11f);
+  EXPECT_NE(+s->fs.gxvel[0], -32768.0f);
+  EXPECT_NE(+s->fs.gxvel[0], MISSING_VALUE);
+  EXPECT_GT(+s->fs.gxvel[0], 0.0f);  // moving right
+  const auto* sample = reinterpret_cast<const Sample*>(s);
+  EXPECT_EQ(sample->timeStamp, 2200u);
+}
+
+TEST(Delivery, SampleOutsideABlockLeavesThePreviousRecord) {
+  auto w = coretest::mxWriter();
+  w.message(900, "before");
+  w.sample(coretest::gazeSample(901), coretest::absoluteTime());
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  ASSERT_NE(deliver(*d->qvr, ITEM_MESSAGE), nullptr);
+  ASSERT_EQ(d->qvr->getNextData(), ITEM_SAMPLE);
+  ALLF_DATA* s = d->qvr->getFloatData();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(+s->fe.type, ITEM_MESSAGE);
+  EXPECT_EQ(text(s), "before");
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The scan: keys, placeholder samples, merged recording blocks, long-message
+// continuations, load options, failsafe mode and the size limit.
+#include "test_support.h"
+
+namespace {
+
+using coretest::Bytes;
+using coretest::LogCapture;
+using coretest::TempFile;
+using qvrw::BlockSettings;
+using qvrw::QvrWriter;
+
+constexpr int kRepair = 2;
+constexpr int kFailsafe = 4;
+
+struct Opened {
+  TempFile file;
+  std::unique_ptr<QVRFile> qvr;
+  std::string error;
+};
+
+std::unique_ptr<Opened> openWriter(const QvrWriter& w, int options = 0,
+                                   int loadEvents = 1, int loadSamples = 1) {
+  auto o = std::make_unique<Opened>();
+  o->file.write(w.bytes());
+  o->qvr = coretest::open(o->file.path(), options, loadEvents, loadSamples,
+                          &o->error);
+  return o;
+}
+
+void absoluteSample(QvrWriter& w, uint32_t t) {
+  w.sample(coretest::gazeSample(t), coretest::absoluteTime());
+}
+
+std::vector<uint64_t> sampleKeys(const QVRFile& f) {
+  std::vector<uint64_t> k;
+  for (const auto& item : f.items())
+    if (item.isSample()) k.push_back(item.getTimeStamp());
+  return k;
+}
+
+TEST(Scan, PlaceholderSamplesFillAGapInsideABlock) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1000u, 1002u, 1004u, 1012u}) absoluteSample(w, t);
+  w.end_tag();
+  LogCapture log;
+  auto o = openWriter(w, kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  EXPECT_EQ(sampleKeys(*o->qvr),
+            (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024}));
+  const auto& items = o->qvr->items();
+  int made = 0;
+  for (const auto& item : items)
+    if (item.isSample() && item.getFilePos() == -1) {
+      ++made;
+      EXPECT_EQ(item.getLastTag(), 0);
+    }
+  EXPECT_EQ(made, 3);
+  EXPECT_TRUE(LogCapture::has("Missing 4 samples. Inserting dummy samples \n"));
+  EXPECT_TRUE(
+      LogCapture::has("Missing (1004-1012) samples. Calculating speriod \n"));
+}
+
+TEST(Scan, GapsAreLeftAloneWithoutRepairsOrWhenHuge) {
+  for (int options : {0, kRepair}) {
+    auto w = coretest::mxWriter();
+    w.start_block(coretest::block(1000, 500, 1));
+    for (uint32_t t : {1000u, 1002u, 1004u, 1004u + 2u * 10002u})
+      absoluteSample(w, t);
+    w.end_tag();
+    LogCapture log;
+    auto o = openWriter(w, options);
+    ASSERT_NE(o->qvr, nullptr);
+    EXPECT_EQ(sampleKeys(*o->qvr).size(), 4u);
+    EXPECT_EQ(LogCapture::has("Missing samples are over 10000, skip it without "
+                              "addimg missing samples\n "),
+              options == kRepair);
+  }
+}
+
+TEST(Scan, SamplesInTheSameMillisecondGetHalfKeys) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(500, 2000, 1));
+  for (uint32_t t : {500u, 500u, 501u}) absoluteSample(w, t);
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(sampleKeys(*o->qvr), (std::vector<uint64_t>{1000, 1001, 1002}));
+}
+
+TEST(Scan, SamplesAndEventsStartWithinTheToleranceAreOneBlock) {
+  auto w = coretest::mxWriter();
+  auto settings = coretest::block(1000, 500);
+  settings.events_time = 1001;
+  w.start_block(settings);
+  absoluteSample(w, 1002);
+  w.end_block(1010);
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*o->qvr),
+            (std::vector<int>{30, 15, 17, 200, 30, 16, 18}));
+  ASSERT_EQ(o->qvr->recordings().size(), 2u);
+  const Recording& start = *o->qvr->recordings()[0];
+  EXPECT_EQ(+start.record_type, 3);
+  EXPECT_EQ(+start.time, 1000u);
+  EXPECT_EQ(+start.state, 1);
+  EXPECT_EQ(+start.eye, 3);
+  EXPECT_EQ(+start.sample_rate, 500.0f);
+  EXPECT_EQ(+start.pos_type, 192);
+  const Recording& end = *o->qvr->recordings()[1];
+  EXPECT_EQ(+end.record_type, 3);
+  EXPECT_EQ(+end.state, 0);
+  EXPECT_EQ(+end.time, 1010u);
+  EXPECT_EQ(o->qvr->items()[0].getRecording(), &start);
+  EXPECT_EQ(o->qvr->items()[1].getTimeStamp(), 2000u);
+  EXPECT_EQ(o->qvr->items()[1].getSide(), 1);  // eye 0 + 1
+}
+
+TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
+  auto w = coretest::mxWriter();
+  auto settings = coretest::block(1300, 250);
+  settings.events_time = 1000;
+  settings.events_first = true;
+  w.start_block(settings);
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  ASSERT_EQ(o->qvr->recordings().size(), 2u);
+  EXPECT_EQ(o->qvr->recordings()[0]->record_type, 2);
+  EXPECT_EQ(o->qvr->recordings()[0]->time, 1000u);
+  EXPECT_EQ(o->qvr->recordings()[1]->record_type, 1);
+  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{30, 17, 30, 15}));
+}
+
+// A lone block start close to time 0 has nothing to merge with: it stays a
+// block of its own, with its samples.
+TEST(Scan, LoneBlockStartNearTimeZeroIsKept) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1, 250, 1));
+  absoluteSample(w, 1);
+  absoluteSample(w, 5);
+  w.end_block(9);
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{30, 15, 200, 200, 30, 16}));
+  ASSERT_EQ(o->qvr->recordings().size(), 2u);
+  EXPECT_EQ(o->qvr->recordings()[0]->record_type, 1);
+}
+
+TEST(Scan, LongMessageContinuationsHangOffTheirStart) {
+  auto w = coretest::mxWriter();
+  w.message(900, "!V LONGMS_CONT_1 stray");  // before any start: dropped
+  const size_t first = w.message(1000, "!V LONGMS_ST_7 abc");
+  w.message(1001, "between");
+  const size_t c1 = w.message(1002, "!V LONGMS_CONT_7 def");
+  const size_t c2 = w.message(1003, "!V LONGMS_CONT_7 ghi");
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24, 24}));
+  const int64_t header = static_cast<int64_t>(w.header_size());
+  const int64_t startPos = header + static_cast<int64_t>(first) + 2;
+  EXPECT_EQ(o->qvr->items()[0].getFilePos(), startPos);
+  const auto& map = o->qvr->continuations();
+  ASSERT_EQ(map.size(), 1u);
+  const auto& pieces = map.at(startPos);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].getFilePos(), header + static_cast<int64_t>(c1) + 2);
+  EXPECT_EQ(pieces[1].getFilePos(), header + static_cast<int64_t>(c2) + 2);
+}
+
+TEST(Scan, LoadOptionsChooseWhatIsIndexed) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000));
+  absoluteSample(w, 1000);
+  w.message(1001, "hello");
+  FEVENT fix = qvrw::blank_event(ITEM_FIXATION_START, 1, 1001, 1001);
+  w.event(fix);
+  w.end_block(1010);
+  w.end_tag();
+  auto noEvents = openWriter(w, 0, 0, 1);
+  ASSERT_NE(noEvents->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*noEvents->qvr),
+            (std::vector<int>{30, 15, 200, 30, 16}));
+  auto noSamples = openWriter(w, 0, 1, 0);
+  ASSERT_NE(noSamples->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*noSamples->qvr),
+            (std::vector<int>{30, 17, 24, 7, 30, 18}));
+  auto all = openWriter(w);
+  EXPECT_EQ(all->qvr->items()[5].getType(), ITEM_FIXATION_START);
+  EXPECT_EQ(all->qvr->items()[5].getSide(), 2);  // right-eye fixation
+}
+
+// An event of type 0 never enters the index: a client would take its code
+// for the end of the stream.
+TEST(Scan, EventTypeZeroIsSkipped) {
+  for (int options : {0, kFailsafe}) {
+    auto w = coretest::mxWriter();
+    w.message(10, "a");
+    w.put_word(0x0040).put_u8(0x21).put_long(11).put_u8(0);
+    w.message(12, "b");
+    w.end_tag();
+    w.end_tag();  // failsafe reads one tag more after the end tag
+    LogCapture log;
+    auto o = openWriter(w, options);
+    ASSERT_NE(o->qvr, nullptr);
+    EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24, 24}));
+    EXPECT_EQ(LogCapture::has("Unexpected event type tag 0. Skipping event \n"),
+              options == kFailsafe);
+  }
+}
+
+TEST(Scan, FailsafeKeepsWhatWasIndexedBeforeADamagedEnd) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000));
+  for (uint32_t t = 1000; t < 1010; ++t) absoluteSample(w, t);
+  Bytes b = w.bytes();
+  b.resize(b.size() - 3);  // the last sample is cut; no end tag
+  TempFile f(b);
+  LogCapture log;
+  std::string error;
+  EXPECT_EQ(coretest::open(f.path(), 0, 1, 1, &error), nullptr);
+  EXPECT_EQ(error, "End of file Exception");
+  LogCapture::lines().clear();
+  auto o = coretest::open(f.path(), kFailsafe, 1, 1, &error);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(coretest::types(*o).size(), 3u + 9u);
+  EXPECT_TRUE(LogCapture::has("error reading qvr file 2\n"));
+  EXPECT_TRUE(LogCapture::has(
+      "Unexpected file read error while reading sample; simulating end "
+      "reached. \n"));
+}
+
+TEST(Scan, FailsafeSkipsStartEventsAtTimeZero) {
+  auto w = coretest::mxWriter();
+  w.event(qvrw::blank_event(ITEM_SACCADE_START, 0, 0, 0));
+  w.event(qvrw::blank_event(ITEM_SACCADE_END, 0, 0, 3));
+  w.end_tag();
+  w.end_tag();
+  auto normal = openWriter(w);
+  EXPECT_EQ(coretest::types(*normal->qvr), (std::vector<int>{5, 6}));
+  LogCapture log;
+  auto failsafe = openWriter(w, kFailsafe);
+  EXPECT_EQ(coretest::types(*failsafe->qvr), (std::vector<int>{6}));
+  EXPECT_TRUE(LogCapture::has("Unexpected time stamp 0. Skipping event \n"));
+}
+
+TEST(Scan, FixationEndBeforeItsStartIsReported) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1500));
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 2000, 2000));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 1980, 1990));
+  w.end_tag();
+  ::testing::internal::CaptureStdout();
+  auto o = openWriter(w);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_NE(out.find("ORIGINAL SFIX time is later than end fix time "
+                     "sfix.sttime=2000 efix.entime=1990 efix.sttime=1980 "
+                     "rec_start_time=1500\n"),
+            std::string::npos);
+  const auto& items = o->qvr->items();
+  EXPECT_EQ(items.back().getTimeStamp(), 2u * 1990u);  // end keyed by entime
+}
+
+TEST(Scan, TimesAndInputs) {
+  auto w = coretest::mxWriter();
+  w.message(700, "first");
+  w.start_block(coretest::block(1000));
+  absoluteSample(w, 1000);
+  w.input(1001, 5);
+  w.end_block(1020);
+  w.end_tag();
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(o->qvr->getMinTime(), 700u);
+  EXPECT_EQ(o->qvr->getMaxTime(), 1020u);
+  EXPECT_EQ(o->qvr->getInputType(), 3u);  // input events and input words
+}
+
+TEST(Scan, IndexEndsAtTheSizeLimit) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 1000, 1));
+  for (uint32_t t = 1000; t < 1100; ++t) absoluteSample(w, t);
+  w.end_tag();
+  const int64_t saved = QVRFile::scanByteLimit;
+  QVRFile::scanByteLimit = static_cast<int64_t>(w.header_size()) + 200;
+  LogCapture log;
+  auto o = openWriter(w);
+  QVRFile::scanByteLimit = saved;
+  ASSERT_NE(o->qvr, nullptr);
+  const auto& items = o->qvr->items();
+  ASSERT_LT(items.size(), 50u);
+  EXPECT_GT(items.back().getFilePos(), static_cast<int64_t>(w.header_size()) + 200);
+  EXPECT_EQ(LogCapture::lines().size(), 1u);
+  EXPECT_EQ(LogCapture::lines()[0].rfind("WARNING: The QVR file is larger than 2 GB.", 0),
+            0u);
+}
+
+}  // namespace
