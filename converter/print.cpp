@@ -63,6 +63,23 @@ void print_raw(const char* text, std::size_t length) {
   used += length;
 }
 
+char* print_reserve(std::size_t length) {
+  if (length > kPrintBufferSize) length = kPrintBufferSize;
+  if (options.output_file == nullptr) return lpbuffer;
+  if (kBlockSize - used < length) write_block();
+  return block + used;
+}
+
+void print_commit(const char* end) {
+  if (options.output_file == nullptr) {
+    if (end > lpbuffer)
+      std::fwrite(lpbuffer, 1, static_cast<std::size_t>(end - lpbuffer),
+                  stdout);
+    return;
+  }
+  if (end > block + used) used = static_cast<std::size_t>(end - block);
+}
+
 int print_flush() {
   write_block();
   if (options.output_file != nullptr && std::fflush(options.output_file) != 0)

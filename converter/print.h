@@ -21,6 +21,14 @@ void print(const char* format, ...)
 // for texts too long for one formatted call.
 void print_raw(const char* text, std::size_t length);
 
+// In-place output for writers that build a line from pre-formatted pieces
+// without a format string: print_reserve returns room for at least `length`
+// bytes (at most kPrintBufferSize), the caller writes its bytes there and
+// hands the end of what it wrote to print_commit.  Nothing else may be
+// printed between the two calls.
+char* print_reserve(std::size_t length);
+void print_commit(const char* end);
+
 // Writes out what is collected for the .asc file.  Returns 0, or -1 when a
 // write to the file failed since the file was opened (the error stays
 // reported until print_reset_errors).
