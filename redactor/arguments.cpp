@@ -119,6 +119,14 @@ const Spec* longOption(const std::string& name,
   return candidates.size() == 1 ? candidates.front() : nullptr;
 }
 
+[[noreturn]] void refuseAmbiguous(const std::string& name,
+                                  const std::vector<const Spec*>& candidates) {
+  std::string list;
+  for (const Spec* c : candidates)
+    list += std::string(list.empty() ? "" : ", ") + c->longName;
+  error("ambiguous option: " + name + " could match " + list);
+}
+
 // Classifies the arguments of one source (the command line or one argument
 // file).  After "--" every argument is a value.  A short flag followed by
 // more letters ("-xm") is read as a cluster of short options.
@@ -151,6 +159,7 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
                           arg.substr(eq + 1)});
         continue;
       }
+      if (candidates.size() > 1) refuseAmbiguous(name, candidates);
     }
     if (arg.find(' ') != std::string::npos || looksLikeNegativeNumber(arg)) {
       tokens.push_back(plain(Token::Value, arg));
@@ -161,12 +170,7 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
         tokens.push_back({Token::Option, arg, spec, spec->longName, std::nullopt});
         continue;
       }
-      if (candidates.size() > 1) {
-        std::string list;
-        for (const Spec* c : candidates)
-          list += std::string(list.empty() ? "" : ", ") + c->longName;
-        error("ambiguous option: " + arg + " could match " + list);
-      }
+      if (candidates.size() > 1) refuseAmbiguous(arg, candidates);
       tokens.push_back(plain(Token::Unknown, arg));
       continue;
     }

@@ -259,6 +259,9 @@ TEST(Patterns, RefusalsEndTheProgram) {
       {"replace_no_case", {"x", ""}, 2,
        "--replace-no-case x : empty replacement string"},
       {"match", {""}, 1, "Invalid match string from --match."},
+      {"match", {"a\xFF"}, 2, "--match a\xFF: match string is not valid UTF-8"},
+      {"replace", {"a", "\xC3"}, 2,
+       "--replace a \xC3: replacement string is not valid UTF-8"},
       {"replace", {"", "y"}, 1, "Invalid match string from --replace y."},
   };
   for (const RefusalCase& c : cases) {
