@@ -16,7 +16,10 @@ namespace {
 
 class ValuePrinter : public testing::Test {
  protected:
-  void SetUp() override { init_options(); }
+  void SetUp() override {
+    init_options();
+    out.take();  // init_options closed the capture's stream: attach again
+  }
   void TearDown() override { init_options(); }
   AscCapture out;
 };
@@ -33,7 +36,7 @@ struct ValueCase {
 TEST_F(ValuePrinter, ColumnForms) {
   const ValueCase cases[] = {
       {0, 0, nullptr, 1, 512.25, "\t  512.2"},
-      {0, 0, nullptr, 1, 512.35f, "\t  512.4"},
+      {0, 0, nullptr, 1, 512.35f, "\t  512.3"},  // 512.3499...
       {0, 0, nullptr, 0, 1234.5, "\t   1234"},
       {0, 0, nullptr, 2, -0.0, "\t  -0.00"},
       {0, 0, nullptr, 1, MISSING_VALUE, "\t   ."},
