@@ -137,15 +137,14 @@ QvrPreamble::QvrPreamble(Map map, const Codec& codec, std::size_t length)
   std::size_t from = 0;
   while (from < all.size()) {
     std::size_t lf = all.find('\n', from);
-    lines_.emplace_back(all.substr(from, lf - from));
+    lines_.push_back(all.substr(from, lf - from));
     from = lf + 1;
   }
   texts_.reserve(lines_.size());
   for (std::size_t i = 0; i < lines_.size(); ++i)
     texts_.push_back(
         decode(lines_[i], "QVR preamble line " + std::to_string(i + 1)));
-  staged_ = lines_;
-  stagedTexts_ = texts_;
+  staged_.resize(lines_.size());
 }
 
 std::string QvrPreamble::text() const {
@@ -171,24 +170,27 @@ void QvrPreamble::stage(std::size_t index, std::string_view text) {
     throw QvrEventGetsLongerError("redacted preamble line is longer");
   // Spaces keep the line, and so "ENDP:\n" and everything after it, in place.
   std::size_t fill = lines_[index].size() - encoded.size();
-  staged_[index] = encoded + std::string(fill, ' ');
-  stagedTexts_[index] = std::string(text) + std::string(fill, ' ');
+  staged_[index] = StagedLine{encoded + std::string(fill, ' '),
+                              std::string(text) + std::string(fill, ' ')};
 }
 
 void QvrPreamble::flush() {
   beginFlush();
-  if (staged_ == lines_) return;
-  std::size_t at = 0;
-  for (const Bytes& line : staged_) {
-    std::memcpy(map_.data() + at, line.data(), line.size());
-    at += line.size();
-    map_[at++] = '\n';
+  // Lines keep their length, so each staged line goes back where it was and
+  // the line feeds and "ENDP:\n" stay untouched.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (!staged_[i] || staged_[i]->bytes == lines_[i]) continue;
+    auto at = static_cast<std::size_t>(
+        reinterpret_cast<const std::uint8_t*>(lines_[i].data()) - map_.data());
+    std::memcpy(map_.data() + at, staged_[i]->bytes.data(),
+                staged_[i]->bytes.size());
   }
 }
 
 std::string QvrPreamble::log() const {
   std::string out = text() + '\n';
-  for (const std::string& t : stagedTexts_) out += t + '\n';
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    out += (staged_[i] ? staged_[i]->text : texts_[i]) + '\n';
   return out;
 }
 

@@ -128,10 +128,16 @@ class QvrPreamble : public QvrEvent {
   std::string log() const override;
 
  private:
-  std::vector<Bytes> lines_;  // without line feeds
+  // The lines, without line feeds, as views into the map: the preamble is
+  // not copied, only its decoded text is kept (for the log).  The views are
+  // read only before flush() writes.
+  std::vector<std::string_view> lines_;
   std::vector<std::string> texts_;
-  std::vector<Bytes> staged_;  // each as long as its line
-  std::vector<std::string> stagedTexts_;
+  struct StagedLine {
+    Bytes bytes;       // as long as the line, filled with spaces
+    std::string text;  // the same, decoded
+  };
+  std::vector<std::optional<StagedLine>> staged_;
 };
 
 class QvrMessage : public QvrEvent {
