@@ -150,7 +150,17 @@ match string syntax:
   Without parentheses, each glob is replaced and the literal text between
   globs is preserved; without parentheses and globs, the whole match string
   is replaced. Match strings made only of digits (with white space) and
-  match strings made only of a glob are refused.
+  match strings made only of a glob are refused. What is replaced:
+    original                    the text "original", wherever it occurs
+    name *                      all that follows "name " in the string
+    A*B                         the shortest text between A and B
+    *name*: (*)                 all that follows the first ": " after "name"
+    DOB (*)/(*)/(*)             day, month and year after "DOB "
+    one (two (three) four) five
+                                "two (three", as parentheses do not nest
+    one (two \(three\) four) five
+                                "two (three) four"
+    one \* \(two\) three        the whole text "one * (two) three"
 
 argument files:
   An argument file named with -f holds command line arguments: names of QVR
