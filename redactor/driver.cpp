@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -253,6 +254,11 @@ void redactFile(const GlobalOption& gopts,
                  << std::flush;
   copyFile(name, names.copy);
 
+  // A log name that leads to the input (a link) must not truncate it.
+  std::error_code same;
+  if (std::filesystem::equivalent(names.log, name, same))
+    throw RunFailure("Cannot write " + names.log +
+                     ": it is the input file itself");
   std::ofstream log(names.log, std::ios::binary | std::ios::trunc);
   if (!log) throw RunFailure("Cannot write " + names.log);
   log << "OPTIONS:\n" << gopts.text();

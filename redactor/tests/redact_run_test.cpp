@@ -297,15 +297,19 @@ TEST_F(RedactRun, RunEndingFailures) {
   }
 }
 
-TEST_F(RedactRun, CopyThatLeadsToTheInputIsRefused) {
+TEST_F(RedactRun, OutputThatLeadsToTheInputIsRefused) {
   const Bytes input = recording(kJane).bytes();
   write("Test.qvr", input);
-  fs::create_symlink("Test.qvr", path("Test_redacted.qvr"));
-  RunResult r = run({"Test.qvr", "-m", kJane});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Cannot write Test_redacted.qvr: it is the input file itself\n");
-  EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), input);
+  for (const std::string output : {"Test_redacted.qvr", "Test_log.txt"}) {
+    SCOPED_TRACE(output);
+    fs::create_symlink("Test.qvr", path(output));
+    RunResult r = run({"Test.qvr", "-m", kJane});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "Cannot write " + output + ": it is the input file itself\n");
+    EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), input);
+    fs::remove(path(output));
+  }
 }
 
 TEST_F(RedactRun, ExistingCopyAndLogAreOverwritten) {
