@@ -143,10 +143,18 @@ std::vector<Piece> compilePieces(const std::string& matchString) {
     throw PatternRefused("Glob-only match string is not permitted.", 2);
   std::vector<Piece> pieces = splitByParentheses(s);
   if (pieces.empty()) pieces = splitByParentheses(parenthesiseGlobs(s));
-  // Neither parentheses nor globs: the whole string is replaced, literally.
-  // (Wrapping it in parentheses and splitting again would pair the added
-  // '(' with a lone ')' inside the string and lose that character.)
-  if (pieces.empty() && !s.empty()) pieces.push_back({Persistence::Replace, s});
+  if (pieces.empty() && !s.empty()) {
+    // Neither parentheses nor globs: the string is wrapped in one pair of
+    // parentheses and split again, which makes it one replaced piece.  A
+    // lone ')' inside the string would close that pair early and drop out
+    // of the pieces ("a)b" would then match "ab)"), and a trailing
+    // backslash would escape the added ')': then the whole string is the
+    // replaced piece as it stands.
+    pieces = splitByParentheses("(" + s + ")");
+    std::string joined;
+    for (const Piece& piece : pieces) joined += piece.text;
+    if (joined != s) pieces = {{Persistence::Replace, s}};
+  }
   return pieces;
 }
 

@@ -44,8 +44,11 @@ TEST(CompilePieces, HelpExamples) {
        "(one\\ \\*\\ \\(two\\)\\ three)"},
       // A backslash before three stars: a literal star, then one glob.
       {"a\\***b", {{K, "a\\*"}, {R, "*"}, {K, "b"}}, ""},
-      // A lone closing parenthesis stays part of the literal string.
+      // A lone closing parenthesis never drops out of the literal string.
       {"a)b", {{R, "a)b"}}, "(a\\)b)"},
+      {"a)", {{R, "a"}, {K, ")"}}, "(a)(\\))"},
+      {"ab\\", {{R, "ab\\"}}, "(ab\\\\)"},
+      {"(a", {{R, "(a"}}, ""},
       {"()x(y)", {{R, ")x(y"}}, ""},
       {" *", {{K, " "}, {R, "*"}}, ""},
       {"a\\b", {{R, "a\\b"}}, "(a\\\\b)"},
@@ -152,6 +155,8 @@ TEST(Redact, FurtherBehaviour) {
       {"match_no_case", {"stra\xC3\x9F" "e"}, "STRA\xE1\xBA\x9E" "E",
        "******"},
       {"match_no_case", {"\xC3\xA9t\xC3\xA9"}, "\xC3\x89T\xC3\x89", "***"},
+      {"match", {"a)b"}, "ab) a)b", "ab) ***"},
+      {"match", {"a)"}, "xa)", "x*)"},
       {"replace", {"A\\,B", "x"}, "A\\,B", "x"},
       {"replace", {"x", "A\\,B"}, "x", "A,B"},
       {"replace_all_no_case", {"secret"}, "A SECRET note", "REDACTED"},
