@@ -100,6 +100,27 @@ std::string parenthesiseGlobs(const std::string& s) {
   return out;
 }
 
+// Cuts a string without parenthesis pairs at its globs: each glob is a
+// replaced piece, the text between globs a kept one; a string without
+// globs is one replaced piece.
+std::vector<Piece> splitAtGlobs(const std::string& s) {
+  std::vector<Piece> pieces;
+  std::string literal;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '*' && !isEscaped(s, i)) {
+      if (!literal.empty()) pieces.push_back({Persistence::Keep, literal});
+      literal.clear();
+      pieces.push_back({Persistence::Replace, "*"});
+    } else {
+      literal += s[i];
+    }
+  }
+  if (!literal.empty())
+    pieces.push_back(
+        {pieces.empty() ? Persistence::Replace : Persistence::Keep, literal});
+  return pieces;
+}
+
 // Appends one piece to the regular expression: unescaped stars become
 // globs, a backslash before '*', '(' or ')' makes that character literal,
 // everything else stands for itself.
@@ -142,19 +163,20 @@ std::vector<Piece> compilePieces(const std::string& matchString) {
   if (s == "*" || s == "(*)")
     throw PatternRefused("Glob-only match string is not permitted.", 2);
   std::vector<Piece> pieces = splitByParentheses(s);
-  if (pieces.empty()) pieces = splitByParentheses(parenthesiseGlobs(s));
-  if (pieces.empty() && !s.empty()) {
-    // Neither parentheses nor globs: the string is wrapped in one pair of
-    // parentheses and split again, which makes it one replaced piece.  A
-    // lone ')' inside the string would close that pair early and drop out
-    // of the pieces ("a)b" would then match "ab)"), and a trailing
-    // backslash would escape the added ')': then the whole string is the
-    // replaced piece as it stands.
-    pieces = splitByParentheses("(" + s + ")");
-    std::string joined;
-    for (const Piece& piece : pieces) joined += piece.text;
-    if (joined != s) pieces = {{Persistence::Replace, s}};
-  }
+  if (!pieces.empty()) return pieces;
+  // No pair of parentheses.  Every glob is wrapped in a pair and the string
+  // split again, so that each glob is replaced and the text between globs
+  // kept; without globs the whole string is wrapped, which makes it one
+  // replaced piece.  A lone parenthesis of the string can pair with an added
+  // one and drop out of the pieces ("a(b*" would match "ab(" and a glob,
+  // "a)b" would match "ab)"), and a trailing backslash escapes an added ')'.
+  // The pieces must give back the string itself; where they do not, the
+  // string is cut at its globs as it stands.
+  const bool hasGlob = parenthesiseGlobs(s) != s;
+  pieces = splitByParentheses(hasGlob ? parenthesiseGlobs(s) : "(" + s + ")");
+  std::string joined;
+  for (const Piece& piece : pieces) joined += piece.text;
+  if (joined != s) pieces = splitAtGlobs(s);
   return pieces;
 }
 
