@@ -176,6 +176,34 @@ TEST_F(RedactRun, ShorterReplacementsArePaddedAndNothingMoves) {
             std::string::npos);
 }
 
+TEST_F(RedactRun, ShorterLongMessageIsDealtBackOverItsParts) {
+  const Bytes input = recording(kJane).bytes();
+  write("Test.qvr", input);
+  RunResult r = run({"Test.qvr", "-r", "Notes: *", "withheld"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The first part takes "withheld" and NUL padding, the later parts only
+  // NUL bytes; markers, headers and everything else stay as they were.
+  const std::string text =
+      "Notes: " + kJane + " wore glasses; " + kJane + " was tired.";
+  std::vector<std::string> parts = qvrw::long_message_texts("7", text, 40);
+  ASSERT_GT(parts.size(), 1u);
+  Bytes want = input;
+  std::string staged = "Notes: withheld";
+  std::size_t dealt = 0;
+  for (const std::string& part : parts) {
+    auto at = std::search(want.begin(), want.end(), part.begin(), part.end());
+    ASSERT_NE(at, want.end());
+    std::size_t marker = part.find(' ', part.find("LONGMS_")) + 1;
+    for (std::size_t i = marker; i < part.size(); ++i, ++dealt)
+      at[static_cast<std::ptrdiff_t>(i)] =
+          dealt < staged.size() ? static_cast<std::uint8_t>(staged[dealt]) : 0;
+  }
+  EXPECT_EQ(qvrw::read_bytes(path("Test_redacted.qvr").string()), want);
+  EXPECT_NE(readText(path("Test_log.txt"))
+                .find("MSG\t1005 " + text + "\nMSG\t1005 Notes: withheld\n\n"),
+            std::string::npos);
+}
+
 TEST_F(RedactRun, CompressedRecordingKeepsItsStreamAndSaysSo) {
   const Bytes input = recording(kJane, true).bytes();
   write("Zip.qvr", input);
