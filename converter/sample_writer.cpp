@@ -1,4 +1,263 @@
-// Sample lines.  Nothing is written yet: no sample counts as written.
+// Sample lines.  This is the converter's hottest path (one line per sample,
+// millions per recording), so a line is built in place in the output
+// routine's buffer from pre-formatted pieces: no format string, no heap
+// allocation and no velocity lookup that the options do not show.
 #include "sample_writer.h"
 
-int write_sample(QVRFILE*, RECORDINGS*, FSAMPLE*) { return 1; }
+#include <cmath>
+
+#include "display_mapping.h"
+#include "driver.h"
+#include "options.h"
+#include "print.h"
+#include "sample_columns.h"
+#include "sample_header.h"
+#include "value_printer.h"
+
+static_assert(kSampleLineRoom <= kPrintBufferSize, "a sample line must fit the output buffer");
+
+namespace {
+
+// Pupil sizes below this mark an eye the tracker did not really see: its
+// position is not trusted.
+constexpr float kMinPupil = 15.0f;
+
+// Distance of the HREF plane in HREF units, squared, and degrees per radian
+// as the resolution formulas have always used them.
+constexpr double kHrefPlane2 = 225000000.0;
+constexpr double kDegreesPerRadian = 57.2958;
+
+constexpr double kMissing = MISSING_VALUE;
+
+// Decided at the first sample of each file.
+bool print_pose_flags = false;
+
+bool pupil_check_fails(const FSAMPLE& s, int eye) {
+  return !options.no_pupil_check && (s.flags & SAMPLE_PUPILSIZE) != 0 && s.pa[eye] < kMinPupil;
+}
+
+bool usable_resolution(float r) { return r > 0.01f && r < 10000.0f; }
+
+// Resolution of an HREF position: how many HREF units one degree spans
+// there, horizontally and vertically.
+void href_resolution(float mx, float my, float& rx, float& ry) {
+  float x2 = mx * mx;
+  float y2 = my * my;
+  double s = static_cast<double>(x2) + y2 + kHrefPlane2;
+  rx = static_cast<float>(s / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
+  ry = static_cast<float>(s / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
+}
+
+void update_href_ppd(FSAMPLE& s) {
+  float sum_x = 0, sum_y = 0;
+  int count_x = 0, count_y = 0;
+  if ((s.flags & SAMPLE_HREFXY) == 0) return;
+  for (int e = 0; e < 2; ++e) {
+    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 || pupil_check_fails(s, e)) continue;
+    if (s.hx[e] != MISSING_VALUE) sum_x += s.hx[e], ++count_x;
+    if (s.hy[e] != MISSING_VALUE) sum_y += s.hy[e], ++count_y;
+  }
+  if (count_x == 0 || count_y == 0) return;
+  float rx, ry;
+  href_resolution(sum_x / static_cast<float>(count_x), sum_y / static_cast<float>(count_y), rx, ry);
+  s.rx = rx;
+  s.ry = ry;
+}
+
+// The velocity fields of the block's position kind, normal or fast.
+void velocity_of(const FSAMPLE& s, int e, float& vx, float& vy) {
+  const bool fast = options.fast_velocity != 0;
+  switch (options.sample_type) {
+    case 128:
+      vx = fast ? s.fhxvel[e] : s.hxvel[e];
+      vy = fast ? s.fhyvel[e] : s.hyvel[e];
+      break;
+    case 64:
+      vx = fast ? s.frxvel[e] : s.rxvel[e];
+      vy = fast ? s.fryvel[e] : s.ryvel[e];
+      break;
+    default:
+      vx = fast ? s.fgxvel[e] : s.gxvel[e];
+      vy = fast ? s.fgyvel[e] : s.gyvel[e];
+      break;
+  }
+}
+
+// Positions written for one eye, kept for the velocity columns.
+struct EyeColumns {
+  float x = MISSING_VALUE;
+  float y = MISSING_VALUE;
+};
+
+char* put_eye(char* out, const FSAMPLE& s, int eye, EyeColumns& written) {
+  float p;
+  get_sample_data(&s, &written.x, &written.y, &p, eye, options.sample_type);
+  out = put_value(out, 1, written.x);
+  out = put_value(out, 1, written.y);
+  return put_value(out, 1, p);
+}
+
+// Velocity of a written eye; missing where its position is.
+char* put_velocity(char* out, const FSAMPLE& s, int eye, const EyeColumns& pos) {
+  float vx, vy;
+  velocity_of(s, eye, vx, vy);
+  out = put_value(out, 1, pos.x != MISSING_VALUE ? vx : kMissing);
+  return put_value(out, 1, pos.y != MISSING_VALUE ? vy : kMissing);
+}
+
+char* put_resolution(char* out, const FSAMPLE& s) {
+  bool own = !options.fixed_resolution && usable_resolution(s.rx) && usable_resolution(s.ry);
+  out = put_value(out, 2, own ? s.rx : options.default_rx);
+  return put_value(out, 2, own ? s.ry : options.default_ry);
+}
+
+// The eight head marker words, when the sample carries all of them.
+char* put_head_markers(char* out, const FSAMPLE& s) {
+  bool all = (s.htype & 0x0F) > 7;
+  for (int i = 0; i < 8; ++i) out = put_value(out, 0, all ? s.hdata[i] : kMissing);
+  return out;
+}
+
+// Mean gaze of the two eyes; missing unless both eyes have a gaze position.
+char* put_average_gaze(char* out, const FSAMPLE& s) {
+  float lx, ly, rx, ry;
+  get_sample_data(&s, &lx, &ly, nullptr, 0, 192);
+  get_sample_data(&s, &rx, &ry, nullptr, 1, 192);
+  if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE || ry == MISSING_VALUE) {
+    out = put_missing(out);
+    return put_missing(out);
+  }
+  out = put_value(out, 1, (lx + rx) / 2);
+  return put_value(out, 1, (ly + ry) / 2);
+}
+
+// Everything of a normal line between the time and the target data.
+char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const SampleEyes& eyes) {
+  EyeColumns left, right;
+  if (eyes.L) out = put_eye(out, s, 0, left);
+  if (eyes.R) out = put_eye(out, s, 1, right);
+  // Per-eye resolution from the physical set-up (both eyes, with "-SEPRES")
+  // belongs here; it is not written yet.
+  if (options.output_velocity) {
+    if (eyes.L) out = put_velocity(out, s, 0, left);
+    if (eyes.R) out = put_velocity(out, s, 1, right);
+  }
+  if (options.output_resolution) out = put_resolution(out, s);
+  if (options.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0) out = put_head_markers(out, s);
+  if (options.output_input) out = put_value(out, 1, s.input);
+  if (options.output_buttons) out = put_value(out, 1, s.buttons);
+  if (has_status_flags(s))
+    out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
+  if (options.sample_type == 192 && eyes.B && options.output_average) out = put_average_gaze(out, s);
+  // Raw pupil and corneal reflection columns ("-cl") belong here; they are
+  // not written yet.
+  return out;
+}
+
+// The groups every line ends with, raw or normal.
+char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
+  if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
+  if ((s.flags & SAMPLE_EXTENDED) != 0) out = put_head_pose_columns(out, s, eyes);
+  // The 3D gaze columns (-g3DScr, -g3DEye) belong here; they are not
+  // written yet.
+  *out++ = '\n';
+  return out;
+}
+
+bool is_raw_sample(const FSAMPLE& s, const SampleEyes& eyes) {
+  return (eyes.left && s.pa[0] < 0) || (eyes.right && s.pa[1] < 0);
+}
+
+}  // namespace
+
+bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil, int eye, int kind) {
+  float px = MISSING_VALUE, py = MISSING_VALUE, p = 0;
+  bool present = (s->flags & (eye == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) != 0;
+  if (present && !options.no_pupil_check && (s->flags & SAMPLE_PUPILSIZE) != 0) {
+    p = s->pa[eye];
+    if (p < kMinPupil) present = false;
+  }
+  if (present) {
+    if (kind == 192 && (s->flags & SAMPLE_GAZEXY) != 0) {
+      px = getMappedX(s->gx[eye]);
+      py = getMappedY(s->gy[eye]);
+    } else if (kind == 128 && (s->flags & SAMPLE_HREFXY) != 0) {
+      px = s->hx[eye];
+      py = s->hy[eye];
+    } else if (kind == 64 && (s->flags & SAMPLE_PUPILXY) != 0) {
+      px = s->px[eye];
+      py = s->py[eye];
+    }
+    if (px == MISSING_VALUE || py == MISSING_VALUE) p = 0;
+  }
+  if (x != nullptr) *x = px;
+  if (y != nullptr) *y = py;
+  if (pupil != nullptr) *pupil = p;
+  return present;
+}
+
+void updatePPD(FSAMPLE* s) {
+  switch (options.sample_type) {
+    case 128:
+      update_href_ppd(*s);
+      break;
+    case 192:
+      if ((s->flags & SAMPLE_GAZERES) == 0) {
+        s->rx = options.default_rx;
+        s->ry = options.default_ry;
+      }
+      if (options.display_mapping) {
+        s->rx = getMappedPPDX(s->rx);
+        s->ry = getMappedPPDY(s->ry);
+      }
+      break;
+    case 64:
+      s->rx = options.default_rx;
+      s->ry = options.default_ry;
+      break;
+    default:
+      break;
+  }
+  if (usable_resolution(s->rx) && usable_resolution(s->ry)) {
+    ppd_x += s->rx;
+    ppd_y += s->ry;
+    ppd_count += 1;
+  }
+}
+
+int write_raw_sample(QVRFILE*, RECORDINGS*, FSAMPLE* sample) {
+  // The raw camera values and their LABELS line are not written yet: the
+  // line shows the time and the groups every line ends with.
+  char* out = print_reserve(kSampleLineRoom);
+  print_commit(put_sample_time(out, *sample));
+  return 0;
+}
+
+int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
+  if (!options.output_samples) return 1;
+  const FSAMPLE& s = *sample;
+  const SampleEyes eyes = sample_eyes(*recording, s);
+  if (!options.sample_header_done) {
+    options.sample_header_done = 1;
+    print_pose_flags = decide_pose_flags(s);
+    if (!options.no_headers) write_sample_header(s, eyes, print_pose_flags);
+  }
+
+  bool raw = false;
+  if (options.raw_sample_mode != 0 && is_raw_sample(s, eyes)) {
+    options.raw_sample_mode = 1;
+    write_raw_sample(handle, recording, sample);
+    raw = true;
+  } else if (options.raw_sample_mode == -1) {
+    options.raw_sample_mode = 0;
+  }
+
+  char* out = print_reserve(kSampleLineRoom);
+  if (!raw) {
+    updatePPD(sample);
+    out = put_sample_time(out, s);
+    out = put_eye_columns(out, s, *recording, eyes);
+  }
+  print_commit(put_line_end(out, s, eyes));
+  return 0;
+}
