@@ -389,8 +389,12 @@ class SourceParser {
 
   void addName(std::string name) {
     out_.namedAny = true;
+    // A nul byte (possible only from an argument file) would cut the name
+    // short for the file system, so that another file, the input itself
+    // among them, could be opened in its place.
     const std::size_t lf = name.find('\n');
-    if (lf != std::string::npos && lf + 1 != name.size())
+    if ((lf != std::string::npos && lf + 1 != name.size()) ||
+        name.find('\0') != std::string::npos)
       error("argument qvr: Invalid QVR name: " + name);
     if (!endsWithQvr(name)) {
       warning("Adding .qvr file type suffix to " + name);

@@ -364,6 +364,7 @@ TEST_F(ArgumentsTest, RefusedArgumentFiles) {
   write("backslash.txt", "-m x\\\n");
   write("odd.txt", "-r a b c\n");
   write("binary.txt", "-m \xFF\n");
+  write("nul.txt", std::string("-m x -- Test.qvr\0.qvr\n", 22));
   const ErrorCase cases[] = {
       {{"Test.qvr", "-f", "nested.txt"},
        "Option -f/--file-args used by argument file nested.txt\n"
@@ -377,6 +378,8 @@ TEST_F(ArgumentsTest, RefusedArgumentFiles) {
       {{"Test.qvr", "-f", "Folder.qvr"}, "Cannot read argument file Folder.qvr"},
       {{"Test.qvr", "-f", "odd.txt"},
        "Option -r needs \u00D72 values: 3 values given"},
+      {{"Test.qvr", "-f", "nul.txt"},
+       std::string("argument qvr: Invalid QVR name: Test.qvr\0.qvr", 45)},
       {{"Test.qvr", "-f", "binary.txt"},
        "Argument file binary.txt is not valid UTF-8 text"},
   };
