@@ -343,6 +343,21 @@ TEST_F(EventsTest, MultiByteTextCountsBytesNotCharacters) {
   EXPECT_EQ(buf.bytes, message(1, "***\0"s));
 }
 
+TEST_F(EventsTest, ByteOrderMarkIsKeptOnlyWhereTheOriginalHadOne) {
+  Codec utf16("utf-16");
+  // "Bob" big-endian after a byte-order mark, then NUL padding.
+  Buffer buf{message(1,
+                     "\xfe\xff\x00"
+                     "B\x00o\x00"
+                     "b\x00\x00"s)};
+  QvrEvents events(buf.map(), utf16);
+  auto msg = events.next();
+  EXPECT_EQ(msg->text(), "Bob");
+  msg->stage(0, "***");
+  msg->flush();
+  EXPECT_EQ(buf.bytes, message(1, "\xfe\xff\x00*\x00*\x00*\x00\x00"s));
+}
+
 TEST_F(EventsTest, OnlyThePreambleWhenMessagesAreNotScanned) {
   Buffer buf{"TORVANE_LAB_VSQFILE ZIP\nrecorded by X\nENDP:\n" +
              message(1, "a")};
