@@ -163,6 +163,44 @@ Codec openCodec(const std::string& name) {
   }
 }
 
+// What the driver keeps per input file.
+struct FileState {
+  std::string name;  // the input, as named in warnings
+  std::string logName;
+  bool warnedLonger = false;  // the over-length warning is given once
+};
+
+// Runs every string that the event offers through the chain and stages the
+// results, each behind its kept viewer-command prefix.  Returns whether any
+// string was redacted.
+bool redactEvent(const GlobalOption& gopts, PatternChain& patterns,
+                 QvrEvent& event, FileState& state, std::ostream& log) {
+  bool redacted = false;
+  for (const auto& [index, text] : event.strings()) {
+    auto [prefix, rest] = split(text);
+    std::string result;
+    try {
+      result = redactstring(gopts, patterns, rest);
+    } catch (const NotRedacted&) {
+      continue;
+    }
+    redacted = true;
+    try {
+      event.stage(index, prefix + result);
+    } catch (const QvrEventGetsLongerError&) {
+      if (!state.warnedLonger) {
+        warning(state.name + " : redacted string longer than original, see " +
+                state.logName);
+        state.warnedLonger = true;
+      }
+      log << "Cannot redact \"" << tcat(text) << "\" into \""
+          << tcat(prefix + result) << "\" because size in bytes increases.\n";
+      stageFill(gopts, event, index, text, prefix, rest, log);
+    }
+  }
+  return redacted;
+}
+
 }  // namespace
 
 OutputNames outputNames(const std::string& input) {
@@ -207,8 +245,7 @@ void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
             " : item stream is compressed, its messages were not examined");
     log << "Messages not examined: item stream is compressed\n";
   }
-  const std::string logName = outputNames(name).log;
-  bool warnedLonger = false;
+  FileState state{name, outputNames(name).log};
   std::string previousCategory;
 
   QvrEvents events(map, codec, !compressed);
@@ -217,29 +254,7 @@ void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
       log << "\n\nEvent category : " << event->category() << "\n\n";
       previousCategory = event->category();
     }
-    bool redacted = false;
-    for (const auto& [index, text] : event->strings()) {
-      auto [prefix, rest] = split(text);
-      std::string result;
-      try {
-        result = redactstring(gopts, patterns, rest);
-      } catch (const NotRedacted&) {
-        continue;
-      }
-      redacted = true;
-      try {
-        event->stage(index, prefix + result);
-      } catch (const QvrEventGetsLongerError&) {
-        if (!warnedLonger) {
-          warning(name + " : redacted string longer than original, see " +
-                  logName);
-          warnedLonger = true;
-        }
-        log << "Cannot redact \"" << tcat(text) << "\" into \""
-            << tcat(prefix + result) << "\" because size in bytes increases.\n";
-        stageFill(gopts, *event, index, text, prefix, rest, log);
-      }
-    }
+    bool redacted = redactEvent(gopts, patterns, *event, state, log);
     event->flush();
     if (redacted) log << event->log() << "\n";
   }
