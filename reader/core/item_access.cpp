@@ -14,6 +14,8 @@ int QVRFile::getNextData() {
     lastRecording = rec != nullptr && rec->getState() == 1 ? rec : nullptr;
   }
   ++currentData;
+  // With repairs on, the start-time corrections of the index repairs decode
+  // blink, saccade and fixation starts here as they are passed.
   return type;
 }
 
@@ -29,6 +31,7 @@ ALLF_DATA* QVRFile::getFloatData() {
     print_log("Error %s \n", e->getMessage());
     return nullptr;
   }
+  // Delivery-time corrections of the index repairs apply here.
   return getFData();
 }
 

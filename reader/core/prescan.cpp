@@ -10,6 +10,7 @@
 
 void QVRFile::preScan(int failsafe) {
   ScanState st(this);
+  openDebugTrace();
   for (;;) {
     int status;
     try {
@@ -35,6 +36,17 @@ void QVRFile::preScan(int failsafe) {
     if (leave || st.stop) break;
   }
   finishScan();
+}
+
+// With CONFIG's debug switch the scan writes a trace of what it reads.
+void QVRFile::openDebugTrace() {
+  if (config == nullptr || config->enable_debug != 1 ||
+      config->debug_file_name == nullptr)
+    return;
+  debugFile.reset(std::fopen(config->debug_file_name, "w"));
+  if (debugFile == nullptr) return;
+  std::fprintf(debugFile.get(), "%s file size %d \n", "Start of debug ",
+               static_cast<int>(file->getFileSize()));
 }
 
 bool QVRFile::passedScanLimit(int64_t pos) {

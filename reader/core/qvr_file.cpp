@@ -83,11 +83,10 @@ void QVRFile::setMessageLogName(const char* fileName) {
     eyeLogFileName = plogMsgFile;
     return;
   }
-  std::string name = fileName;
-  size_t slash = name.rfind('/');
-  eyeLogFileName = slash == std::string::npos
-                       ? std::string("qk_messages.log")
-                       : name.substr(0, slash + 1) + "qk_messages.log";
+  const char* slash = std::strrchr(fileName, '/');
+  const size_t dirLength = slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
+  eyeLogFileName.assign(fileName, dirLength);
+  eyeLogFileName.append("qk_messages.log");
   // Opening and reading the log belong to the message log reader.
 }
 

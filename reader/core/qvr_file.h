@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +154,7 @@ class QVRFile : public _QVRFILE {
   void noteFixationEnd(ScanState& st, const EData& ev);
   void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
   bool passedScanLimit(int64_t pos);
+  void openDebugTrace();
   void finishScan();
 
   // Hooks of the index repairs (ordering and consistency pass).
@@ -202,6 +204,11 @@ class QVRFile : public _QVRFILE {
   bool disableTimeFix = false;
   UINT32 minTime = 0, maxTime = 0;
   int raw_samples = 0;
+  // The scan's debug trace, open while the scan runs when CONFIG asks.
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<FILE, FileCloser> debugFile;
 
   // Message log merging (filled in by the message log reader).
   uint32_t inputType = 0;

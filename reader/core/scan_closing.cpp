@@ -4,7 +4,11 @@
 // the index repairs; until then the index stays in file order.
 #include "qvr_file.h"
 
-void QVRFile::finishScan() { sortItems(); }
+void QVRFile::finishScan() {
+  // The trace's closing totals and the per-tag trace come with the repairs.
+  debugFile.reset();
+  sortItems();
+}
 
 void QVRFile::sortItems() {
   // Ordering by time with its tie-breaks belongs to the index repairs.

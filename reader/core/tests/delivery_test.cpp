@@ -162,4 +162,55 @@ TEST(Delivery, SampleOutsideABlockLeavesThePreviousRecord) {
   EXPECT_EQ(text(s), "before");
 }
 
+TEST(Delivery, BlinkStartMadeByTheLibrary) {
+  auto w = coretest::mxWriter();
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  QVRItem made(-1, 2 * 256 + ITEM_BLINK_START, 0xFFFF, 2001);
+  ASSERT_EQ(d->qvr->readItem(&made, 0), 0);
+  const ALLF_DATA* b = d->qvr->getFData();
+  EXPECT_EQ(+b->fe.type, ITEM_BLINK_START);
+  EXPECT_EQ(+b->fe.eye, 1);
+  EXPECT_EQ(+b->fe.time, 1000u);
+  EXPECT_EQ(+b->fe.sttime, 1000u);
+  EXPECT_EQ(+b->fe.message, nullptr);
+}
+
+TEST(Delivery, UnknownItemTypeGivesAZeroedRecord) {
+  auto w = coretest::mxWriter();
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  d->qvr->getFData()->fe.type = 7;
+  QVRItem odd(10, 99, 0, 0);
+  EXPECT_EQ(d->qvr->readItem(&odd, 0), -1);
+  EXPECT_EQ(+d->qvr->getFData()->fe.type, 0);
+}
+
+TEST(Delivery, PlaceholderSamplesAreDeliveredMissing) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1000u, 1002u, 1004u, 1012u, 1014u})
+    w.sample(coretest::gazeSample(t), coretest::absoluteTime());
+  w.end_block(1020);
+  w.end_tag();
+  auto d = openWriter(w, 2);
+  ASSERT_NE(d->qvr, nullptr);
+  std::vector<uint32_t> times;
+  for (int t; (t = d->qvr->getNextData()) != ITEM_NONE;) {
+    if (t != ITEM_SAMPLE) continue;
+    ALLF_DATA* s = d->qvr->getFloatData();
+    ASSERT_NE(s, nullptr);
+    times.push_back(s->fs.time);
+    const bool made = s->fs.time > 1004 && s->fs.time < 1012;
+    EXPECT_EQ(+s->fs.gx[0] == MISSING_VALUE, made) << s->fs.time;
+    if (made) {
+      EXPECT_EQ(+s->fs.flags, 0xC000);
+    }
+  }
+  EXPECT_EQ(times, (std::vector<uint32_t>{1000, 1002, 1004, 1006, 1008, 1010,
+                                          1012, 1014}));
+}
+
 }  // namespace

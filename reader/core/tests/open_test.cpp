@@ -182,14 +182,21 @@ TEST(Open, ConfigurationIsSharedByAllFiles) {
   auto w = coretest::mxWriter();
   w.end_tag();
   TempFile f(w.bytes());
-  char name[] = "trace.txt";
-  CONFIG cfg = {12.5f, 13.5f, 1, name};
-  QVRFile file(f.c_str(), 0, 1, 1, &cfg);
-  EXPECT_EQ(default_config.default_rx, 12.5f);
-  ASSERT_NE(default_config.debug_file_name, nullptr);
-  EXPECT_STREQ(default_config.debug_file_name, "trace.txt");
-  EXPECT_NE(default_config.debug_file_name, name);  // a copy of its own
-  CONFIG off = {MISSING_VALUE, MISSING_VALUE, 0, name};
+  TempFile trace;
+  std::string name = trace.path();
+  CONFIG cfg = {12.5f, 13.5f, 1, name.data()};
+  {
+    QVRFile file(f.c_str(), 0, 1, 1, &cfg);
+    EXPECT_EQ(default_config.default_rx, 12.5f);
+    ASSERT_NE(default_config.debug_file_name, nullptr);
+    EXPECT_EQ(default_config.debug_file_name, name);
+    EXPECT_NE(default_config.debug_file_name, name.data());  // its own copy
+  }
+  const Bytes written = qvrw::read_bytes(trace.path());
+  EXPECT_EQ(std::string(written.begin(), written.end()),
+            "Start of debug  file size " + std::to_string(w.bytes().size()) +
+                " \n");
+  CONFIG off = {MISSING_VALUE, MISSING_VALUE, 0, name.data()};
   QVRFile other(f.c_str(), 0, 1, 1, &off);
   EXPECT_EQ(default_config.debug_file_name, nullptr);
   EXPECT_EQ(default_config.default_rx, MISSING_VALUE);
