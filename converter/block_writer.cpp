@@ -1,10 +1,158 @@
-// Recording block lines.  Nothing is written yet.
+// Recording block lines: START with the lines that describe the block, and
+// END with the block's average resolution.  The block start also decides
+// the position kind that the sample and event lines of the block show.
 #include "block_writer.h"
 
-int print_recording(QVRFILE* handle, RECORDINGS* recording) {
-  if (recording != nullptr && recording->state != 0)
-    return print_start(recording, handle);
+#include <cstdio>
+
+#include "driver.h"
+#include "options.h"
+#include "print.h"
+#include "value_printer.h"
+
+namespace {
+
+constexpr int kRawPupil = 64;
+constexpr int kHref = 128;
+constexpr int kGaze = 192;
+
+constexpr UINT16 kHasGaze = 0x0400;
+constexpr UINT16 kHasHref = 0x0800;
+constexpr UINT16 kHasRawPupil = 0x1000;
+constexpr UINT16 kHasHeadData = 0x0010;
+
+bool has_left(const RECORDINGS& r) { return r.eye == 1 || r.eye == 3; }
+bool has_right(const RECORDINGS& r) { return r.eye == 2 || r.eye == 3; }
+bool has_samples(const RECORDINGS& r) {
+  return r.record_type == 1 || r.record_type == 3;
+}
+bool has_events(const RECORDINGS& r) {
+  return r.record_type == 2 || r.record_type == 3;
+}
+
+const char* kind_name(int kind) {
+  if (kind == kRawPupil) return "PUPIL";
+  if (kind == kHref) return "HREF";
+  return "GAZE";
+}
+
+void put_rate(AscLine& line, const RECORDINGS& r) {
+  char text[kMaxValueText];
+  char* end = number_format::put_fixed(text, r.sample_rate, 2, 7);
+  line.text("\tRATE\t").text(std::string_view(text, end - text));
+}
+
+// TRACKING and FILTER: known from format revision 1 on.
+void put_tracking(AscLine& line, const RECORDINGS& r) {
+  if (options.file_revision <= 0) return;
+  line.text("\tTRACKING\t").text(r.recording_mode != 0 ? "CR" : "P");
+  line.text("\tFILTER\t").number(static_cast<long long>(r.filter_type));
+}
+
+void put_eyes(AscLine& line, const RECORDINGS& r) {
+  if (options.output_left && has_left(r)) line.text("\tLEFT");
+  if (options.output_right && has_right(r)) line.text("\tRIGHT");
+}
+
+void print_start_line(const RECORDINGS& r) {
+  bool eye_data = options.output_eye_events || options.output_samples;
+  AscLine line;
+  line.text("START\t").number(static_cast<unsigned long long>(r.time));
+  line.text(options.float_time ? ".0" : "").text(" \t");
+  if (eye_data && options.output_left && has_left(r)) line.text("LEFT\t");
+  if (eye_data && options.output_right && has_right(r)) line.text("RIGHT\t");
+  if (has_samples(r)) line.text("SAMPLES\t");
+  if (has_events(r)) line.text("EVENTS");
+  line.text("\n");
+}
+
+void print_events_line(const RECORDINGS& r) {
+  AscLine line;
+  line.text("EVENTS\t").text(kind_name(r.pos_type));
+  put_eyes(line, r);
+  if (options.output_resolution) line.text("\tRES");
+  put_rate(line, r);
+  put_tracking(line, r);
+  line.text("\n");
+}
+
+void print_samples_line(const RECORDINGS& r) {
+  AscLine line;
+  line.text("SAMPLES\t").text(kind_name(options.sample_type));
+  put_eyes(line, r);
+  if (options.output_velocity) line.text("\tVEL");
+  if (options.output_resolution) line.text("\tRES");
+  if (options.head_data_mode == 1) line.text("\tHMARKER");
+  if (options.head_data_mode == 2 && (r.sflags & kHasHeadData) != 0)
+    line.text("\tHTARGET");
+  if (options.head_data_mode == 3 && options.file_revision > 1)
+    line.text("\tHPOSE");
+  put_rate(line, r);
+  put_tracking(line, r);
+  if (options.output_input) line.text("\tINPUT");
+  if (options.output_buttons) line.text("\tBUTTONS");
+  line.text("\n");
+}
+
+}  // namespace
+
+int choose_sample_type(int preferred, UINT16 sflags) {
+  bool gaze = (sflags & kHasGaze) != 0;
+  bool href = (sflags & kHasHref) != 0;
+  bool raw = (sflags & kHasRawPupil) != 0;
+  if (!gaze && !href && !raw) return preferred;
+  if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
+  if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
+  return gaze ? kGaze : href ? kHref : kRawPupil;
+}
+
+void print_block_start(const RECORDINGS& r, int file_revision) {
+  options.file_revision = file_revision;
+  if (options.output_events) {
+    print_start_line(r);
+    print_raw("PRESCALER\t1\nVPRESCALER\t1\n", 25);
+    print(r.pupil_type != 0 ? "PUPIL\tDIAMETER\n" : "PUPIL\tAREA\n");
+    if (options.output_eye_events && has_events(r)) {
+      options.event_position_type = r.pos_type;
+      print_events_line(r);
+    }
+  }
+  if (!options.output_samples || !has_samples(r)) return;
+  int preferred = options.preferred_sample_type;
+  options.sample_type = choose_sample_type(preferred, r.sflags);
+  if (options.sample_type != preferred) {
+    std::printf("\rWARNING: preferred sample type %s not available: using %s "
+                "data\n",
+                kind_name(preferred), kind_name(options.sample_type));
+  }
+  if (options.output_events) print_samples_line(r);
+}
+
+void print_block_end(const RECORDINGS& r) {
+  if (!options.output_events) return;
+  AscLine line;
+  line.text("END\t").number(static_cast<unsigned long long>(r.time));
+  line.text(" \t");
+  if (has_samples(r)) line.text("SAMPLES\t");
+  if (has_events(r)) line.text("EVENTS");
+  line.text("\tRES");
+  if (ppd_count != 0) {
+    line.value(2, ppd_x / ppd_count).value(2, ppd_y / ppd_count);
+    ppd_x = ppd_y = ppd_count = 0;
+  } else {
+    line.value(2, options.default_rx).value(2, options.default_ry);
+  }
+  line.text("\n");
+}
+
+int print_start(RECORDINGS* recording, QVRFILE* handle) {
+  print_block_start(*recording, qvr_get_revision(handle));
   return 1;
 }
 
-int print_start(RECORDINGS*, QVRFILE*) { return 1; }
+int print_recording(QVRFILE* handle, RECORDINGS* recording) {
+  if (recording == nullptr) return 1;
+  if (recording->state != 0) return print_start(recording, handle);
+  print_block_end(*recording);
+  return 1;
+}

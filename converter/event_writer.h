@@ -10,4 +10,8 @@
 // (written, or dropped by a message filter), 1 when it was not selected.
 int print_event(FEVENT* event, unsigned int interval);
 
+// Forgets the start times kept for the "-v" check of event pairs, as at
+// program start.
+void clear_event_pairs();
+
 #endif

@@ -1,0 +1,171 @@
+// Number columns of fixation and saccade end lines.  The arithmetic mixes
+// single and double precision on purpose: values are rounded to float where
+// the tracker's own tools round them, so that printed numbers agree to the
+// last decimal with what users compare them against.
+#include "event_columns.h"
+
+#include <cmath>
+
+#include "display_mapping.h"
+#include "options.h"
+
+namespace {
+
+constexpr double kHrefDistanceSquared = 225000000.0;  // (15000 HREF units)^2
+constexpr double kDegreesPerRadian = 57.2958;
+constexpr double kDegreesPerRadianAmplitude = 57.296;
+
+constexpr UINT16 kReadVelocity = 0x0100;    // avel and pvel supplied
+constexpr UINT16 kReadResolution = 0x0200;  // supd/eupd supplied
+constexpr UINT16 kReadExtended = 0x4000;    // head and eye columns supplied
+
+constexpr int kRawPupil = 64;
+constexpr int kHref = 128;
+
+bool valid(float v) { return v != MISSING_VALUE && v != NOT_RECORDED; }
+
+float identity(float v) { return v; }
+
+bool has(const FEVENT& ev, UINT16 bit) { return (ev.read & bit) != 0; }
+
+// Velocity column: the peak velocity when the event carries velocities.
+void put_peak_velocity(AscLine& line, const FEVENT& ev, int precision) {
+  if (has(ev, kReadVelocity))
+    line.value(precision, ev.pvel);
+  else
+    line.missing();
+}
+
+// Start and end positions of the saccade in the display, then its amplitude
+// in degrees and its peak velocity.  Raw pupil blocks have no degrees: their
+// velocity-based amplitude is velocity times duration.
+void put_saccade_positions(AscLine& line, const FEVENT& ev, int position_type,
+                           unsigned duration) {
+  float sx = getMappedX(ev.gstx), sy = getMappedY(ev.gsty);
+  float ex = getMappedX(ev.genx), ey = getMappedY(ev.geny);
+  line.value(1, sx).value(1, sy).value(1, ex).value(1, ey);
+  if (has(ev, kReadResolution)) {
+    float rx = combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX);
+    float ry = combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY);
+    if (rx == MISSING_VALUE || ry == MISSING_VALUE) {
+      line.missing();
+    } else {
+      float dx = (sx - ex) / rx;
+      float dy = (sy - ey) / ry;
+      line.value(2, std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+    }
+    put_peak_velocity(line, ev, 0);
+  } else if (has(ev, kReadVelocity)) {
+    float amplitude = position_type == kRawPupil
+                          ? static_cast<float>(duration) * ev.avel
+                          : static_cast<float>(duration) / 1000.0f * ev.avel;
+    line.value(2, amplitude).value(1, ev.pvel);
+  } else {
+    line.missing().missing();
+  }
+}
+
+void put_default_resolution(AscLine& line) {
+  line.value(2, options.default_rx).value(2, options.default_ry);
+}
+
+}  // namespace
+
+HrefResolution href_resolution(float x, float y) {
+  float xx = x * x;
+  float yy = y * y;
+  double s = static_cast<double>(xx) + static_cast<double>(yy) +
+             kHrefDistanceSquared;
+  float qx = static_cast<float>(s / std::sqrt(yy + kHrefDistanceSquared));
+  float qy = static_cast<float>(s / std::sqrt(xx + kHrefDistanceSquared));
+  return {qx / kDegreesPerRadian, qy / kDegreesPerRadian};
+}
+
+double href_amplitude(const FEVENT& ev) {
+  double hstx = ev.hstx, hsty = ev.hsty, henx = ev.henx, heny = ev.heny;
+  float px = ev.hstx * ev.henx;
+  float py = ev.hsty * ev.heny;
+  double numerator = static_cast<double>(px) + kHrefDistanceSquared +
+                     static_cast<double>(py);
+  double denominator =
+      std::sqrt((henx * henx + kHrefDistanceSquared + heny * heny) *
+                (hstx * hstx + kHrefDistanceSquared + hsty * hsty));
+  float q = static_cast<float>(numerator / denominator);
+  return std::acos(q) * kDegreesPerRadianAmplitude;
+}
+
+float combine_resolution(float a, float b, float (*map)(float)) {
+  bool va = valid(a), vb = valid(b);
+  if (va && vb) return map(a + b) * 0.5f;
+  if (va) return map(a);
+  if (vb) return map(b);
+  return MISSING_VALUE;
+}
+
+void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
+  if (position_type == kHref)
+    line.value(1, ev.havx).value(1, ev.havy).value(0, ev.ava);
+  float gx = getMappedX(ev.gavx), gy = getMappedY(ev.gavy);
+  line.value(1, gx).value(1, gy).value(0, ev.ava);
+  if (!options.output_resolution) return;
+  if (position_type != kHref) {
+    if (!has(ev, kReadResolution)) {
+      line.missing().missing();
+      return;
+    }
+    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX))
+        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY));
+  } else if (has(ev, kReadResolution)) {
+    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, identity))
+        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, identity));
+  } else {
+    HrefResolution r = href_resolution(gx, gy);
+    line.value(2, r.x).value(2, r.y);
+  }
+}
+
+void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
+                         unsigned duration) {
+  if (position_type == kHref) {
+    line.value(0, ev.hstx).value(0, ev.hsty).value(0, ev.henx).value(0, ev.heny);
+    line.value(2, href_amplitude(ev));
+    put_peak_velocity(line, ev, 0);
+  }
+  put_saccade_positions(line, ev, position_type, duration);
+  if (!options.output_resolution) return;
+  if (position_type == kHref) {
+    HrefResolution r = href_resolution((ev.hstx + ev.henx) / 2,
+                                       (ev.hsty + ev.heny) / 2);
+    line.value(2, r.x).value(2, r.y);
+  } else if (!has(ev, kReadResolution) || options.fixed_resolution) {
+    put_default_resolution(line);
+  } else {
+    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX))
+        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY));
+  }
+}
+
+void put_extended_columns(AscLine& line, const FEVENT& ev) {
+  if (!has(ev, kReadExtended)) return;
+  if (!options.no_extended_data) {
+    for (float v : {ev.headInSpaceX_start, ev.headInSpaceY_start,
+                    ev.headInSpaceX_end, ev.headInSpaceY_end,
+                    ev.headInSpaceX_avg, ev.headInSpaceY_avg,
+                    ev.eyeInHeadX_start, ev.eyeInHeadY_start,
+                    ev.eyeInHeadX_end, ev.eyeInHeadY_end, ev.eyeInHeadX_avg,
+                    ev.eyeInHeadY_avg})
+      line.value(3, v);
+  }
+  if (!options.no_head_tracking) {
+    for (float v : {ev.headRotationX_start, ev.headRotationY_start,
+                    ev.headRotationZ_start, ev.headRotationX_end,
+                    ev.headRotationY_end, ev.headRotationZ_end,
+                    ev.headRotationX_avg, ev.headRotationY_avg,
+                    ev.headRotationZ_avg, ev.headPositionX_start,
+                    ev.headPositionY_start, ev.headPositionZ_start,
+                    ev.headPositionX_end, ev.headPositionY_end,
+                    ev.headPositionZ_end, ev.headPositionX_avg,
+                    ev.headPositionY_avg, ev.headPositionZ_avg})
+      line.value(3, v);
+  }
+}

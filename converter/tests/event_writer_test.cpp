@@ -1,0 +1,600 @@
+// Event lines: each line form as a table of records against expected text,
+// the message filters, the header block, the selection, the resolution sums
+// and the time checks.
+#include "event_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asc_capture.h"
+#include "driver.h"
+#include "event_header.h"
+#include "message_filter.h"
+#include "options.h"
+
+namespace {
+
+constexpr float M = MISSING_VALUE;
+
+// A counted message string as the library hands it out.
+class Message {
+ public:
+  explicit Message(const std::string& text, int len = -1)
+      : bytes_(sizeof(INT16) + text.size() + 1, '\0') {
+    INT16 n = static_cast<INT16>(len >= 0 ? len : static_cast<int>(text.size()) + 1);
+    std::memcpy(bytes_.data(), &n, sizeof n);
+    std::memcpy(bytes_.data() + sizeof n, text.c_str(), text.size() + 1);
+  }
+  LSTRING* get() { return reinterpret_cast<LSTRING*>(bytes_.data()); }
+
+ private:
+  std::vector<char> bytes_;
+};
+
+FEVENT event(int type, int eye, UINT32 st, UINT32 en) {
+  FEVENT ev{};
+  ev.type = static_cast<INT16>(type);
+  ev.eye = static_cast<INT16>(eye);
+  ev.time = ev.sttime = st;
+  ev.entime = en;
+  return ev;
+}
+
+class EventWriter : public testing::Test {
+ protected:
+  void SetUp() override {
+    init_options();
+    options.event_header_done = 1;  // header tests clear it themselves
+    options.event_position_type = 192;
+    clear_event_pairs();
+    ppd_x = ppd_y = ppd_count = 0;
+    out.take();  // attach the capture again after init_options
+  }
+  void TearDown() override { init_options(); }
+
+  std::string line_of(FEVENT ev, unsigned interval = 0) {
+    print_event(&ev, interval);
+    return out.take();
+  }
+
+  AscCapture out;
+};
+
+struct LineCase {
+  const char* name;
+  std::function<void()> set_options;
+  std::function<FEVENT()> make;
+  unsigned interval;
+  const char* expected;
+};
+
+FEVENT fixation_end() {
+  FEVENT ev = event(ITEM_FIXATION_END, 0, 1000, 1099);
+  ev.gavx = 512.5f;
+  ev.gavy = 384.0f;
+  ev.ava = 1200.4f;
+  ev.havx = -1234.5f;
+  ev.havy = 250.0f;
+  return ev;
+}
+
+FEVENT saccade_end() {
+  FEVENT ev = event(ITEM_SACCADE_END, 1, 2000, 2039);
+  ev.gstx = 100;
+  ev.gsty = 200;
+  ev.genx = 400;
+  ev.geny = 600;
+  ev.supd_x = ev.eupd_x = 30;
+  ev.supd_y = ev.eupd_y = 20;
+  ev.avel = 150.0f;
+  ev.pvel = 321.6f;
+  ev.read = 0x0300;
+  return ev;
+}
+
+void nothing() {}
+
+TEST_F(EventWriter, LineForms) {
+  const LineCase cases[] = {
+      {"start lines", nothing,
+       [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }, 0,
+       "SFIX L   1000\n"},
+      {"saccade start right", nothing,
+       [] { return event(ITEM_SACCADE_START, 1, 7, 0); }, 0,
+       "SSACC R  7\n"},
+      {"blink start", nothing,
+       [] { return event(ITEM_BLINK_START, 0, 7, 0); }, 0, "SBLINK L 7\n"},
+      {"start with tabs", [] { options.use_tabs = 1; },
+       [] { return event(ITEM_BLINK_START, 1, 7, 0); }, 0, "SBLINK\tR\t7\n"},
+      {"float time start", [] { options.float_time = 1; },
+       [] { return event(ITEM_SACCADE_START, 0, 7, 0); }, 0,
+       "SSACC L  7.0\n"},
+      {"fixation end, gaze", nothing, fixation_end, 1,
+       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\n"},
+      {"fixation end, float time: suffix on all three times",
+       [] { options.float_time = 1; }, fixation_end, 1,
+       "EFIX L   1000.0\t1099.0\t100.0\t  512.5\t  384.0\t   1200\n"},
+      {"fixation end with tabs", [] { options.use_tabs = 1; }, fixation_end, 4,
+       "EFIX\tL\t1000\t1099\t103\t512.5\t384.0\t1200\n"},
+      {"fixation end, HREF block adds the HREF average",
+       [] { options.event_position_type = 128; }, fixation_end, 1,
+       "EFIX L   1000\t1099\t100\t-1234.5\t  250.0\t   1200\t  512.5\t  384.0"
+       "\t   1200\n"},
+      {"fixation end, -res without resolution words",
+       [] { options.output_resolution = 1; }, fixation_end, 1,
+       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t   .\t   .\n"},
+      {"fixation end, -res, both resolution words missing",
+       [] { options.output_resolution = 1; },
+       [] {
+         FEVENT ev = fixation_end();
+         ev.read = 0x0200;
+         ev.supd_x = ev.eupd_x = ev.supd_y = ev.eupd_y = -32768.0f;
+         return ev;
+       },
+       1, "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t   .\t   .\n"},
+      {"fixation end, -res, start and end resolution averaged",
+       [] { options.output_resolution = 1; },
+       [] {
+         FEVENT ev = fixation_end();
+         ev.read = 0x0200;
+         ev.supd_x = 30;
+         ev.eupd_x = 31;
+         ev.supd_y = M;  // only the end value is valid
+         ev.eupd_y = 29.5f;
+         return ev;
+       },
+       1,
+       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t  30.50\t  29.50\n"},
+      {"fixation end, -res, HREF resolution of the average position",
+       [] {
+         options.output_resolution = 1;
+         options.event_position_type = 128;
+       },
+       [] {
+         FEVENT ev = fixation_end();
+         ev.gavx = ev.gavy = 0;
+         ev.havx = ev.havy = 0;
+         ev.ava = 0;
+         return ev;
+       },
+       1,
+       "EFIX L   1000\t1099\t100\t    0.0\t    0.0\t      0\t    0.0\t    0.0"
+       "\t      0\t 261.80\t 261.80\n"},
+      {"saccade end, gaze, amplitude from resolution", nothing, saccade_end,
+       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t  22.36\t    322\n"},
+      {"saccade end, gaze, amplitude from velocity", nothing,
+       [] {
+         FEVENT ev = saccade_end();
+         ev.read = 0x0100;
+         return ev;
+       },
+       0, "ESACC R  2000\t2039\t39\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t   5.85\t  321.6\n"},
+      {"saccade end, pupil block: amplitude is velocity times duration",
+       [] { options.event_position_type = 64; },
+       [] {
+         FEVENT ev = saccade_end();
+         ev.read = 0x0100;
+         ev.entime = 2019;
+         ev.avel = 100.0f;
+         return ev;
+       },
+       1, "ESACC R  2000\t2019\t20\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t2000.00\t  321.6\n"},
+      {"saccade end without amplitude data", nothing,
+       [] {
+         FEVENT ev = saccade_end();
+         ev.read = 0;
+         return ev;
+       },
+       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t   .\t   .\n"},
+      {"saccade end, resolution pair incomplete: amplitude missing", nothing,
+       [] {
+         FEVENT ev = saccade_end();
+         ev.supd_y = ev.eupd_y = M;
+         return ev;
+       },
+       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t   .\t    322\n"},
+      {"saccade end, -res", [] { options.output_resolution = 1; },
+       saccade_end, 1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t  22.36\t    322\t  30.00\t  20.00\n"},
+      {"saccade end, -res -setres: the fixed resolution",
+       [] {
+         options.output_resolution = 1;
+         options.fixed_resolution = 1;
+         options.default_rx = 40;
+         options.default_ry = 41;
+       },
+       saccade_end, 1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t  22.36\t    322\t  40.00\t  41.00\n"},
+      {"saccade end, -res without resolution words: defaults (missing)",
+       [] { options.output_resolution = 1; },
+       [] {
+         FEVENT ev = saccade_end();
+         ev.read = 0;
+         return ev;
+       },
+       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+          "\t   .\t   .\t   .\t   .\n"},
+      {"saccade end, HREF block",
+       [] {
+         options.event_position_type = 128;
+         options.output_resolution = 1;
+       },
+       [] {
+         FEVENT ev = saccade_end();
+         ev.hstx = 0;
+         ev.hsty = 0;
+         ev.henx = 15000;
+         ev.heny = 0;
+         return ev;
+       },
+       1, "ESACC R  2000\t2039\t40\t      0\t      0\t  15000\t      0"
+          "\t  45.00\t    322\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36"
+          "\t    322\t 327.25\t 292.70\n"},
+      {"blink end, no further columns", nothing,
+       [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }, 2,
+       "EBLINK R 5000\t5100\t102\n"},
+      {"end before start wraps the duration", nothing,
+       [] { return event(ITEM_BLINK_END, 0, 10, 8); }, 1,
+       "EBLINK L 10\t8\t4294967295\n"},
+      {"input", nothing,
+       [] {
+         FEVENT ev = event(ITEM_INPUT, 0, 300, 300);
+         ev.input = 0x00ff;
+         return ev;
+       },
+       0, "INPUT\t300\t255\n"},
+      {"input, float time", [] { options.float_time = 1; },
+       [] { return event(ITEM_INPUT, 0, 300, 300); }, 0, "INPUT\t300.0\t0\n"},
+      {"button word 0x0301: two lines", nothing,
+       [] {
+         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
+         ev.buttons = 0x0301;
+         return ev;
+       },
+       0, "BUTTON\t400\t1\t1\nBUTTON\t400\t2\t0\n"},
+      {"button 8", nothing,
+       [] {
+         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
+         ev.buttons = 0x8080;
+         return ev;
+       },
+       0, "BUTTON\t400\t8\t1\n"},
+      {"no changed button: nothing", nothing,
+       [] {
+         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
+         ev.buttons = 0x00ff;
+         return ev;
+       },
+       0, ""},
+      {"break", nothing, [] { return event(ITEM_BREAK, 0, 1, 1); }, 0,
+       "** BREAK IN DATA STREAM **\n"},
+      {"marker and block codes write nothing", nothing,
+       [] { return event(ITEM_SAMPLES_START, 0, 1, 1); }, 0, ""},
+  };
+  for (const LineCase& c : cases) {
+    SetUp();
+    c.set_options();
+    EXPECT_EQ(line_of(c.make(), c.interval), c.expected) << c.name;
+  }
+}
+
+FEVENT extended_fixation_start() {
+  FEVENT ev = event(ITEM_FIXATION_START, 0, 10, 0);
+  ev.read = 0x4000;
+  float* first = &ev.headInSpaceX_start;
+  for (int i = 0; i < 30; ++i) {
+    float v = static_cast<float>(i + 1) / 8;
+    std::memcpy(first + i, &v, sizeof v);
+  }
+  return ev;
+}
+
+std::string extended_values(int from, int to) {
+  std::string s;
+  char buf[32];
+  for (int i = from; i < to; ++i) {
+    std::snprintf(buf, sizeof buf, "\t%7.3f", (i + 1) / 8.0);
+    s += buf;
+  }
+  return s;
+}
+
+TEST_F(EventWriter, ExtendedColumns) {
+  EXPECT_EQ(line_of(extended_fixation_start()),
+            "SFIX L   10" + extended_values(0, 30) + "\n");
+  options.no_extended_data = 1;
+  EXPECT_EQ(line_of(extended_fixation_start()),
+            "SFIX L   10" + extended_values(12, 30) + "\n");
+  options.no_extended_data = 0;
+  options.no_head_tracking = 1;
+  EXPECT_EQ(line_of(extended_fixation_start()),
+            "SFIX L   10" + extended_values(0, 12) + "\n");
+  // Extended columns follow the resolution columns of an end line.
+  SetUp();
+  options.output_resolution = 1;
+  FEVENT ev = extended_fixation_start();
+  ev.type = ITEM_FIXATION_END;
+  ev.entime = 10;
+  ev.gavx = ev.gavy = ev.ava = 0;
+  EXPECT_EQ(line_of(ev),
+            "EFIX L   10\t10\t0\t    0.0\t    0.0\t      0\t   .\t   ." +
+                extended_values(0, 30) + "\n");
+}
+
+TEST_F(EventWriter, MessageLines) {
+  Message m("TRIALID 3");
+  FEVENT ev = event(ITEM_MESSAGE, 0, 12345, 12345);
+  ev.message = m.get();
+  EXPECT_EQ(line_of(ev), "MSG\t12345 TRIALID 3\n");
+  options.use_tabs = 1;
+  options.float_time = 1;
+  EXPECT_EQ(line_of(ev), "MSG\t12345.0\tTRIALID 3\n");
+}
+
+TEST_F(EventWriter, LongMessageIsWrittenWhole) {
+  std::string text(65000, 'x');
+  Message m(text, 32767);  // a joined long message: len is not the length
+  FEVENT ev = event(ITEM_MESSAGE, 0, 1, 1);
+  ev.message = m.get();
+  EXPECT_EQ(line_of(ev), "MSG\t1 " + text + "\n");
+}
+
+struct FilterCase {
+  const char* name;
+  std::function<void()> set_options;
+  std::string text;
+  bool written;
+};
+
+TEST_F(EventWriter, MessageFilters) {
+  auto nv = [] { options.hide_viewer_commands = 1; };
+  auto fout = [] {
+    std::strcpy(options.filter_texts[0], "SYNC");
+    std::strcpy(options.filter_texts[1], "secret");
+    options.filter_count = 2;
+  };
+  const FilterCase cases[] = {
+      {"-nmsg", [] { options.output_messages = 0; }, "hello", false},
+      {"-nv: viewer command after an offset", nv, "  -12 !V DRAWBOX 1", false},
+      {"-nv: viewer command", nv, "!V TRIAL_VAR x 1", false},
+      {"-nv: only \"!V\" is written", nv, "!V", true},
+      {"-nv: \"!EG\" needs four characters", nv, "!EG", true},
+      {"-nv: \"!EG\" command", nv, "!EGx", false},
+      {"without -nv viewer commands are written", nothing, "!V DRAW", true},
+      {"-nv: a viewer command inside the text stays", nv, "note !V x", true},
+      {"-fout: text anywhere", fout, "  a secret word", false},
+      {"-fout: second text", fout, "SYNCTIME", false},
+      {"-fout: no match", fout, "sync", true},
+      {"!GEOM hidden without -geom", nothing, "!GEOM screen_pixel r 1", false},
+      {"!GEOM after an offset", nothing, "5 !GEOM x", false},
+      {"!GEOM written with -geom", [] { options.geom_messages = 1; },
+       "!GEOM screen_pixel r 1", true},
+      {"!MIPI hidden", nothing, "!MIPI 1", false},
+      {"!IMU hidden", nothing, "!IMU 1", false},
+      {"!IMU needs five characters", nothing, "!IMU", true},
+      {"!GEOM needs six characters", nothing, "!GEOM", true},
+  };
+  for (const FilterCase& c : cases) {
+    SetUp();
+    c.set_options();
+    Message m(c.text);
+    FEVENT ev = event(ITEM_MESSAGE, 0, 9, 9);
+    ev.message = m.get();
+    EXPECT_EQ(print_event(&ev, 0), 0) << c.name;  // filtered still counts
+    EXPECT_EQ(out.take(), c.written ? "MSG\t9 " + c.text + "\n" : "") << c.name;
+  }
+}
+
+TEST_F(EventWriter, EmptyOrAbsentMessageWritesNothing) {
+  FEVENT ev = event(ITEM_MESSAGE, 0, 9, 9);
+  EXPECT_EQ(print_event(&ev, 0), 0);
+  Message m("text", 0);
+  ev.message = m.get();
+  EXPECT_EQ(print_event(&ev, 0), 0);
+  EXPECT_EQ(out.take(), "");
+}
+
+TEST_F(EventWriter, CommandPosition) {
+  EXPECT_EQ(command_position("!V x"), 0u);
+  EXPECT_EQ(command_position("  -12  !V"), 7u);
+  EXPECT_EQ(command_position("12!V"), 2u);
+  EXPECT_EQ(command_position("-"), 1u);
+  EXPECT_EQ(command_position("   "), 3u);
+}
+
+TEST_F(EventWriter, Selection) {
+  struct Case {
+    const char* name;
+    std::function<void()> set_options;
+    int type;
+    int eye;
+    int result;
+  };
+  const Case cases[] = {
+      {"default", nothing, ITEM_FIXATION_END, 0, 0},
+      {"-nst drops start events", [] { options.output_start_events = 0; },
+       ITEM_SACCADE_START, 0, 1},
+      {"-nst drops block start codes", [] { options.output_start_events = 0; },
+       ITEM_EVENTS_START, 0, 1},
+      {"-nst keeps end events", [] { options.output_start_events = 0; },
+       ITEM_SACCADE_END, 0, 0},
+      {"-s drops everything", [] { options.output_events = 0; }, ITEM_INPUT,
+       0, 1},
+      {"-neye drops eye events", [] { options.output_eye_events = 0; },
+       ITEM_BLINK_END, 1, 1},
+      {"-neye keeps inputs", [] { options.output_eye_events = 0; }, ITEM_INPUT,
+       1, 0},
+      {"-nl drops left events", [] { options.output_left = 0; },
+       ITEM_FIXATION_START, 0, 1},
+      {"-nl keeps right events", [] { options.output_left = 0; },
+       ITEM_FIXATION_START, 1, 0},
+      {"-nr drops right events (any eye but 0)",
+       [] { options.output_right = 0; }, ITEM_FIXATION_START, 7, 1},
+      {"markers are selected but write nothing", nothing, ITEM_MARKER_START, 0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.set_options();
+    FEVENT ev = event(c.type, c.eye, 5, 6);
+    EXPECT_EQ(print_event(&ev, 0), c.result) << c.name;
+    if (c.result == 1) {
+      EXPECT_EQ(out.take(), "") << c.name;
+    }
+  }
+}
+
+const char kEventHeader[] =
+    "** COLUMNS MSG EVENT\n** time\tmessage\n"
+    "** COLUMNS BUTTON EVENT\n** time\tmessage\n"
+    "** COLUMNS SFIX EVENT\n** type\teye\tstime\n"
+    "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\tintl\tavgx\tavgy\tavgps\n"
+    "** COLUMNS SBLINK EVENT\n** type\teye\tstime\n"
+    "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl\n"
+    "** COLUMNS SSACC EVENT\n** type\teye\tstime\n"
+    "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\tintl\tgstx\tgsty\tgenx"
+    "\tgeny\tavel\tpvel\n";
+
+TEST_F(EventWriter, HeaderBlockOncePerFileAtFirstNonMessage) {
+  options.event_header_done = 0;
+  options.no_headers = 0;  // -eh
+  Message m("first");
+  FEVENT msg = event(ITEM_MESSAGE, 0, 1, 1);
+  msg.message = m.get();
+  print_event(&msg, 0);
+  FEVENT marker = event(ITEM_SAMPLES_START, 0, 2, 2);
+  print_event(&marker, 0);
+  FEVENT fix = event(ITEM_FIXATION_START, 0, 3, 3);
+  print_event(&fix, 0);
+  EXPECT_EQ(out.take(),
+            std::string("MSG\t1 first\n") + kEventHeader + "SFIX L   3\n");
+  EXPECT_EQ(options.event_header_done, 1);
+}
+
+TEST_F(EventWriter, HeaderBlockConditions) {
+  struct Case {
+    const char* name;
+    std::function<void()> set_options;
+    bool written;
+  };
+  const Case cases[] = {
+      {"without -eh", [] { options.no_headers = 1; }, false},
+      {"-eh", nothing, true},
+      {"-eh -res: none", [] { options.output_resolution = 1; }, false},
+      {"-eh -s: none", [] { options.output_events = 0; }, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    options.event_header_done = 0;
+    options.no_headers = 0;
+    c.set_options();
+    FEVENT ev = event(ITEM_INPUT, 0, 3, 3);
+    print_event(&ev, 0);
+    std::string text = out.take();
+    EXPECT_EQ(text.rfind(kEventHeader, 0) == 0, c.written) << c.name;
+    EXPECT_EQ(options.event_header_done, 1) << c.name;
+  }
+}
+
+TEST_F(EventWriter, ExtraHeaderNames) {
+  print_extra_header();
+  EXPECT_EQ(out.take(), "");  // trackers before Vorsan Q
+  options.tracker_revision = 4;
+  print_extra_header();
+  std::string all = out.take();
+  EXPECT_EQ(all.rfind("\thead-in-space-x-start\t", 0), 0u);
+  EXPECT_NE(all.find("\teye-in-head-y-avg\thead-rotation-x-start\t"),
+            std::string::npos);
+  EXPECT_EQ(all.size() - all.rfind("head-position-z-avg\t"),
+            std::strlen("head-position-z-avg\t"));
+  options.no_extended_data = 1;
+  print_extra_header();
+  EXPECT_EQ(out.take().rfind("\thead-rotation-x-start\t", 0), 0u);
+  options.no_head_tracking = 1;
+  print_extra_header();
+  EXPECT_EQ(out.take(), "");
+  options.no_extended_data = 0;
+  print_extra_header();
+  std::string eye_only = out.take();
+  EXPECT_EQ(eye_only.find("head-rotation"), std::string::npos);
+  EXPECT_EQ(eye_only.size() - eye_only.rfind("eye-in-head-y-avg\t"),
+            std::strlen("eye-in-head-y-avg\t"));
+}
+
+TEST_F(EventWriter, ResolutionCollectedWithoutSamples) {
+  options.output_samples = 0;
+  FEVENT ev = event(ITEM_FIXATION_END, 0, 1, 2);
+  ev.read = 0x0200;
+  ev.supd_x = 30;
+  ev.supd_y = 20;
+  ev.eupd_x = 32;
+  ev.eupd_y = 0.005f;  // implausible: this pair is left out
+  print_event(&ev, 0);
+  EXPECT_EQ(ppd_x, 30);
+  EXPECT_EQ(ppd_y, 20);
+  EXPECT_EQ(ppd_count, 1);
+  // Collected even when the event itself is not selected.
+  options.output_left = 0;
+  ev.eupd_y = 22;
+  EXPECT_EQ(print_event(&ev, 0), 1);
+  EXPECT_EQ(ppd_count, 3);
+  // Not with samples written, nor for HREF blocks.
+  options.output_samples = 1;
+  print_event(&ev, 0);
+  options.output_samples = 0;
+  options.event_position_type = 128;
+  print_event(&ev, 0);
+  EXPECT_EQ(ppd_count, 3);
+}
+
+TEST_F(EventWriter, EndBeforeStartComplaints) {
+  testing::internal::CaptureStdout();
+  FEVENT fix = event(ITEM_FIXATION_END, 0, 100, 90);
+  print_event(&fix, 0);
+  FEVENT sac = event(ITEM_SACCADE_END, 0, 100, 90);
+  options.float_time = 1;
+  print_event(&sac, 0);
+  FEVENT blink = event(ITEM_BLINK_END, 0, 100, 90);
+  print_event(&blink, 0);  // only with -v
+  options.verbose = 1;
+  options.float_time = 0;
+  print_event(&blink, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "###ENDFIX end time is less than start time 100 90\n"
+            "###ENDSACC end time is less than start time 100.0 90.0\n"
+            "###ENDBLINK end time is less than start time 100 90\n");
+}
+
+TEST_F(EventWriter, VerboseStartTimeMismatch) {
+  options.verbose = 1;
+  testing::internal::CaptureStdout();
+  FEVENT s = event(ITEM_FIXATION_START, 1, 1000, 0);
+  print_event(&s, 0);
+  FEVENT e = event(ITEM_FIXATION_END, 1, 1004, 1100);
+  print_event(&e, 0);
+  // A matching pair is silent and cleared.
+  FEVENT bs = event(ITEM_BLINK_START, 0, 2000, 0);
+  print_event(&bs, 0);
+  FEVENT be = event(ITEM_BLINK_END, 0, 2000, 2100);
+  print_event(&be, 0);
+  FEVENT ss = event(ITEM_SACCADE_START, 0, 3010, 0);
+  print_event(&ss, 0);
+  FEVENT se = event(ITEM_SACCADE_END, 0, 3000, 3100);
+  print_event(&se, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "start time miss match FIX 1000 1004 4\n"
+            "start time miss match SAC 3010 3000 -10\n");
+}
+
+}  // namespace
