@@ -15,6 +15,11 @@ constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP;
 // Spelled out rather than '.', whose idea of a line end depends on the
 // engine's newline setting.
 const char* const kGlob = "[^\\n]*?";
+// The final glob before the end anchor can stop only at the first line
+// feed or the end of the text: taking that run at once and giving nothing
+// back matches exactly what the lazy glob matches, and fails at once where
+// the lazy glob would retry every shorter length.
+const char* const kFinalGlob = "[^\\n]*+";
 // The end anchor: the end of the text, or just before a line feed that is
 // the text's very last character.
 const char* const kEndAnchor = "(?=\\n?\\z)";
@@ -121,24 +126,40 @@ std::vector<Piece> splitAtGlobs(const std::string& s) {
   return pieces;
 }
 
-// Appends one piece to the regular expression: unescaped stars become
-// globs, a backslash before '*', '(' or ')' makes that character literal,
-// everything else stands for itself.
-void appendPieceRegex(std::string& rx, const std::string& piece) {
+// A piece read as a sequence of globs and literal text: a backslash before
+// '*', '(' or ')' makes that character literal and is dropped, any other
+// character (a backslash before anything else included) stands for itself.
+struct Element {
+  bool glob;
+  std::string literal;  // the text itself, unescaped
+};
+
+std::vector<Element> readPiece(const std::string& piece) {
+  std::vector<Element> elements;
   for (std::size_t i = 0; i < piece.size(); ++i) {
     char c = piece[i];
     if (c == '\\' && i + 1 < piece.size() &&
         (piece[i + 1] == '*' || piece[i + 1] == '(' || piece[i + 1] == ')')) {
       c = piece[++i];
     } else if (c == '*') {
-      rx += kGlob;
+      elements.push_back({true, {}});
       continue;
     }
+    if (elements.empty() || elements.back().glob) elements.push_back({false, {}});
+    elements.back().literal += c;
+  }
+  return elements;
+}
+
+// Appends literal text to a regular expression: ASCII punctuation and the
+// space are escaped, everything else stands for itself.
+void appendLiteral(std::string& rx, const std::string& text) {
+  for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     const bool plain = u >= 0x80 || (c >= '0' && c <= '9') ||
                        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                        c == '_' || u < 0x20;
-    if (!plain) rx += '\\';  // ASCII punctuation and space: literal
+    if (!plain) rx += '\\';
     rx += c;
   }
 }
@@ -183,13 +204,51 @@ std::vector<Piece> compilePieces(const std::string& matchString) {
 std::string piecesToRegex(const std::vector<Piece>& pieces) {
   std::string rx;
   if (pieces.empty()) return rx;
+  std::vector<std::vector<Element>> read;
+  for (const Piece& piece : pieces) read.push_back(readPiece(piece.text));
   if (pieces.front().text.starts_with('*')) rx += "\\A";
-  for (const Piece& piece : pieces) {
+  const bool anchorEnd = endsWithGlob(pieces.back().text);
+  for (std::size_t p = 0; p < read.size(); ++p) {
     rx += '(';
-    appendPieceRegex(rx, piece.text);
+    for (std::size_t e = 0; e < read[p].size(); ++e) {
+      if (!read[p][e].glob) {
+        appendLiteral(rx, read[p][e].literal);
+        continue;
+      }
+      // The literal text that follows this glob, up to the next glob or the
+      // end, across piece boundaries.
+      std::string next;
+      bool more = false;
+      for (std::size_t q = p, f = e + 1; q < read.size() && !more; ++q, f = 0)
+        for (; f < read[q].size(); ++f) {
+          if (read[q][f].glob) {
+            more = true;
+            break;
+          }
+          next += read[q][f].literal;
+        }
+      if (next.empty() && !more && anchorEnd) {
+        rx += kFinalGlob;
+      } else if (!next.empty() && next.find('\n') == std::string::npos) {
+        // The lazy glob stops at the first place where the text after it
+        // follows.  If the rest of the match fails from there, it fails
+        // from every later place too (a glob cannot cross a line feed, and
+        // the text between the places holds none), so the glob need never
+        // try a longer run: the group is atomic.  Without this, a long
+        // line with many candidate starts costs time by the square of its
+        // length.
+        rx += "(?>";
+        rx += kGlob;
+        rx += "(?=";
+        appendLiteral(rx, next);
+        rx += "))";
+      } else {
+        rx += kGlob;
+      }
+    }
     rx += ')';
   }
-  if (endsWithGlob(pieces.back().text)) rx += kEndAnchor;
+  if (anchorEnd) rx += kEndAnchor;
   return rx;
 }
 

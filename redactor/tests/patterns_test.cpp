@@ -18,21 +18,34 @@ struct PieceCase {
 
 TEST(CompilePieces, HelpExamples) {
   const std::string glob = "[^\\n]*?";
+  // A glob that stops where the given literal text follows.
+  auto until = [&](const std::string& next) {
+    return "(?>" + glob + "(?=" + next + "))";
+  };
   const std::string end = "(?=\\n?\\z)";
+  const std::string last = "[^\\n]*+";  // a final glob before the end anchor
   const PieceCase cases[] = {
       {"original", {{R, "original"}}, "(original)"},
-      {"name *", {{K, "name "}, {R, "*"}}, "(name\\ )(" + glob + ")" + end},
-      {"A*B", {{K, "A"}, {R, "*"}, {K, "B"}}, "(A)(" + glob + ")(B)"},
-      {"A********B", {{K, "A"}, {R, "*"}, {K, "B"}}, "(A)(" + glob + ")(B)"},
+      {"name *", {{K, "name "}, {R, "*"}}, "(name\\ )(" + last + ")" + end},
+      {"A*B", {{K, "A"}, {R, "*"}, {K, "B"}}, "(A)(" + until("B") + ")(B)"},
+      {"A********B", {{K, "A"}, {R, "*"}, {K, "B"}},
+       "(A)(" + until("B") + ")(B)"},
       {"*name*: (*)",
        {{K, "*name*: "}, {R, "*"}},
-       "\\A(" + glob + "name" + glob + "\\:\\ )(" + glob + ")" + end},
+       "\\A(" + until("name") + "name" + until("\\:\\ ") + "\\:\\ )(" + last +
+           ")" + end},
       {"This* (ori*) *.",
        {{K, "This* "}, {R, "ori*"}, {K, " *."}},
-       "(This" + glob + "\\ )(ori" + glob + ")(\\ " + glob + "\\.)"},
+       "(This" + until("\\ ori") + "\\ )(ori" + until("\\ ") + ")(\\ " +
+           until("\\.") + "\\.)"},
       {"DOB (*)/(*)/(*)",
        {{K, "DOB "}, {R, "*"}, {K, "/"}, {R, "*"}, {K, "/"}, {R, "*"}},
-       ""},
+       "(DOB\\ )(" + until("\\/") + ")(\\/)(" + until("\\/") + ")(\\/)(" +
+           last + ")" + end},
+      {"(*)(*)", {{R, "*"}, {R, "*"}},
+       "\\A(" + glob + ")(" + last + ")" + end},
+      {"A*\nB", {{K, "A"}, {R, "*"}, {K, "\nB"}},
+       "(A)(" + glob + ")(\nB)"},
       {"one (two (three) four) five",
        {{K, "one "}, {R, "two (three"}, {K, " four) five"}},
        "(one\\ )(two\\ \\(three)(\\ four\\)\\ five)"},
@@ -189,6 +202,26 @@ TEST(Redact, SearchAlwaysProgressesAndNeverRedactsAnEmptyString) {
   for (const RedactCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " on " + c.text);
     EXPECT_EQ(run(c, GlobalOption{}), c.result);
+  }
+}
+
+TEST(Redact, LongTextsWithManyCandidatesStayCheap) {
+  // The longest message body: a line feed in the middle stops every final
+  // glob, so each of the many starts fails; each must fail at once.
+  std::string text;
+  while (text.size() < 32000) text += "name ";
+  text += "\n";
+  while (text.size() < 65000) text += "name ";
+  for (const char* match : {"name *", "(name) *"}) {
+    auto p = makePattern(GlobalOption{}, MatchOption("match", {0, 0}, {match}));
+    const auto result = p->tryRedact(text);
+    ASSERT_TRUE(result.has_value()) << match;
+    EXPECT_EQ(result->size(), text.size());
+  }
+  for (const char* match : {"*name*: (*)", "name * name *x", "*e*e*e*:"}) {
+    auto p = makePattern(GlobalOption{},
+                         MatchOption("replace_all", {0, 0}, {match}));
+    EXPECT_FALSE(p->tryRedact(text).has_value()) << match;
   }
 }
 
