@@ -110,7 +110,3 @@ void QVRFile::inflateItemStream() {
   file.reset();
   file = std::make_unique<FileInputStream>(tmp);
 }
-
-void QVRFile::checkConsistency() {
-  // The consistency pass over the index comes with the index repairs.
-}

@@ -96,6 +96,14 @@ class QVRFile : public _QVRFILE {
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
   bool isRepairing() const { return fixConsistency; }
 
+  // Shift of delivered times for clocks near the 32-bit limit; `kind` is the
+  // item type code the record is delivered as.
+  void adjustTimes(ALLF_DATA* data, int kind);
+  // Forgets the start times seen while stepping; every move of the reading
+  // position calls it, so that an end event does not take a start time from
+  // elsewhere in the stream.
+  void resetStartTimeSlots();
+
   // Decoder state, read by the sample queue and the velocity models.
   CONFIG* config = nullptr;
   int16_t is_input = 0;
@@ -160,6 +168,11 @@ class QVRFile : public _QVRFILE {
   // Hooks of the index repairs (ordering and consistency pass).
   void sortItems();
   void checkConsistency();
+  void moveMessagesNearCloseRecordings();
+  bool messageContains(size_t index, const char* text);
+  // Blink marks and start-time corrections of the item just decoded.
+  void correctDeliveredItem(size_t index);
+  void correctEventTimes(size_t index, FEVENT& ev);
 
   // Delivery.
   int readSample(QVRItem* item, int index);
@@ -202,6 +215,7 @@ class QVRFile : public _QVRFILE {
   Recording* lastRecording = nullptr;
   UINT32 firsttime = 0;
   bool disableTimeFix = false;
+  bool timeFixDecided = false;  // adjustTimes made its first-call decision
   UINT32 minTime = 0, maxTime = 0;
   int raw_samples = 0;
   // The scan's debug trace, open while the scan runs when CONFIG asks.

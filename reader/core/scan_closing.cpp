@@ -9,7 +9,3 @@ void QVRFile::finishScan() {
   debugFile.reset();
   sortItems();
 }
-
-void QVRFile::sortItems() {
-  // Ordering by time with its tie-breaks belongs to the index repairs.
-}

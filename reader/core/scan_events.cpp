@@ -52,6 +52,13 @@ bool QVRFile::scanEvent(ScanState& st, int failsafe) {
     return false;
   }
   if (loadEvents == 0 && !isBlockBoundary(type)) return false;
+  // An event record claiming the code of a recording boundary cannot be told
+  // from one in the index (whose entry holds a Recording, not a key): it is
+  // reported as the unknown event it is and left out.
+  if (type == ITEM_RECORDING) {
+    ev.process_event(this);
+    return false;
+  }
 
   UINT32 t = ev.sttime;
   int side = 0;

@@ -147,4 +147,30 @@ TEST(DamagedInput, DamagedCompressedStream) {
   }
 }
 
+// Random bytes overwritten anywhere in the item stream, in both scan modes
+// and with repairs on: whatever the scan and the delivery make of them, they
+// must end cleanly.
+TEST(DamagedInput, OverwrittenBytes) {
+  const Bytes whole = smallRecording(false);
+  const size_t header = coretest::mxWriter().header_size();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  TempFile f;
+  LogCapture log;
+  ::testing::internal::CaptureStdout();
+  for (int round = 0; round < 400; ++round) {
+    Bytes damaged = whole;
+    const int count = 1 + static_cast<int>(next() % 4);
+    for (int i = 0; i < count; ++i)
+      damaged[header + next() % (whole.size() - header)] =
+          static_cast<uint8_t>(next());
+    f.write(damaged);
+    for (int options : {0, kFailsafe, kFailsafe | 2}) openAndWalk(f.path(), options);
+  }
+  ::testing::internal::GetCapturedStdout();
+}
+
 }  // namespace

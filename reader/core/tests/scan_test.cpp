@@ -213,6 +213,20 @@ TEST(Scan, EventTypeZeroIsSkipped) {
   }
 }
 
+// Type 30 is the code of a recording boundary in the index; an event
+// record that claims it is reported and left out.
+TEST(Scan, EventClaimingTheRecordingCodeIsLeftOut) {
+  auto w = coretest::mxWriter();
+  w.put_word(0x1E00).put_u8(0x21).put_long(11).put_u8(0);
+  w.message(12, "b");
+  w.end_tag();
+  LogCapture log;
+  auto o = openWriter(w);
+  ASSERT_NE(o->qvr, nullptr);
+  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24}));
+  EXPECT_TRUE(LogCapture::has(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (30)\n"));
+}
+
 TEST(Scan, FailsafeKeepsWhatWasIndexedBeforeADamagedEnd) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(1000));

@@ -1,0 +1,112 @@
+// The scan's debug trace: one entry per tag read, and resynchronisation on a
+// damaged stretch of the item stream.
+//
+// Every record of the trackers starts, right after its tag word, with one of
+// a few words: a time field code followed by the high byte of a time below
+// 2^24 ms (0x2100, 0x4100), or the first bytes of a sample (0, 28, 756,
+// 764).  Any other word there means that the stream is out of step; the
+// trace then looks byte by byte for the next such word and leaves the stream
+// there, so the scan goes on from a plausible record body.
+#include <cstdio>
+
+#include "debug_trace.h"
+#include "qvr_file.h"
+
+namespace {
+
+bool isRecordHeader(int word) {
+  return word == 28 || word == 756 || word == 764 || word == 8448 ||
+         word == 16640;
+}
+
+int readHeaderWord(InputStream& in) {
+  unsigned char w[2];
+  in.getData(w, 2);  // logs "error reading qvr file 12" and throws at the end
+  return (w[0] << 8) | w[1];
+}
+
+}  // namespace
+
+// Writes the bytes that follow the stream position as one hex line and
+// leaves the position where it was.  Fewer bytes are left near the end.
+void QVRFile::dumpDebugBytes(DebugParaT& d) {
+  const int64_t at = file->getFilePos();
+  const size_t n = file->getRawData(d.data_block, sizeof d.data_block);
+  for (size_t i = 0; i < n; ++i)
+    std::fprintf(debugFile.get(), "%X", d.data_block[i]);
+  std::fprintf(debugFile.get(), "\n");
+  file->seek(at);
+}
+
+void QVRFile::troubleshootScan(DebugParaT& d, int status) {
+  if (debugFile == nullptr) return;
+  FILE* out = debugFile.get();
+  if (d.qvr_file_size < 0)
+    d.qvr_file_size = static_cast<int32_t>(file->getFileSize());
+  ++d.totalElItem;
+  d.prevPos = static_cast<int32_t>(file->getFilePos());
+
+  if (status == 0 || status == 1) {
+    const uint8_t first = file->getByte();
+    if (status == 1) {
+      d.curElDataTime += first;  // the time increment of a sample
+      ++d.totalSamples;
+    } else {
+      unsigned char t[4];
+      file->getData(t, 4);
+      d.curElDataTime = static_cast<int64_t>(
+          (uint32_t{t[0]} << 24) | (uint32_t{t[1]} << 16) |
+          (uint32_t{t[2]} << 8) | t[3]);
+      ++d.totalEvents;
+    }
+    file->seek(d.prevPos);
+    d.read_size = readHeaderWord(*file);
+    file->seek(d.prevPos);
+    if (d.read_size != 0 && !isRecordHeader(d.read_size)) {
+      std::fprintf(out, "ELData Time %d k = %d diff %d header %d \n",
+                   static_cast<int>(d.curElDataTime), status,
+                   static_cast<int>(d.curElDataTime - d.prevElDataTime),
+                   d.read_size);
+      d.corruption = 1;
+    }
+  } else {
+    std::fprintf(out, "End of file detected %d \n", d.prevPos);
+    if (file->getFilePos() + DebugParaT::kDumpSize < d.qvr_file_size) {
+      std::fprintf(out, "Trying to get more as size is %d \n",
+                   d.qvr_file_size);
+      d.corruption = 1;
+    }
+  }
+
+  if (d.corruption == 0) {
+    d.prevElDataTime = d.curElDataTime;
+    return;
+  }
+  std::fprintf(out, "File position corruption at %d \n",
+               static_cast<int>(file->getFilePos()));
+  dumpDebugBytes(d);
+  // The search ends at a plausible header or at the end of the data, where
+  // the read throws and the opening fails as for any damaged file.
+  for (;;) {
+    file->getByte();
+    const int64_t at = file->getFilePos();
+    const int word = readHeaderWord(*file);
+    file->seek(at);
+    if (isRecordHeader(word)) {
+      std::fprintf(out, "Good position is found at %d valid header %d \n",
+                   static_cast<int>(at), word);
+      dumpDebugBytes(d);
+      d.corruption = 0;
+      return;
+    }
+  }
+}
+
+void QVRFile::closeDebugTrace(const DebugParaT& d) {
+  if (debugFile == nullptr) return;
+  std::fprintf(debugFile.get(),
+               "Total El Items %d events %d samples %d File position %d \n",
+               d.totalElItem, d.totalEvents, d.totalSamples,
+               static_cast<int>(file->getFilePos()));
+  debugFile.reset();
+}

@@ -1,0 +1,28 @@
+// State of the scan's optional debug trace.
+//
+// With CONFIG's debug switch the scan writes one trace entry per tag it
+// reads and, where the word after a tag is not one that a record of the
+// trackers starts with, searches byte by byte for the next plausible record
+// and goes on from there, so that a damaged stretch of a file is skipped.
+#pragma once
+
+#include <cstdint>
+
+struct DebugParaT {
+  static constexpr int kDumpSize = 200;
+
+  int32_t prevPos = 0;  // stream position just after the last tag read
+  int32_t sampleRate = 4;
+  int32_t totalElItem = 0;
+  int32_t totalEvents = 0;
+  int32_t totalSamples = 0;
+  int32_t data_dump_size = kDumpSize;
+  int32_t debug_count = 0;
+  int32_t read_size = 0;  // the word after the tag
+  int32_t corruption = 0;
+  int32_t qvr_file_size = -1;  // taken from the stream on first use
+  int64_t curElDataTime = 0;
+  int64_t prevElDataTime = 0;
+  uint8_t timeUpdate = 0;
+  uint8_t data_block[kDumpSize] = {};
+};

@@ -1,0 +1,178 @@
+// Repairs that finish the item index after the scan: fixation starts that
+// the recording placed after their own end, placeholder samples where a
+// block starts before its first sample, and a report of sample intervals
+// that do not fit the block's sampling rate.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "qvr.h"
+#include "qvr_file.h"
+
+namespace {
+
+// Upper bound of placeholders at one block start, as for gaps inside a
+// block: a larger count means a damaged rate or time, not lost samples.
+constexpr int64_t kMaxPlaceholders = 10000;
+
+// Half milliseconds between samples at `rate`, or 0 when the rate gives
+// none (absent, negative, or too high for the half-millisecond clock).
+int64_t periodOf(float rate) {
+  if (!(rate > 0.0f)) return 0;
+  const double q = std::trunc(2000.0 / static_cast<double>(rate));
+  return q >= 1.0 && q <= 2e9 ? static_cast<int64_t>(q) : 0;
+}
+
+bool isBlockStart(const QVRItem& item) {
+  const Recording* rec = item.getRecording();
+  return rec != nullptr && rec->getState() == 1;
+}
+
+}  // namespace
+
+// Trackers occasionally write a fixation start with a time after the end of
+// that fixation.  The start is flagged (its time is then taken from its key
+// when delivered) and moved to the end record's start time, or to the start
+// of the block when the end's start time lies before the block.
+void QVRFile::repairFixationStarts() {
+  int64_t lastStart[2] = {-1, -1};
+  for (size_t i = 0; i < qvrItemList.size(); ++i) {
+    const QVRItem& item = qvrItemList[i];
+    const int side = item.getSide();
+    if (side < 1 || side > 2) continue;
+    if (item.getType() == ITEM_FIXATION_START) {
+      lastStart[side - 1] = static_cast<int64_t>(i);
+      continue;
+    }
+    if (item.getType() != ITEM_FIXATION_END || lastStart[side - 1] < 0)
+      continue;
+    const auto startIndex = static_cast<long long>(lastStart[side - 1]);
+    QVRItem& start = qvrItemList[static_cast<size_t>(startIndex)];
+    const uint64_t endKey = item.getTimeStamp();
+    if (endKey >= start.getTimeStamp()) continue;
+    start.setFixedTimeStamp();
+    const uint64_t startTime = start.getTimeStamp() / 2;
+    std::printf(
+        "FIXING: SFIX later than endfix sfix_index=%lld sfix.sttime=%lld "
+        "efix.entime=%lld\n",
+        startIndex, static_cast<long long>(startTime),
+        static_cast<long long>(endKey / 2));
+    for (int k = 0; k < start_fix_time_stamp_fix_indx; ++k) {
+      const uint64_t* entry = start_fix_time_stamp_fix[k];
+      if (entry[0] != startTime) continue;
+      const uint64_t endStart = entry[1], blockStart = entry[2];
+      if (blockStart != 0 && endStart < blockStart) {
+        start.setTimeStamp(2 * blockStart);
+        std::printf(
+            "FIXED (A - Outside of recoding block): SFIX later than endfix "
+            "sfix_index=%lld sfix.sttime=%lld efix.entime=%lld\n",
+            startIndex, static_cast<long long>(blockStart),
+            static_cast<long long>(endKey / 2));
+      } else {
+        start.setTimeStamp(2 * endStart);
+        std::printf(
+            "FIXED (A - Inside of recoding block): SFIX later than endfix "
+            "sfix_index=%lld sfix.sttime=%lld efix.entime=%lld\n",
+            startIndex, static_cast<long long>(endStart),
+            static_cast<long long>(endKey / 2));
+      }
+      break;
+    }
+  }
+}
+
+// A block whose first sample comes later than the block start gets
+// placeholder samples for the periods between them.  Blocks of raw camera
+// samples are left alone.
+void QVRFile::insertBlockStartSamples() {
+  for (size_t i = 0; i < qvrItemList.size(); ++i) {
+    if (!isBlockStart(qvrItemList[i])) continue;
+    const Recording& rec = *qvrItemList[i].getRecording();
+    if ((rec.getSFlags() & (SAMPLE_LEFT | SAMPLE_RIGHT)) == 0) continue;
+    // The first sample of this block; a block without samples gets none.
+    size_t first = i + 1;
+    while (first < qvrItemList.size() && !qvrItemList[first].isSample() &&
+           !qvrItemList[first].isRecording())
+      ++first;
+    if (first >= qvrItemList.size() || !qvrItemList[first].isSample())
+      continue;
+    const uint64_t T = qvrItemList[i].getTimeStamp();
+    const uint64_t F = qvrItemList[first].getTimeStamp();
+    if (T >= F) continue;
+    const auto d = static_cast<int64_t>((F - T) / 2);
+    const float rate = rec.getSampleRate();
+    const float period = 1000.0f / rate;  // ms per sample
+    const double n0 =
+        std::trunc(static_cast<double>(d) / static_cast<double>(period));
+    const int64_t n =
+        std::isfinite(n0) && n0 > 0 ? static_cast<int64_t>(std::min(n0, 1e12))
+                                    : 0;
+    print_log(
+        "Missing sample at trial start. Trial start time = %llu First sample "
+        "time=%llu diff=%d  SampleRate=%.1f  Missing Sample count=%d\n",
+        static_cast<unsigned long long>(T / 2),
+        static_cast<unsigned long long>(F / 2), static_cast<int>(d),
+        static_cast<double>(rate), static_cast<int>(n));
+    const int64_t q = periodOf(rate);
+    if (n <= 0 || n > kMaxPlaceholders || q == 0 ||
+        static_cast<uint64_t>(n * q) > F)
+      continue;
+    std::vector<QVRItem> made;
+    made.reserve(static_cast<size_t>(n));
+    for (int64_t c = n; c >= 1; --c)
+      made.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
+                        F - static_cast<uint64_t>(c * q));
+    for (int64_t c = 1; c <= n; ++c)
+      print_log("Inserting dummy sample at %d %llu\n", static_cast<int>(c),
+                static_cast<unsigned long long>(
+                    (F - static_cast<uint64_t>(c * q)) / 2));
+    qvrItemList.insert(
+        qvrItemList.begin() + static_cast<std::ptrdiff_t>(first),
+        made.begin(), made.end());
+    i = first + made.size();  // go on after that first sample
+  }
+}
+
+// Counts sample intervals that differ from the period of their block, and
+// reports samples that lie between a block end and the next block start.
+void QVRFile::reportSampleIntervals() {
+  unsigned shorter = 0, longer = 0;
+  int64_t q = 0;
+  bool inBlock = false;
+  bool havePrevious = false;
+  uint64_t previous = 0;
+  for (const QVRItem& item : qvrItemList) {
+    if (item.isRecording()) {
+      inBlock = isBlockStart(item);
+      q = inBlock ? periodOf(item.getRecording()->getSampleRate()) : 0;
+      havePrevious = false;
+      continue;
+    }
+    if (!item.isSample()) continue;
+    const uint64_t key = item.getTimeStamp();
+    if (!inBlock) {
+      print_log(
+          "Sample at time %ld encountered before start of next recording "
+          "block\n",
+          static_cast<long>(key / 2));
+    } else if (havePrevious && q > 0) {
+      const auto diff = static_cast<int64_t>(key - previous);
+      if (diff < q) ++shorter;
+      if (diff > q) ++longer;
+    }
+    previous = key;
+    havePrevious = true;
+  }
+  if (shorter != 0)
+    print_log(
+        "%u inter-sample periods were %s than expected from the sampling "
+        "rate\n",
+        shorter, "shorter");
+  if (longer != 0)
+    print_log(
+        "%u inter-sample periods were %s than expected from the sampling "
+        "rate\n",
+        longer, "longer");
+}
