@@ -13,9 +13,11 @@ std::string quoteIfSpaced(const std::string& text) {
 std::string GlobalOption::text() const {
   std::string out;
   if (no_short_circuit) out += "--no-short-circuit\n";
-  out += "--redaction-char " + quoteIfSpaced(redaction_char) + "\n";
-  out += "--replace-string " + quoteIfSpaced(replace_string) + "\n";
-  out += "--codec " + quoteIfSpaced(codec) + "\n";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, a known false
+  // positive) on a string literal added to a temporary string here.
+  out.append("--redaction-char ").append(quoteIfSpaced(redaction_char));
+  out.append("\n--replace-string ").append(quoteIfSpaced(replace_string));
+  out.append("\n--codec ").append(quoteIfSpaced(codec)).append("\n");
   return out;
 }
 
@@ -64,7 +66,7 @@ std::string MatchOption::name2opt() const {
 std::string MatchOption::text() const {
   std::string out = name2opt();
   for (const std::string& arg : args_)
-    if (!arg.empty()) out += " " + quoteIfSpaced(arg);
+    if (!arg.empty()) out.append(" ").append(quoteIfSpaced(arg));
   return out;
 }
 
