@@ -41,10 +41,14 @@ SampleEyes sample_eyes(const RECORDINGS& recording, const FSAMPLE& sample) {
 
 char* put_sample_time(char* out, const FSAMPLE& sample) {
   if (!options.float_time) return number_format::put_unsigned(out, sample.time);
+  // Taken in double: single precision holds whole milliseconds only up to
+  // 2^24 and halves up to 2^23, far below the times of a tracker clock that
+  // has run for a few hours, and would print times that are not the
+  // sample's.
   double t = static_cast<double>(sample.time) +
              ((sample.flags & SAMPLE_HALF_MS) != 0 ? 0.5 : 0.0);
   char* start = out;
-  out = number_format::put_fixed(out, static_cast<float>(t), 1, 0);
+  out = number_format::put_fixed(out, t, 1, 0);
   while (out - start < 8) *out++ = ' ';  // "%-8.1f": left-justified
   return out;
 }

@@ -29,7 +29,7 @@ struct SampleEyes {
 SampleEyes sample_eyes(const RECORDINGS& recording, const FSAMPLE& sample);
 
 // "%u" of the time, or with "-ftime" "%-8.1f" of the time plus the half
-// millisecond, taken in single precision like every stored time.
+// millisecond.
 char* put_sample_time(char* out, const FSAMPLE& sample);
 
 // The status flag column: a tab, "I" (interpolated), "W" (calibration
