@@ -28,7 +28,7 @@ void write_gaze_recording(qvrw::QvrWriter& w) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   w.message(900, "TRIALID 1");
   qvrw::BlockSettings b;
-  b.time = 1000;
+  b.time = 1001;
   w.start_block(b);
   for (int k = 0; k < 6; ++k) {
     FSAMPLE s = qvrw::blank_sample(1001 + k, qvrw::kDefaultSampleContent);
@@ -51,7 +51,7 @@ void write_gaze_recording(qvrw::QvrWriter& w) {
   w.message(1500, "TRIAL_END");
 
   qvrw::BlockSettings left;
-  left.time = 2000;
+  left.time = 2001;
   left.sample_rate = 2000;
   left.eye = 1;
   left.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
@@ -78,7 +78,7 @@ void write_gaze_recording(qvrw::QvrWriter& w) {
 void write_three_kind_recording(qvrw::QvrWriter& w) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   qvrw::BlockSettings b;
-  b.time = 1000;
+  b.time = 1001;
   b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSamplePupilXY |
                      qvrw::kSampleHrefXY | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
                      qvrw::kSamplePupilSize;
@@ -338,7 +338,7 @@ TEST_F(SampleConversion, WholeFile) {
   std::string got = convert("gaze", "");
   const std::string block1 =
       "MSG\t900 TRIALID 1\n"
-      "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
+      "START\t1001 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
       "PRESCALER\t1\n"
       "VPRESCALER\t1\n"
       "PUPIL\tAREA\n"
@@ -353,7 +353,7 @@ TEST_F(SampleConversion, WholeFile) {
       "END\t1007 \tSAMPLES\tEVENTS\tRES\t  25.00\t  20.00\n"
       "MSG\t1500 TRIAL_END\n";
   const std::string block2 =
-      "START\t2000 \tLEFT\tSAMPLES\tEVENTS\n"
+      "START\t2001 \tLEFT\tSAMPLES\tEVENTS\n"
       "PRESCALER\t1\n"
       "VPRESCALER\t1\n"
       "PUPIL\tAREA\n"
@@ -375,19 +375,43 @@ TEST_F(SampleConversion, WholeFile) {
   ASSERT_NE(got.find(events_header_end), std::string::npos) << got;
   EXPECT_EQ(got.substr(got.find(events_header_end) + events_header_end.size()),
             "MSG\t900 TRIALID 1\n"
-            "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
+            "START\t1001 \tLEFT\tRIGHT\tEVENTS\n"
             "PRESCALER\t1\n"
             "VPRESCALER\t1\n"
             "PUPIL\tAREA\n"
             "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
             "END\t1007 \tEVENTS\tRES\t   .\t   .\n"
             "MSG\t1500 TRIAL_END\n"
-            "START\t2000 \tLEFT\tEVENTS\n"
+            "START\t2001 \tLEFT\tEVENTS\n"
             "PRESCALER\t1\n"
             "VPRESCALER\t1\n"
             "PUPIL\tAREA\n"
             "EVENTS\tGAZE\tLEFT\tRATE\t2000.00\tTRACKING\tCR\tFILTER\t2\n"
             "END\t2003 \tEVENTS\tRES\t   .\t   .\n");
+}
+
+// A block that starts before its first sample gets placeholder samples
+// from the reader: lines with the eyes of the block and nothing known.
+TEST_F(SampleConversion, PlaceholderSamplesAtABlockStart) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  qvrw::BlockSettings b;
+  b.time = 1000;
+  w.start_block(b);
+  FSAMPLE s = qvrw::blank_sample(1002, qvrw::kDefaultSampleContent);
+  s.gx[0] = s.gx[1] = 100;
+  s.gy[0] = s.gy[1] = 200;
+  s.pa[0] = s.pa[1] = 900;
+  s.rx = s.ry = 25;
+  s.errors = 0;
+  w.sample(s);
+  w.end_block(1003);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "late.qvr").string()));
+  EXPECT_EQ(convert("late", "-s"),
+            "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
+            "1001\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
+            "1002\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....\n");
 }
 
 // "-eh" writes the column header once, from the first sample of the file.
