@@ -91,6 +91,10 @@ double href_amplitude(const FEVENT& ev) {
       std::sqrt((henx * henx + kHrefDistanceSquared + heny * heny) *
                 (hstx * hstx + kHrefDistanceSquared + hsty * hsty));
   float q = static_cast<float>(numerator / denominator);
+  // Rounding can lift the cosine of a (nearly) zero-length saccade just
+  // above 1, where acos has no value; such a saccade has amplitude 0.
+  if (q > 1.0f) q = 1.0f;
+  if (q < -1.0f) q = -1.0f;
   return std::acos(q) * kDegreesPerRadianAmplitude;
 }
 
