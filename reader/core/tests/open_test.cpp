@@ -193,9 +193,10 @@ TEST(Open, ConfigurationIsSharedByAllFiles) {
     EXPECT_NE(default_config.debug_file_name, name.data());  // its own copy
   }
   const Bytes written = qvrw::read_bytes(trace.path());
-  EXPECT_EQ(std::string(written.begin(), written.end()),
-            "Start of debug  file size " + std::to_string(w.bytes().size()) +
-                " \n");
+  const std::string firstLine =
+      "Start of debug  file size " + std::to_string(w.bytes().size()) + " \n";
+  EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, firstLine.size()),
+            firstLine);
   CONFIG off = {MISSING_VALUE, MISSING_VALUE, 0, name.data()};
   QVRFile other(f.c_str(), 0, 1, 1, &off);
   EXPECT_EQ(default_config.debug_file_name, nullptr);

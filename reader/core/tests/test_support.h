@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -127,6 +128,14 @@ inline qvrw::SampleExtras absoluteTime() {
 inline std::vector<int> types(const QVRFile& f) {
   std::vector<int> t;
   for (const auto& item : f.items()) t.push_back(item.getType());
+  return t;
+}
+
+// The same, sorted: the order of items with equal keys is the business of
+// the index ordering, not of the scan.
+inline std::vector<int> sortedTypes(const QVRFile& f) {
+  std::vector<int> t = types(f);
+  std::sort(t.begin(), t.end());
   return t;
 }
 
