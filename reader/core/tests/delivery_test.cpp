@@ -213,4 +213,39 @@ TEST(Delivery, PlaceholderSamplesAreDeliveredMissing) {
                                           1012, 1014}));
 }
 
+// Head-tracking recordings: prescaled pupil sizes and the float extension
+// block whose gaze values replace the gaze words.
+TEST(Delivery, VorsanQSamples) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::VorsanQ, true);
+  w.tracker_preamble(qvrw::TrackerModel::Q, 3);
+  qvrw::BlockSettings block = coretest::block(1000, 500, 1);
+  block.pupil_prescale = 10;
+  w.start_block(block);
+  for (uint32_t i = 0; i < 5; ++i) {
+    FSAMPLE s = coretest::gazeSample(1000 + 2 * i);
+    s.pa[0] = 80.5f;
+    s.headRotation[0] = 1.5f;
+    s.headMarkerFlags = 0x12345;
+    s.gx[0] = 640.25f;  // carried by the float block
+    s.eyeInHeadY[2] = -3.25f;
+    qvrw::SampleExtras extras;
+    extras.ext.push_back({});
+    extras.ext.back().form = qvrw::ExtBlock::Form::HeadFloats;
+    w.sample(s, extras);
+  }
+  w.end_block(1010);
+  w.end_tag();
+  auto d = openWriter(w);
+  ASSERT_NE(d->qvr, nullptr);
+  EXPECT_EQ(d->qvr->getVorsanRevision(), 4);
+  ALLF_DATA* s = deliver(*d->qvr, ITEM_SAMPLE, 2);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FLOAT_EQ(+s->fs.pa[0], 80.5f);
+  EXPECT_FLOAT_EQ(+s->fs.gx[0], 640.25f);
+  EXPECT_FLOAT_EQ(+s->fs.headRotation[0], 1.5f);
+  EXPECT_EQ(+s->fs.headMarkerFlags, 0x12345u);
+  EXPECT_FLOAT_EQ(+s->fs.eyeInHeadY[2], -3.25f);
+}
+
 }  // namespace
