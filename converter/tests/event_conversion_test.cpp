@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,27 @@ void write_event_recording(qvrw::QvrWriter& w) {
   w.event(sac, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
                 qvrw::kAvgVel, qvrw::kPeakVel});
   w.end_block(2200);
+  w.end_tag();
+}
+
+// A Vorsan Q recording: a fixation end that carries the extended head and
+// eye data, whose thirty values are 0.125, 0.25, ... in record order.
+void write_head_recording(qvrw::QvrWriter& w) {
+  w.first_line(qvrw::FileKind::VorsanQ);
+  w.tracker_preamble(qvrw::TrackerModel::Q, 4);
+  qvrw::BlockSettings b;
+  b.time = 1000;
+  b.eye = 1;
+  w.start_block(b);
+  FEVENT ev = gaze_event(ITEM_FIXATION_END, 0, 1001, 1099);
+  ev.read = 0x4000;
+  float* first = &ev.headInSpaceX_start;
+  for (int i = 0; i < 30; ++i) {
+    float v = static_cast<float>(i + 1) / 8;
+    std::memcpy(first + i, &v, sizeof v);
+  }
+  w.event(ev);
+  w.end_block(1200);
   w.end_tag();
 }
 
@@ -458,6 +481,56 @@ TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
   write_event_recording(w);
   ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
   EXPECT_EQ(convert("-e -res"), plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventConversion, ExtendedColumnsOfVorsanQ) {
+  qvrw::QvrWriter w;
+  write_head_recording(w);
+  ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+  const std::string names =
+      "\thead-in-space-x-start\thead-in-space-y-start\thead-in-space-x-end"
+      "\thead-in-space-y-end\thead-in-space-x-avg\thead-in-space-y-avg"
+      "\teye-in-head-x-start\teye-in-head-y-start\teye-in-head-x-end"
+      "\teye-in-head-y-end\teye-in-head-x-avg\teye-in-head-y-avg"
+      "\thead-rotation-x-start\thead-rotation-y-start\thead-rotation-z-start"
+      "\thead-rotation-x-end\thead-rotation-y-end\thead-rotation-z-end"
+      "\thead-rotation-x-avg\thead-rotation-y-avg\thead-rotation-z-avg"
+      "\thead-position-x-start\thead-position-y-start\thead-position-z-start"
+      "\thead-position-x-end\thead-position-y-end\thead-position-z-end"
+      "\thead-position-x-avg\thead-position-y-avg\thead-position-z-avg\t\n";
+  std::string values;
+  for (int i = 1; i <= 30; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\t%7.3f", i / 8.0);
+    values += buf;
+  }
+  EXPECT_EQ(convert("-e -eh"),
+            "START\t1000 \tLEFT\tEVENTS\n"
+            "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
+            "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
+            "** COLUMNS MSG EVENT\n** time\tmessage\n"
+            "** COLUMNS BUTTON EVENT\n** time\tmessage\n"
+            "** COLUMNS SFIX EVENT\n** type\teye\tstime" + names +
+            "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\tintl\tavgx"
+            "\tavgy\tavgps" + names +
+            "** COLUMNS SBLINK EVENT\n** type\teye\tstime" + names +
+            "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl" + names +
+            "** COLUMNS SSACC EVENT\n** type\teye\tstime" + names +
+            "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\tintl\tgstx"
+            "\tgsty\tgenx\tgeny\tavel\tpvel" + names +
+            "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000" + values + "\n"
+            "END\t1200 \tEVENTS\tRES\t  30.00\t  20.00\n");
+  // Without head tracking only the twelve head-in-space and eye-in-head
+  // values remain.
+  std::string text = convert("-e -nht");
+  EXPECT_NE(text.find("EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000" +
+                      values.substr(0, 12 * 8) + "\n"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
