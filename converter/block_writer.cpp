@@ -4,6 +4,7 @@
 #include "block_writer.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "driver.h"
 #include "options.h"
@@ -111,7 +112,9 @@ void print_block_start(const RECORDINGS& r, int file_revision) {
   if (options.output_events) {
     print_start_line(r);
     print_raw("PRESCALER\t1\nVPRESCALER\t1\n", 25);
-    print(r.pupil_type != 0 ? "PUPIL\tDIAMETER\n" : "PUPIL\tAREA\n");
+    std::string_view pupil =
+        r.pupil_type != 0 ? "PUPIL\tDIAMETER\n" : "PUPIL\tAREA\n";
+    print_raw(pupil.data(), pupil.size());
     if (options.output_eye_events && has_events(r)) {
       options.event_position_type = r.pos_type;
       print_events_line(r);
