@@ -31,7 +31,7 @@ ALLF_DATA* QVRFile::getFloatData() {
     print_log("Error %s \n", e->getMessage());
     return nullptr;
   }
-  // Delivery-time corrections of the index repairs apply here.
+  correctDeliveredItem(currentData - 1);
   return getFData();
 }
 

@@ -104,7 +104,15 @@ int qvr_set_extra_message_file(const char* fname) {
 int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
-  return fileOf(ef)->getFloatData();
+  QVRFile* f = fileOf(ef);
+  ALLF_DATA* d = f->getFloatData();
+  if (d == nullptr) return nullptr;
+  const int kind = f->items()[f->getCurrentData() - 1].getType();
+  // A sample read with no block in force leaves the previous record, whose
+  // times were already adjusted.
+  if (kind != ITEM_SAMPLE || f->getLastRecording() != nullptr)
+    f->adjustTimes(d, kind);
+  return d;
 }
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE*, unsigned int) {

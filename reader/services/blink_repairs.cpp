@@ -1,0 +1,80 @@
+// Blink repairs of the consistency pass: one blink per saccade and eye, and
+// the marks on samples recorded while an eye was closed.
+#include <cstddef>
+#include <cstdint>
+
+#include "index_repairs.h"
+
+namespace {
+
+struct SaccadeSide {
+  int blinkStarts = 0;
+  int64_t lastBlinkEnd = -1;
+  bool insideSaccade = false;
+  bool merged = false;
+};
+
+}  // namespace
+
+// The walk writes the kept items into a new vector; a blink start that is
+// merged away is simply not copied, and the blink end before it is erased
+// from the few items written since.
+void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
+  std::vector<QVRItem> out;
+  out.reserve(items.size());
+  SaccadeSide side[2];
+  for (const QVRItem& item : items) {
+    if (item.isRecording()) {
+      side[0] = side[1] = SaccadeSide{};
+      out.push_back(item);
+      continue;
+    }
+    const int s = sideIndex(item);
+    const int type = item.getType();
+    if (s < 0) {
+      out.push_back(item);
+      continue;
+    }
+    SaccadeSide& own = side[s];
+    if (type == ITEM_SACCADE_START || type == ITEM_SACCADE_END) {
+      own = SaccadeSide{};
+      own.insideSaccade = type == ITEM_SACCADE_START;
+    } else if (type == ITEM_BLINK_END) {
+      QVRItem end = item;
+      if (own.merged) end.setFixedTimeStamp2();
+      own.lastBlinkEnd = static_cast<int64_t>(out.size());
+      out.push_back(end);
+      continue;
+    } else if (type == ITEM_BLINK_START) {
+      ++own.blinkStarts;
+      if (own.insideSaccade && own.blinkStarts > 1 && own.lastBlinkEnd > 0) {
+        // Drop this start and the end before it: one blink goes on.
+        out.erase(out.begin() + own.lastBlinkEnd);
+        SaccadeSide& other = side[1 - s];
+        if (other.lastBlinkEnd > own.lastBlinkEnd) --other.lastBlinkEnd;
+        --own.blinkStarts;
+        own.lastBlinkEnd = -1;
+        own.merged = true;
+        continue;
+      }
+    }
+    out.push_back(item);
+  }
+  items.swap(out);
+}
+
+void markSamplesInsideBlink(std::vector<QVRItem>& items) {
+  bool closed[2] = {false, false};
+  for (QVRItem& item : items) {
+    if (item.isRecording()) {
+      closed[0] = closed[1] = false;
+    } else if (item.getType() == ITEM_BLINK_START && sideIndex(item) >= 0) {
+      closed[sideIndex(item)] = true;
+    } else if (item.getType() == ITEM_BLINK_END && sideIndex(item) >= 0) {
+      closed[sideIndex(item)] = false;
+    } else if (item.isSample()) {
+      for (int eye = 0; eye < 2; ++eye)
+        if (closed[eye]) item.markSampleInsideBlink(eye);
+    }
+  }
+}

@@ -1,0 +1,142 @@
+// Corrections applied to a record as it is delivered: the marks the
+// consistency pass left in the index become start times and missing gaze,
+// and the times of a file whose clock runs near the 32-bit limit are shifted
+// down.
+#include <cstring>
+
+#include "qvr.h"
+#include "qvr_file.h"
+
+namespace {
+
+constexpr UINT32 kUnset = 0xFFFFFFFFu;
+
+// Clocks up to this value leave enough room; larger ones are shifted.
+constexpr UINT32 kLargestUnshiftedTime = 0x3FFFFFFEu;
+
+UINT32 keyTime(const QVRItem& item) {
+  return static_cast<UINT32>(item.getTimeStamp() / 2);
+}
+
+}  // namespace
+
+void QVRFile::resetStartTimeSlots() {
+  std::memset(eventpairs, 0xFF, sizeof eventpairs);
+  std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
+}
+
+void QVRFile::correctDeliveredItem(size_t index) {
+  const QVRItem& item = qvrItemList[index];
+  ALLF_DATA* data = getFData();
+  if (item.isSample()) {
+    // Without a block in force the previous record stays in place; it was
+    // corrected when it was delivered.
+    if (lastRecording == nullptr) return;
+    FSAMPLE& s = data->fs;
+    for (int eye = 0; eye < 2; ++eye) {
+      if (!item.isSampleInsideBlink(eye)) continue;
+      s.gx[eye] = MISSING_VALUE;
+      s.gy[eye] = MISSING_VALUE;
+    }
+    if (item.getTimeStamp() != 2ull * s.time) s.flags |= SAMPLE_HALF_MS;
+    return;
+  }
+  if (fixConsistency && item.isEvent()) correctEventTimes(index, data->fe);
+}
+
+// The slots hold, per eye, the start times of the last blink, saccade and
+// fixation events delivered, so that an end event can take the start time
+// of the start event the repairs left it with.
+void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
+  const QVRItem& item = qvrItemList[index];
+  const int e = ev.eye;
+  if (e != 0 && e != 1) return;
+  uint32_t(&saccade)[2][2] = eventpairs[0];
+  uint32_t(&blink)[2][2] = eventpairs[1];
+  uint32_t(&fixation)[2][2] = fixationpairs[0];
+
+  switch (item.getType()) {
+    case ITEM_BLINK_START:
+      if (item.getFixedTimeStamp()) ev.sttime = keyTime(item);
+      blink[0][e] = ev.sttime;
+      break;
+    case ITEM_BLINK_END:
+      if (item.getFixedTimeStamp()) {
+        ev.sttime = keyTime(item);
+      } else if (item.getFixedTimeStamp2()) {
+        // The start of this blink is the nearest earlier blink start of the
+        // eye; block starts and markers in between do not interrupt it.
+        for (size_t j = index; j-- > 0;) {
+          const QVRItem& before = qvrItemList[j];
+          if (!before.isEyeEvent() || before.getSide() != item.getSide())
+            continue;
+          const int type = before.getType();
+          if (type == ITEM_BLINK_START) ev.sttime = keyTime(before);
+          if (type != ITEM_MARKER_START && type != ITEM_SAMPLES_START &&
+              type != ITEM_EVENTS_START)
+            break;
+        }
+      }
+      blink[1][e] = ev.sttime;
+      break;
+    case ITEM_SACCADE_START:
+      if (item.getFixedTimeStamp()) ev.sttime = keyTime(item);
+      saccade[0][e] = ev.sttime;
+      break;
+    case ITEM_SACCADE_END:
+      saccade[1][e] = ev.sttime;
+      // A saccade interrupted by a blink ends with the start time of the
+      // saccade, when that start was seen.
+      if (blink[0][e] != kUnset && blink[1][e] != kUnset &&
+          saccade[0][e] != kUnset && saccade[0][e] != saccade[1][e])
+        ev.sttime = saccade[0][e];
+      saccade[0][e] = saccade[1][e] = kUnset;
+      blink[0][e] = blink[1][e] = kUnset;
+      break;
+    case ITEM_FIXATION_START:
+      if (item.getFixedTimeStamp()) ev.sttime = keyTime(item);
+      fixation[0][e] = ev.sttime;
+      break;
+    case ITEM_FIXATION_END:
+      fixation[1][e] = ev.sttime;
+      if (fixation[0][e] != kUnset && fixation[0][e] != fixation[1][e])
+        ev.sttime = fixation[0][e];
+      fixation[0][e] = fixation[1][e] = kUnset;
+      break;
+    default:
+      break;
+  }
+}
+
+void QVRFile::adjustTimes(ALLF_DATA* data, int kind) {
+  if (data == nullptr || disableTimeFix) return;
+  const bool event = ITEM_IN_GROUP(kind, ITEM_EVENT_CODES);
+  if (!event && kind != ITEM_RECORDING && kind != ITEM_SAMPLE) {
+    print_log("Unknown type %d\n", kind);
+    return;
+  }
+  if (!timeFixDecided) {
+    timeFixDecided = true;
+    if (event)
+      firsttime = data->fe.time != 0 && data->fe.time < data->fe.sttime
+                      ? data->fe.time
+                      : data->fe.sttime;
+    else
+      firsttime = kind == ITEM_SAMPLE ? data->fs.time : data->rec.time;
+    if (maxTime <= kLargestUnshiftedTime) {
+      disableTimeFix = true;
+      return;
+    }
+    print_log(event ? "Enabling time offset fixup \n"
+                    : "Enabling time offset fixup\n");
+  }
+  if (event) {
+    data->fe.time -= minTime;
+    data->fe.sttime -= minTime;
+    data->fe.entime -= minTime;
+  } else if (kind == ITEM_SAMPLE) {
+    data->fs.time -= minTime;
+  } else {
+    data->rec.time -= firsttime;
+  }
+}
