@@ -14,8 +14,13 @@ int QVRFile::getNextData() {
     lastRecording = rec != nullptr && rec->getState() == 1 ? rec : nullptr;
   }
   ++currentData;
-  // With repairs on, the start-time corrections of the index repairs decode
-  // blink, saccade and fixation starts here as they are passed.
+  // With repairs on, blink, saccade and fixation starts (and blink ends) are
+  // decoded as they are passed, so that the start times that later end
+  // events take follow the stream even when the client skips them.
+  if (fixConsistency &&
+      (type == ITEM_BLINK_START || type == ITEM_BLINK_END ||
+       type == ITEM_SACCADE_START || type == ITEM_FIXATION_START))
+    getFloatData();
   return type;
 }
 

@@ -21,8 +21,10 @@ void QVRFile::preScan(int failsafe) {
       QVRExceptionGuard e(raw);
       print_log("Error reading items %s \n", e->getMessage());
       sortItems();
+      troubleshootScan(st.debug, -1);
       break;
     }
+    troubleshootScan(st.debug, status);
     if (status == -1) break;
     bool leave;
     if (status == 1) {
@@ -35,7 +37,7 @@ void QVRFile::preScan(int failsafe) {
     }
     if (leave || st.stop) break;
   }
-  finishScan();
+  closeScan(st.debug);
 }
 
 // With CONFIG's debug switch the scan writes a trace of what it reads.

@@ -24,6 +24,7 @@
 #include "sample.h"
 
 class SampleQueue;
+struct DebugParaT;
 class FileSampleSource;
 
 // The opaque handle type of the C interface.
@@ -86,6 +87,38 @@ class QVRFile : public _QVRFILE {
   uint32_t getCurrentData() const { return currentData; }
   Recording* getLastRecording() const { return lastRecording; }
   InputStream* getStream() { return file.get(); }
+
+  // ---- Navigation, trials and bookmarks ----
+  // Index of a sample whose key is `find_time` between the two indexes
+  // (inclusive), or -1.
+  int findIndex(UINT32 find_time, int startIndex, int endIndex);
+  // The record of the sample with that key (twice its time), or null; the
+  // position does not move.
+  ALLF_DATA* getSampleCloseToTime(UINT32 key);
+  void gotoIndex(int index);
+  int setBookMark(BOOKMARK* bm);
+  int removeBookMark(BOOKMARK* bm);
+  int gotoBookMark(BOOKMARK* bm);
+  int gotoNextBookMark();
+  int gotoPreviousBookMark();
+  const std::vector<BOOKMARK>& getBookMarks() const { return bookmarks; }
+  uint32_t getCurrentBookMark() const { return currentBookMark; }
+  void setTrialIdentifier(char* startId, char* endId);
+  char* getTrialIdentifier() const { return trialID; }
+  char* getEndTrialIdentifier() const { return endTrialID; }
+  void collectTrials();
+  int getTrialCount();  // collects on first use
+  const std::vector<QVRTrial>& getTrials() const { return trials; }
+  uint32_t getCurrentTrial() const { return currentTrial; }
+  int jumpToTrial(int trial);
+  int gotoNextTrial();
+  int gotoPreviousTrial();
+  int gotoTrialWithStartTime(UINT32 time);
+  int gotoTrialWithEndTime(UINT32 time);
+  int getTrialHeaders(TRIAL* trial);
+  QVRTrial* getTrialHeaders();
+  float getGazePrescaler(UINT32 time);
+  void getWindowSize(UINT32 time, int32_t& w, int32_t& h);
 
   // ---- Results of the scan ----
   UINT32 getMinTime() const { return minTime; }
@@ -164,6 +197,19 @@ class QVRFile : public _QVRFILE {
   bool passedScanLimit(int64_t pos);
   void openDebugTrace();
   void finishScan();
+  // The closing steps after the scan loop, repairs and debug trace.
+  void closeScan(DebugParaT& debug);
+  void troubleshootScan(DebugParaT& debug, int status);
+  void dumpDebugBytes(DebugParaT& debug);
+  void closeDebugTrace(const DebugParaT& debug);
+  void repairFixationStarts();
+  void insertBlockStartSamples();
+  void reportSampleIntervals();
+  // Navigation helpers: a move of the reading position, and the block
+  // start in force at an index.
+  void moveTo(uint32_t index);
+  Recording* blockStartBefore(size_t index) const;
+  const QVRTrial* trialCovering(UINT32 time);
 
   // Hooks of the index repairs (ordering and consistency pass).
   void sortItems();

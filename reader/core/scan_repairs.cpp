@@ -176,3 +176,15 @@ void QVRFile::reportSampleIntervals() {
         "rate\n",
         longer, "longer");
 }
+
+// The steps after the scan loop, in their order: the debug trace is closed,
+// fixation starts are repaired before the index is ordered by time, and the
+// block-start samples and the interval report work on the ordered index.
+void QVRFile::closeScan(DebugParaT& debug) {
+  closeDebugTrace(debug);
+  if (fixConsistency) repairFixationStarts();
+  finishScan();  // orders the index
+  if (!fixConsistency) return;
+  if (raw_samples == 0) insertBlockStartSamples();
+  reportSampleIntervals();
+}

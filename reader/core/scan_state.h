@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "debug_trace.h"
 #include "edata.h"
 #include "qvr_file.h"
 #include "recording.h"
@@ -34,4 +35,5 @@ struct QVRFile::ScanState {
   bool stop = false;  // the 2 GB limit was passed: end after this record
   Sample sample;      // the last sample decoded
   EData event;
+  DebugParaT debug;  // the debug trace, when CONFIG asks for it
 };

@@ -115,8 +115,11 @@ ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
   return d;
 }
 
-ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE*, unsigned int) {
-  return nullptr;  // finding samples by time comes with navigation
+ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
+  QVRFile* f = fileOf(ef);
+  ALLF_DATA* d = f->getSampleCloseToTime(2 * time);
+  if (d != nullptr) f->adjustTimes(d, ITEM_SAMPLE);
+  return d;
 }
 
 FEVENT* qvr_get_event_data(QVRFILE* ef) {
@@ -178,24 +181,52 @@ int qvr_get_vorsan_revision(QVRFILE* ef) {
   return fileOf(ef)->getVorsanRevision();
 }
 
-// ---- Trials and bookmarks (come with navigation) ----
+// ---- Trials and bookmarks ----
 
-int qvr_set_trial_identifier(QVRFILE*, char*, char*) { return 0; }
-char* qvr_get_start_trial_identifier(QVRFILE*) { return nullptr; }
-char* qvr_get_end_trial_identifier(QVRFILE*) { return nullptr; }
-int qvr_get_trial_count(QVRFILE*) { return 0; }
-int qvr_jump_to_trial(QVRFILE*, int) { return -1; }
-int qvr_get_trial_header(QVRFILE*, TRIAL*) { return -1; }
-int qvr_goto_previous_trial(QVRFILE*) { return -1; }
-int qvr_goto_next_trial(QVRFILE*) { return -1; }
-int qvr_goto_trial_with_start_time(QVRFILE*, unsigned int) { return -1; }
-int qvr_goto_trial_with_end_time(QVRFILE*, unsigned int) { return -1; }
+// The markers are held by reference: the caller keeps them alive.
+int qvr_set_trial_identifier(QVRFILE* ef, char* start, char* end) {
+  fileOf(ef)->setTrialIdentifier(start, end);
+  return 0;
+}
+char* qvr_get_start_trial_identifier(QVRFILE* ef) {
+  return fileOf(ef)->getTrialIdentifier();
+}
+char* qvr_get_end_trial_identifier(QVRFILE* ef) {
+  return fileOf(ef)->getEndTrialIdentifier();
+}
+int qvr_get_trial_count(QVRFILE* ef) { return fileOf(ef)->getTrialCount(); }
+int qvr_jump_to_trial(QVRFILE* ef, int trial) {
+  return fileOf(ef)->jumpToTrial(trial);
+}
+int qvr_get_trial_header(QVRFILE* ef, TRIAL* trial) {
+  return fileOf(ef)->getTrialHeaders(trial);
+}
+int qvr_goto_previous_trial(QVRFILE* ef) {
+  return fileOf(ef)->gotoPreviousTrial();
+}
+int qvr_goto_next_trial(QVRFILE* ef) { return fileOf(ef)->gotoNextTrial(); }
+int qvr_goto_trial_with_start_time(QVRFILE* ef, unsigned int time) {
+  return fileOf(ef)->gotoTrialWithStartTime(time);
+}
+int qvr_goto_trial_with_end_time(QVRFILE* ef, unsigned int time) {
+  return fileOf(ef)->gotoTrialWithEndTime(time);
+}
 
-int qvr_set_bookmark(QVRFILE*, BOOKMARK*) { return -1; }
-int qvr_free_bookmark(QVRFILE*, BOOKMARK*) { return -1; }
-int qvr_goto_bookmark(QVRFILE*, BOOKMARK*) { return -1; }
-int qvr_goto_next_bookmark(QVRFILE*) { return -1; }
-int qvr_goto_previous_bookmark(QVRFILE*) { return -1; }
+int qvr_set_bookmark(QVRFILE* ef, BOOKMARK* bm) {
+  return fileOf(ef)->setBookMark(bm);
+}
+int qvr_free_bookmark(QVRFILE* ef, BOOKMARK* bm) {
+  return fileOf(ef)->removeBookMark(bm);
+}
+int qvr_goto_bookmark(QVRFILE* ef, BOOKMARK* bm) {
+  return fileOf(ef)->gotoBookMark(bm);
+}
+int qvr_goto_next_bookmark(QVRFILE* ef) {
+  return fileOf(ef)->gotoNextBookMark();
+}
+int qvr_goto_previous_bookmark(QVRFILE* ef) {
+  return fileOf(ef)->gotoPreviousBookMark();
+}
 
 // ---- Raw pupil, corneal reflection and set-up (come with their Part) ----
 

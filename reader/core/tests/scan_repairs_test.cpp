@@ -1,0 +1,323 @@
+// The closing repairs of the scan: fixation starts after their end, samples
+// missing at block starts, the interval report; and the debug trace with its
+// resynchronisation on a damaged stretch.
+#include <fstream>
+#include <sstream>
+
+#include "library_config.h"
+#include "test_support.h"
+
+namespace {
+
+using coretest::LogCapture;
+using coretest::TempFile;
+using qvrw::QvrWriter;
+
+constexpr int kRepair = 2;
+
+struct Opened {
+  TempFile file;
+  std::unique_ptr<QVRFile> qvr;
+  std::string error;
+  std::string out;  // what the opening wrote to standard output
+};
+
+std::unique_ptr<Opened> openWriter(const QvrWriter& w, int options) {
+  auto o = std::make_unique<Opened>();
+  o->file.write(w.bytes());
+  ::testing::internal::CaptureStdout();
+  o->qvr = coretest::open(o->file.path(), options, 1, 1, &o->error);
+  o->out = ::testing::internal::GetCapturedStdout();
+  return o;
+}
+
+void absoluteSample(QvrWriter& w, uint32_t t, float pupil = 800.0f) {
+  FSAMPLE s = coretest::gazeSample(t);
+  s.pa[0] = s.pa[1] = pupil;
+  w.sample(s, coretest::absoluteTime());
+}
+
+const QVRItem* firstOfType(const QVRFile& f, int type) {
+  for (const auto& item : f.items())
+    if (item.getType() == type) return &item;
+  return nullptr;
+}
+
+// ---- Fixation starts after their own end ----
+
+// A block at 1500 holds a fixation start at 2000 whose end says it ran from
+// `endStart` to 1990.
+QvrWriter fixationAfterItsEnd(uint32_t endStart) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1500));
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 2000, 2000));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, endStart, 1990));
+  w.end_block(2100);
+  w.end_tag();
+  return w;
+}
+
+TEST(ScanRepairs, FixationStartAfterItsEndMovesToTheEndsStart) {
+  struct Case {
+    uint32_t endStart;
+    uint64_t key;
+    const char* fixed;
+  };
+  for (const Case& c :
+       {Case{1800, 3600,
+             "FIXED (A - Inside of recoding block): SFIX later than endfix "
+             "sfix_index=3 sfix.sttime=1800 efix.entime=1990\n"},
+        Case{1400, 3000,
+             "FIXED (A - Outside of recoding block): SFIX later than endfix "
+             "sfix_index=3 sfix.sttime=1500 efix.entime=1990\n"}}) {
+    SCOPED_TRACE(c.endStart);
+    LogCapture log;
+    auto o = openWriter(fixationAfterItsEnd(c.endStart), kRepair);
+    ASSERT_NE(o->qvr, nullptr) << o->error;
+    const QVRItem* start = firstOfType(*o->qvr, ITEM_FIXATION_START);
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->getFixedTimeStamp());
+    EXPECT_EQ(start->getTimeStamp(), c.key);
+    EXPECT_NE(o->out.find("FIXING: SFIX later than endfix sfix_index=3 "
+                          "sfix.sttime=2000 efix.entime=1990\n"),
+              std::string::npos)
+        << o->out;
+    EXPECT_NE(o->out.find(c.fixed), std::string::npos) << o->out;
+
+    // Delivered, the start takes its new time, and the end keeps the same.
+    QVRFile& f = *o->qvr;
+    for (int t; (t = f.getNextData()) != ITEM_NONE;) {
+      if (t != ITEM_FIXATION_START && t != ITEM_FIXATION_END) continue;
+      const ALLF_DATA* d = f.getFloatData();
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->fe.sttime, c.key / 2) << "type " << t;
+    }
+  }
+}
+
+TEST(ScanRepairs, WithoutRepairsTheFixationStartStays) {
+  auto o = openWriter(fixationAfterItsEnd(1800), 0);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  const QVRItem* start = firstOfType(*o->qvr, ITEM_FIXATION_START);
+  ASSERT_NE(start, nullptr);
+  EXPECT_FALSE(start->getFixedTimeStamp());
+  EXPECT_EQ(start->getTimeStamp(), 4000u);
+  // The scan reports what it found either way; only repairs fix it.
+  EXPECT_NE(o->out.find("ORIGINAL SFIX time is later than end fix time "
+                        "sfix.sttime=2000 efix.entime=1990 efix.sttime=1800 "
+                        "rec_start_time=1500\n"),
+            std::string::npos)
+      << o->out;
+  EXPECT_EQ(o->out.find("FIXING"), std::string::npos);
+}
+
+// ---- Samples missing at a block start ----
+
+QvrWriter lateFirstSample(float pupil = 800.0f) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1010u, 1012u, 1014u}) absoluteSample(w, t, pupil);
+  w.end_block(1016);
+  w.end_tag();
+  return w;
+}
+
+std::vector<uint64_t> sampleKeys(const QVRFile& f, bool madeOnly) {
+  std::vector<uint64_t> k;
+  for (const auto& item : f.items())
+    if (item.isSample() && (!madeOnly || item.getFilePos() == -1))
+      k.push_back(item.getTimeStamp());
+  return k;
+}
+
+TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
+  LogCapture log;
+  auto o = openWriter(lateFirstSample(), kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  EXPECT_EQ(sampleKeys(*o->qvr, true),
+            (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016}));
+  EXPECT_EQ(sampleKeys(*o->qvr, false),
+            (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024,
+                                   2028}));
+  // The placeholders lie between the block start and the first sample.
+  const auto& items = o->qvr->items();
+  size_t firstPlaceholder = 0;
+  while (firstPlaceholder < items.size() &&
+         !(items[firstPlaceholder].isSample()))
+    ++firstPlaceholder;
+  ASSERT_LT(firstPlaceholder + 5, items.size());
+  EXPECT_EQ(items[firstPlaceholder].getFilePos(), -1);
+  EXPECT_NE(items[firstPlaceholder + 5].getFilePos(), -1);
+  EXPECT_TRUE(LogCapture::has(
+      "Missing sample at trial start. Trial start time = 1000 First sample "
+      "time=1010 diff=10  SampleRate=500.0  Missing Sample count=5\n"));
+  for (const char* line :
+       {"Inserting dummy sample at 1 1008\n", "Inserting dummy sample at 5 1000\n"})
+    EXPECT_TRUE(LogCapture::has(line)) << line;
+  // The stream hands them out as samples.
+  QVRFile& f = *o->qvr;
+  int samples = 0;
+  for (int t; (t = f.getNextData()) != ITEM_NONE;) samples += t == ITEM_SAMPLE;
+  EXPECT_EQ(samples, 8);
+}
+
+TEST(ScanRepairs, NoPlaceholdersWithoutRepairsOrForRawSamples) {
+  struct Case {
+    int options;
+    float pupil;
+  };
+  for (const Case& c : {Case{0, 800.0f}, Case{kRepair, -800.0f}}) {
+    LogCapture log;
+    auto o = openWriter(lateFirstSample(c.pupil), c.options);
+    ASSERT_NE(o->qvr, nullptr) << o->error;
+    EXPECT_TRUE(sampleKeys(*o->qvr, true).empty());
+    EXPECT_EQ(LogCapture::all().find("Inserting dummy sample"),
+              std::string::npos);
+  }
+}
+
+// ---- Interval report ----
+
+// A 1000 Hz block: two half-millisecond steps, one step too long to fill,
+// then a sample after the block end.
+QvrWriter unevenSamples() {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 1000, 1));
+  for (uint32_t t : {1000u, 1001u, 1001u, 1002u, 31002u}) absoluteSample(w, t);
+  w.end_block(31003);
+  absoluteSample(w, 31010);
+  w.end_tag();
+  return w;
+}
+
+TEST(ScanRepairs, IntervalsThatDoNotFitTheRateAreReported) {
+  LogCapture log;
+  auto o = openWriter(unevenSamples(), kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  for (const char* line :
+       {"2 inter-sample periods were shorter than expected from the sampling "
+        "rate\n",
+        "1 inter-sample periods were longer than expected from the sampling "
+        "rate\n",
+        "Sample at time 31010 encountered before start of next recording "
+        "block\n"})
+    EXPECT_TRUE(LogCapture::has(line)) << line << LogCapture::all();
+}
+
+TEST(ScanRepairs, NoIntervalReportWithoutRepairs) {
+  LogCapture log;
+  auto o = openWriter(unevenSamples(), 0);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  EXPECT_EQ(LogCapture::all().find("inter-sample"), std::string::npos);
+  EXPECT_EQ(LogCapture::all().find("encountered before"), std::string::npos);
+}
+
+// ---- Debug trace ----
+
+// Opens with the debug trace on and returns the trace; the process-wide
+// configuration is put back afterwards.
+class DebugTrace : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setDefaultConfig(CONFIG{MISSING_VALUE, MISSING_VALUE, 0, nullptr});
+    std::remove(tracePath.c_str());
+  }
+
+  std::unique_ptr<QVRFile> openTraced(const coretest::Bytes& bytes,
+                                      std::string* error) {
+    file.write(bytes);
+    CONFIG cfg{MISSING_VALUE, MISSING_VALUE, 1,
+               const_cast<char*>(tracePath.c_str())};
+    try {
+      return std::make_unique<QVRFile>(file.c_str(), 0, 1, 1, &cfg);
+    } catch (QVRException* raw) {
+      QVRExceptionGuard e(raw);
+      *error = e->getMessage();
+      return nullptr;
+    }
+  }
+
+  std::string trace() const {
+    std::ifstream in(tracePath);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TempFile file;
+  std::string tracePath = file.path() + ".trace";
+};
+
+TEST_F(DebugTrace, CountsTheItemsOfAnIntactFile) {
+  auto w = coretest::mxWriter();
+  w.message(1000, "one");
+  w.message(2000, "two");
+  w.end_tag();
+  const coretest::Bytes bytes = w.bytes();
+  std::string error;
+  auto f = openTraced(bytes, &error);
+  ASSERT_NE(f, nullptr) << error;
+  EXPECT_EQ(coretest::types(*f), (std::vector<int>{24, 24}));
+  const std::string t = trace();
+  EXPECT_EQ(t.rfind("Start of debug  file size " + std::to_string(bytes.size()) +
+                        " \n",
+                    0),
+            0u)
+      << t;
+  EXPECT_NE(t.find("End of file detected " + std::to_string(bytes.size()) +
+                   " \n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("Total El Items 3 events 2 samples 0 File position " +
+                   std::to_string(bytes.size()) + " \n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("corruption"), std::string::npos) << t;
+}
+
+// Three stray bytes between the tag of a message and its body: a normal
+// scan cannot decode that record; the traced scan finds the body again.
+TEST_F(DebugTrace, SkipsADamagedStretch) {
+  auto w = coretest::mxWriter();
+  w.message(1000, "one");
+  const size_t second = w.message(2000, "two");
+  w.end_tag();
+  const size_t bodyAt = w.header_size() + second + 2;
+  // A counted string that swallows what follows it.
+  const coretest::Bytes junk = {0x5E, 0x40};
+  const coretest::Bytes damaged = qvrw::inject(w.bytes(), bodyAt, junk);
+
+  LogCapture log;
+  {
+    TempFile plain(damaged);
+    std::string error;
+    auto f = coretest::open(plain.path(), 0, 1, 1, &error);
+    EXPECT_TRUE(f == nullptr || f->items().size() != 2) << error;
+  }
+
+  std::string error;
+  auto f = openTraced(damaged, &error);
+  ASSERT_NE(f, nullptr) << error;
+  ASSERT_EQ(coretest::types(*f), (std::vector<int>{24, 24}));
+  EXPECT_EQ(f->items()[1].getTimeStamp(), 4000u);
+  ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
+  ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
+  const ALLF_DATA* d = f->getFloatData();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->fe.message, nullptr);
+  EXPECT_STREQ(&d->fe.message->c, "two");
+
+  const std::string t = trace();
+  EXPECT_NE(t.find("File position corruption at " + std::to_string(bodyAt) +
+                   " \n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("ELData Time "), std::string::npos) << t;
+  EXPECT_NE(t.find("header 24128 \n"), std::string::npos) << t;  // 0x5E40
+  EXPECT_NE(t.find("Good position is found at " + std::to_string(bodyAt + 2) +
+                   " valid header 8448 \n"),
+            std::string::npos)
+      << t;
+}
+
+}  // namespace

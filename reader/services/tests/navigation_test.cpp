@@ -1,0 +1,187 @@
+// Stepping, samples found by time, bookmarks, and the start times that end
+// events take after a move of the reading position.
+#include "nav_test_support.h"
+
+namespace {
+
+using navtest::indexOf;
+using qvrw::QvrWriter;
+
+constexpr int kRepair = 2;
+
+// A 500 Hz block at 1000 with samples at 1000, 1002 and 1004 and a message
+// at the time of the second.
+QvrWriter threeSamples() {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500));
+  navtest::sample(w, 1000);
+  w.message(1002, "same time");
+  navtest::sample(w, 1002);
+  navtest::sample(w, 1004);
+  w.end_block(1006);
+  w.end_tag();
+  return w;
+}
+
+TEST(Navigation, SteppingPastTheEndStaysThere) {
+  auto o = navtest::open(threeSamples());
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  QVRFILE* ef = o->handle();
+  const int count = qvr_get_element_count(ef);
+  for (int i = 0; i < count; ++i) EXPECT_NE(qvr_get_next_data(ef), ITEM_NONE);
+  EXPECT_EQ(qvr_get_next_data(ef), ITEM_NONE);
+  EXPECT_EQ(qvr_get_next_data(ef), ITEM_NONE);
+  EXPECT_EQ(qvr_get_element_index(ef), count);
+  // The last item stays the current one.
+  const RECORDINGS* last = qvr_get_recording_data(ef);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->state, 0);
+  EXPECT_EQ(last->time, 1006u);
+}
+
+TEST(Navigation, SampleFoundByItsTime) {
+  auto o = navtest::open(threeSamples());
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  QVRFILE* ef = o->handle();
+  QVRFile& f = *o->qvr;
+  // Before any step: no block has been passed, yet the sample is found
+  // with its own values.
+  const ALLF_DATA* d = qvr_get_sample_close_to_time(ef, 1002);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fs.time, 1002u);
+  EXPECT_EQ(qvr_get_element_index(ef), 0);
+  EXPECT_EQ(f.getLastRecording(), nullptr);
+  // The message with the same key comes first; the lookup answers with the
+  // sample.
+  const int sampleAt = f.findIndex(2004, 0, static_cast<int>(f.items().size()) - 1);
+  ASSERT_GE(sampleAt, 0);
+  EXPECT_TRUE(f.items()[static_cast<size_t>(sampleAt)].isSample());
+  EXPECT_EQ(f.items()[static_cast<size_t>(sampleAt) - 1].getType(), ITEM_MESSAGE);
+
+  qvr_get_next_data(ef);
+  qvr_get_next_data(ef);
+  d = qvr_get_sample_close_to_time(ef, 1004);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fs.time, 1004u);
+  EXPECT_EQ(qvr_get_element_index(ef), 2);
+  // No sample at that time, or none at all.
+  EXPECT_EQ(qvr_get_sample_close_to_time(ef, 1003), nullptr);
+  EXPECT_EQ(qvr_get_sample_close_to_time(ef, 1006), nullptr);
+  EXPECT_EQ(qvr_get_sample_close_to_time(ef, 5000), nullptr);
+}
+
+TEST(Navigation, SampleAtTheVeryFirstIndexIsNotFound) {
+  auto w = coretest::mxWriter();
+  navtest::sample(w, 1000);
+  navtest::sample(w, 1001);
+  w.end_tag();
+  auto o = navtest::open(w);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  EXPECT_EQ(o->qvr->findIndex(2000, 0, 1), 0);
+  EXPECT_EQ(qvr_get_sample_close_to_time(o->handle(), 1000), nullptr);
+  EXPECT_EQ(o->qvr->findIndex(2002, 0, 1), 1);
+  EXPECT_EQ(o->qvr->findIndex(2002, 5, 1), -1);
+}
+
+TEST(Navigation, Bookmarks) {
+  auto o = navtest::open(threeSamples());
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  QVRFILE* ef = o->handle();
+  QVRFile& f = *o->qvr;
+  EXPECT_EQ(qvr_goto_previous_bookmark(ef), -1);
+  EXPECT_EQ(qvr_goto_next_bookmark(ef), -1);
+  EXPECT_EQ(qvr_set_bookmark(ef, nullptr), -1);
+
+  BOOKMARK a{}, b{}, again{};
+  qvr_get_next_data(ef);
+  qvr_get_next_data(ef);
+  ASSERT_EQ(qvr_set_bookmark(ef, &a), 0);
+  ASSERT_EQ(qvr_set_bookmark(ef, &again), 0);  // same position, one bookmark
+  EXPECT_EQ(a.id, 2u);
+  EXPECT_EQ(again.id, 2u);
+  EXPECT_EQ(f.getBookMarks().size(), 1u);
+  for (int i = 0; i < 3; ++i) qvr_get_next_data(ef);
+  ASSERT_EQ(qvr_set_bookmark(ef, &b), 0);
+  EXPECT_EQ(b.id, 5u);
+
+  // The cursor starts at the first bookmark: the next one is B.
+  EXPECT_EQ(qvr_goto_next_bookmark(ef), 0);
+  EXPECT_EQ(qvr_get_element_index(ef), 5);
+  EXPECT_EQ(qvr_goto_previous_bookmark(ef), 0);
+  EXPECT_EQ(qvr_get_element_index(ef), 2);
+  EXPECT_EQ(qvr_goto_previous_bookmark(ef), -1);
+  EXPECT_EQ(qvr_get_element_index(ef), 2);
+  EXPECT_EQ(qvr_goto_bookmark(ef, &b), 0);
+  EXPECT_EQ(qvr_get_element_index(ef), 5);
+  EXPECT_EQ(qvr_get_next_data(ef), ITEM_SAMPLE);
+  EXPECT_EQ(qvr_get_sample_data(ef)->time, 1002u);  // the block is in force
+
+  // Removing the current bookmark keeps the cursor on the same place in the
+  // list; removing the first one puts it before the list.
+  EXPECT_EQ(qvr_goto_bookmark(ef, &a), 0);
+  EXPECT_EQ(qvr_free_bookmark(ef, &a), 0);
+  EXPECT_EQ(qvr_free_bookmark(ef, &a), -1);
+  EXPECT_EQ(qvr_goto_bookmark(ef, &a), -1);
+  EXPECT_EQ(qvr_free_bookmark(ef, nullptr), -1);
+  EXPECT_EQ(qvr_goto_next_bookmark(ef), 0);  // to B, now the first
+  EXPECT_EQ(qvr_get_element_index(ef), 5);
+  EXPECT_EQ(qvr_free_bookmark(ef, &b), 0);
+  EXPECT_EQ(qvr_goto_next_bookmark(ef), -1);
+  EXPECT_EQ(qvr_free_bookmark(ef, &b), -1);  // the list is empty
+
+  while (qvr_get_next_data(ef) != ITEM_NONE) {
+  }
+  EXPECT_EQ(qvr_set_bookmark(ef, &a), -1);  // past the end
+}
+
+// A block that begins inside a fixation: its first fixation end has no
+// start of its own.  The file's last fixation start, at 1100, has no end.
+QvrWriter fixationEndWithoutStart() {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 990, 1050));
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 1100, 1100));
+  w.end_block(1200);
+  w.end_tag();
+  return w;
+}
+
+UINT32 firstFixationEndStart(QVRFILE* ef) {
+  for (int t; (t = qvr_get_next_data(ef)) != ITEM_NONE;)
+    if (t == ITEM_FIXATION_END) {
+      const FEVENT* ev = qvr_get_event_data(ef);
+      return ev != nullptr ? ev->sttime : 0;
+    }
+  return 0;
+}
+
+// Collecting trials steps through the whole file and so passes the last
+// fixation start; the first fixation end of the stream must still keep
+// the start time the file gives it.  The same after jumps.
+TEST(Navigation, FixationEndAfterAMoveKeepsItsOwnStart) {
+  auto o = navtest::open(fixationEndWithoutStart(), kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  QVRFILE* ef = o->handle();
+  ASSERT_EQ(qvr_get_trial_count(ef), 1);
+  EXPECT_EQ(firstFixationEndStart(ef), 990u);
+
+  while (qvr_get_next_data(ef) != ITEM_NONE) {
+  }
+  ASSERT_EQ(qvr_jump_to_trial(ef, 0), 0);
+  EXPECT_EQ(firstFixationEndStart(ef), 990u);
+
+  BOOKMARK start{};
+  ASSERT_EQ(qvr_jump_to_trial(ef, 0), 0);
+  ASSERT_EQ(qvr_set_bookmark(ef, &start), 0);
+  while (qvr_get_next_data(ef) != ITEM_NONE) {
+  }
+  ASSERT_EQ(qvr_goto_bookmark(ef, &start), 0);
+  EXPECT_EQ(firstFixationEndStart(ef), 990u);
+
+  while (qvr_get_next_data(ef) != ITEM_NONE) {
+  }
+  o->qvr->gotoIndex(0);
+  EXPECT_EQ(firstFixationEndStart(ef), 990u);
+}
+
+}  // namespace
