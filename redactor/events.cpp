@@ -206,7 +206,11 @@ QvrMessage::QvrMessage(Map map, const Codec& codec, std::size_t position,
       position_(position),
       textPos_(textPos),
       textBytes_(bytesAt(map, textPos, textLen)) {
-  text_ = decode(textBytes_, "QVR message " + std::to_string(header_.time));
+  // A part of a long message is decoded only as a piece of the whole: the
+  // writer cuts the text at any byte, so a part may begin or end inside a
+  // multi-byte character.
+  if (!meta_.islong)
+    text_ = decode(textBytes_, "QVR message " + std::to_string(header_.time));
   staged_ = textBytes_;
   stagedText_ = text_;
 }

@@ -285,6 +285,20 @@ TEST_F(EventsTest, LongMessageChangedOnlyInItsSecondPart) {
                            message(2, "!V LONGMS_CONT_a *\0"s));
 }
 
+TEST_F(EventsTest, LongMessagePartsMaySplitACharacter) {
+  // "é" is cut between the parts, as a writer that cuts at any byte does.
+  Buffer buf{message(1, "!V LONGMS_ST_a Jos\xc3") +
+             message(2, "!V LONGMS_CONT_a \xa9 Ruiz")};
+  QvrEvents events(buf.map(), utf8);
+  auto lm = events.next();
+  ASSERT_TRUE(lm);
+  EXPECT_EQ(lm->text(), "Jos\xc3\xa9 Ruiz");
+  lm->stage(0, "**** Ruiz");
+  lm->flush();
+  EXPECT_EQ(buf.bytes, message(1, "!V LONGMS_ST_a ****") +
+                           message(2, "!V LONGMS_CONT_a  Ruiz\0"s));
+}
+
 TEST_F(EventsTest, LongMessagesOutOfRegisterEndTheRun) {
   for (std::string bytes :
        {message(1, "!V LONGMS_CONT_7 a"),
