@@ -1,12 +1,20 @@
 // The scan's debug trace: one entry per tag read, and resynchronisation on a
 // damaged stretch of the item stream.
 //
-// Every record of the trackers starts, right after its tag word, with one of
-// a few words: a time field code followed by the high byte of a time below
-// 2^24 ms (0x2100, 0x4100), or the first bytes of a sample (0, 28, 756,
-// 764).  Any other word there means that the stream is out of step; the
-// trace then looks byte by byte for the next such word and leaves the stream
-// there, so the scan goes on from a plausible record body.
+// The body of an event record starts with a time field: the code '!' or
+// 'A' and then the time's high byte.  An event whose body starts otherwise
+// means that the stream is out of step; the trace then looks byte by byte
+// for the next of a few words that typically start a record body (a time
+// field code followed by the high byte of a time below 2^24 ms, 0x2100 or
+// 0x4100, or the first bytes of a common sample, 28, 756, 764) and leaves
+// the stream there, so the scan goes on from a plausible record body.
+//
+// A sample body starts with its time increment and its first data byte,
+// which no fixed list of words can judge: taking every sample whose first
+// word is not in the list for damage would throw away the samples of an
+// intact file.  Samples are therefore traced but not checked; damage inside
+// them shows at the next tag that the scan reads out of step.  For the same
+// reason an event with a clock beyond 2^24 ms is accepted by its field code.
 #include <cstdio>
 
 #include "debug_trace.h"
@@ -17,6 +25,16 @@ namespace {
 bool isRecordHeader(int word) {
   return word == 28 || word == 756 || word == 764 || word == 8448 ||
          word == 16640;
+}
+
+constexpr int kStartTimeCode = 0x21;  // '!'
+constexpr int kEndTimeCode = 0x41;    // 'A'
+
+// Whether the word after a tag lets the record pass without a search.
+bool plausibleBody(int status, int word) {
+  if (word == 0 || isRecordHeader(word) || status == 1) return true;
+  const int code = word >> 8;
+  return code == kStartTimeCode || code == kEndTimeCode;
 }
 
 int readHeaderWord(InputStream& in) {
@@ -62,7 +80,7 @@ void QVRFile::troubleshootScan(DebugParaT& d, int status) {
     file->seek(d.prevPos);
     d.read_size = readHeaderWord(*file);
     file->seek(d.prevPos);
-    if (d.read_size != 0 && !isRecordHeader(d.read_size)) {
+    if (!plausibleBody(status, d.read_size)) {
       std::fprintf(out, "ELData Time %d k = %d diff %d header %d \n",
                    static_cast<int>(d.curElDataTime), status,
                    static_cast<int>(d.curElDataTime - d.prevElDataTime),

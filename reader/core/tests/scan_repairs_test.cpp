@@ -320,4 +320,32 @@ TEST_F(DebugTrace, SkipsADamagedStretch) {
       << t;
 }
 
+// Intact samples, and events of a clock beyond 2^24 ms, pass the trace
+// as they are: the index is the one a scan without the trace builds.
+TEST_F(DebugTrace, LeavesAnIntactRecordingAlone) {
+  for (uint32_t start : {1000u, 20000000u}) {
+    SCOPED_TRACE(start);
+    auto w = coretest::mxWriter();
+    w.start_block(coretest::block(start, 500));
+    for (uint32_t t = start; t < start + 20; t += 2)
+      w.sample(coretest::gazeSample(t));
+    w.message(start + 5, "inside");
+    w.end_block(start + 20);
+    w.end_tag();
+    std::string error;
+    auto traced = openTraced(w.bytes(), &error);
+    ASSERT_NE(traced, nullptr) << error;
+    TempFile plainFile(w.bytes());
+    auto plain = coretest::open(plainFile.path());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(coretest::types(*traced), coretest::types(*plain));
+    EXPECT_EQ(coretest::keys(*traced), coretest::keys(*plain));
+    EXPECT_EQ(coretest::types(*traced).size(), 17u);
+    const std::string t = trace();
+    EXPECT_EQ(t.find("corruption"), std::string::npos) << t;
+    EXPECT_NE(t.find("Total El Items 16 events 5 samples 10 "), std::string::npos)
+        << t;
+  }
+}
+
 }  // namespace
