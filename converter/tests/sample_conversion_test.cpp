@@ -261,29 +261,9 @@ const char kFloatTimes[] =
     "2001.5  \t  300.5\t  400.0\t  800.0\t...\n"
     "2002.0  \t  301.0\t  400.0\t  800.0\t...\n";
 
-// The lines of `text` without its line number `n` (from 0).
-std::string without_line(const std::string& text, int n) {
-  std::size_t begin = 0;
-  for (int i = 0; i < n && begin != std::string::npos; ++i) {
-    begin = text.find('\n', begin);
-    if (begin != std::string::npos) ++begin;
-  }
-  if (begin == std::string::npos) return text;
-  std::size_t end = text.find('\n', begin);
-  return text.substr(0, begin) + (end == std::string::npos ? "" : text.substr(end + 1));
-}
-
-// "-ftime": every time with one decimal, left-justified in eight places.
+// "-ftime": every time with one decimal, left-justified in eight places;
+// the second sample at 2001 lies half a millisecond later.
 TEST_F(SampleConversion, FloatTime) {
-  // The second sample at 2001 lies half a millisecond later; its line is
-  // checked on its own below.
-  EXPECT_EQ(without_line(convert("gaze", "-s -ftime"), 7), without_line(kFloatTimes, 7));
-}
-
-// The reader has to mark the second of two samples within one millisecond
-// as lying half a millisecond later (sample flag 0x0002); enable this once
-// it does.
-TEST_F(SampleConversion, DISABLED_FloatTimeOfAHalfMillisecondSample) {
   EXPECT_EQ(convert("gaze", "-s -ftime"), kFloatTimes);
 }
 
