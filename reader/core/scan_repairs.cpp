@@ -85,8 +85,17 @@ void QVRFile::repairFixationStarts() {
 
 // A block whose first sample comes later than the block start gets
 // placeholder samples for the periods between them.  Blocks of raw camera
-// samples are left alone.
+// samples are left alone.  The gaps are found in one pass and filled in a
+// second one that moves every item at most once, from the back, so that a
+// recording of many blocks costs no more than one copy of its index.
 void QVRFile::insertBlockStartSamples() {
+  struct Fill {
+    size_t before;  // index of the block's first sample
+    uint64_t firstKey;
+    int64_t count, period;
+  };
+  std::vector<Fill> fills;
+  size_t total = 0;
   for (size_t i = 0; i < qvrItemList.size(); ++i) {
     if (!isBlockStart(qvrItemList[i])) continue;
     const Recording& rec = *qvrItemList[i].getRecording();
@@ -100,6 +109,7 @@ void QVRFile::insertBlockStartSamples() {
       continue;
     const uint64_t T = qvrItemList[i].getTimeStamp();
     const uint64_t F = qvrItemList[first].getTimeStamp();
+    i = first;  // the walk goes on after that first sample
     if (T >= F) continue;
     const auto d = static_cast<int64_t>((F - T) / 2);
     const float rate = rec.getSampleRate();
@@ -119,19 +129,32 @@ void QVRFile::insertBlockStartSamples() {
     if (n <= 0 || n > kMaxPlaceholders || q == 0 ||
         static_cast<uint64_t>(n * q) > F)
       continue;
-    std::vector<QVRItem> made;
-    made.reserve(static_cast<size_t>(n));
-    for (int64_t c = n; c >= 1; --c)
-      made.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
-                        F - static_cast<uint64_t>(c * q));
     for (int64_t c = 1; c <= n; ++c)
       print_log("Inserting dummy sample at %d %llu\n", static_cast<int>(c),
                 static_cast<unsigned long long>(
                     (F - static_cast<uint64_t>(c * q)) / 2));
-    qvrItemList.insert(
-        qvrItemList.begin() + static_cast<std::ptrdiff_t>(first),
-        made.begin(), made.end());
-    i = first + made.size();  // go on after that first sample
+    fills.push_back({first, F, n, q});
+    total += static_cast<size_t>(n);
+  }
+  if (total == 0) return;
+
+  size_t src = qvrItemList.size();
+  qvrItemList.insert(qvrItemList.end(), total,
+                     QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0, 0));
+  size_t dst = qvrItemList.size();
+  for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+    const auto from = static_cast<std::ptrdiff_t>(fill->before);
+    std::move_backward(qvrItemList.begin() + from,
+                       qvrItemList.begin() + static_cast<std::ptrdiff_t>(src),
+                       qvrItemList.begin() + static_cast<std::ptrdiff_t>(dst));
+    dst -= src - fill->before;
+    src = fill->before;
+    // Ascending keys: the last placeholder lies one period before the
+    // first sample.
+    for (int64_t c = 1; c <= fill->count; ++c)
+      qvrItemList[--dst] =
+          QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
+                  fill->firstKey - static_cast<uint64_t>(c * fill->period));
   }
 }
 

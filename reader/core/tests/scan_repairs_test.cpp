@@ -161,6 +161,37 @@ TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
   EXPECT_EQ(samples, 8);
 }
 
+// Several blocks: each block's placeholders lie between its own start and
+// its first sample.
+TEST(ScanRepairs, PlaceholdersForEveryLateBlock) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1004u, 1006u}) absoluteSample(w, t);
+  w.end_block(1008);
+  w.start_block(coretest::block(2000, 500, 1));
+  w.message(2001, "early");
+  for (uint32_t t : {2006u, 2008u}) absoluteSample(w, t);
+  w.end_block(2010);
+  w.end_tag();
+  LogCapture log;
+  auto o = openWriter(w, kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  std::vector<std::string> seen;
+  for (const auto& item : o->qvr->items()) {
+    const uint64_t key = item.getTimeStamp();
+    if (item.isSample())
+      seen.push_back((item.getFilePos() == -1 ? "p" : "s") + std::to_string(key / 2));
+    else if (item.isRecording())
+      seen.push_back((item.getRecording()->getState() == 1 ? "[" : "]") +
+                     std::to_string(key / 2));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"[1000", "p1000", "p1002", "s1004",
+                                            "s1006", "]1008", "[2000", "p2000",
+                                            "p2002", "p2004", "s2006", "s2008",
+                                            "]2010"}));
+  EXPECT_NE(firstOfType(*o->qvr, ITEM_MESSAGE), nullptr);
+}
+
 TEST(ScanRepairs, NoPlaceholdersWithoutRepairsOrForRawSamples) {
   struct Case {
     int options;
