@@ -113,4 +113,40 @@ TEST(CInterface, UnionViewsByTheWordAtOffsetFour) {
   EXPECT_EQ(qvr_get_event(nullptr), nullptr);
 }
 
+// What a converter does with a recording: open, walk every item with its
+// record, close; plain and compressed give the same walk.
+TEST(CInterface, PlainAndCompressedWalksAgree) {
+  std::vector<std::vector<int>> walks;
+  std::vector<std::vector<uint32_t>> times;
+  for (bool compressed : {false, true}) {
+    auto w = coretest::mxWriter(compressed);
+    w.start_block(coretest::block(2000, 500));
+    for (uint32_t t = 2000; t < 2400; t += 2) w.sample(coretest::gazeSample(t));
+    w.event(qvrw::blank_event(ITEM_SACCADE_START, 0, 2100, 2100));
+    w.event(qvrw::blank_event(ITEM_SACCADE_END, 0, 2100, 2130));
+    w.long_message(2200, "5", std::string(1200, 'x'));
+    w.button(2300, 0x0101);
+    w.end_block(2400);
+    w.end_tag();
+    TempFile f(w.bytes());
+    int rv;
+    QVRFILE* ef = qvr_open_file_ex(f.c_str(), 0, 1, 1, nullptr, &rv);
+    ASSERT_NE(ef, nullptr);
+    walks.emplace_back();
+    times.emplace_back();
+    for (int t; (t = qvr_get_next_data(ef)) != ITEM_NONE;) {
+      walks.back().push_back(t);
+      ALLF_DATA* d = qvr_get_float_data(ef);
+      ASSERT_NE(d, nullptr);
+      times.back().push_back(t == ITEM_SAMPLE ? d->fs.time
+                             : t == ITEM_RECORDING ? d->rec.time
+                                                   : d->fe.sttime);
+    }
+    qvr_close_file(ef);
+  }
+  EXPECT_EQ(walks[0], walks[1]);
+  EXPECT_EQ(times[0], times[1]);
+  EXPECT_EQ(walks[0].size(), 3u + 200u + 2u + 1u + 1u + 3u);
+}
+
 }  // namespace
