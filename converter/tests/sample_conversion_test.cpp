@@ -394,6 +394,98 @@ TEST_F(SampleConversion, PlaceholderSamplesAtABlockStart) {
             "1002\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....\n");
 }
 
+// A Vorsan Q recording: head pose, head-in-space and eye-in-head angles,
+// resolutions and pupil ellipses from the extension blocks, and the
+// calibration-warning flag.
+TEST_F(SampleConversion, VorsanQHeadPose) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::VorsanQ);
+  w.tracker_preamble(qvrw::TrackerModel::Q, 4);
+  qvrw::BlockSettings b;
+  b.time = 5000;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSampleGazeXY |
+                     qvrw::kSampleGazeRes | qvrw::kSamplePupilSize | qvrw::kSampleStatus |
+                     qvrw::kSampleHead;
+  w.start_block(b);
+  FSAMPLE s = qvrw::blank_sample(5000, b.sample_content);
+  s.gx[0] = 100;
+  s.gy[0] = 200;
+  s.gx[1] = 110;
+  s.gy[1] = 210;
+  s.pa[0] = 900;
+  s.pa[1] = 950;
+  s.rx = 25;
+  s.ry = 20;
+  s.errors = 0x0002;  // calibration warning
+  const float rotation[] = {1.5f, -2.0f, 0.5f};  // whole 1/182 degrees
+  const float position[] = {10.5f, 20.5f, 600.0f};
+  for (int i = 0; i < 3; ++i) {
+    s.headRotation[i] = rotation[i];
+    s.headPosition[i] = position[i];
+  }
+  s.headMarkerFlags = 0x5;
+  qvrw::encode_head_data(s);
+  s.headInSpaceX = 3.5f;
+  s.headInSpaceY = -1.5f;  // head words hold tenths
+  const float eih_x[] = {1.0f, 2.0f, 1.5f};
+  const float eih_y[] = {-1.0f, -2.0f, -1.5f};
+  for (int i = 0; i < 3; ++i) {
+    s.eyeInHeadX[i] = eih_x[i];
+    s.eyeInHeadY[i] = eih_y[i];
+  }
+  s.hrgx = 30;
+  s.hrgy = 31;
+  s.ergx = 32;
+  s.ergy = 33;
+  for (int e = 0; e < 2; ++e) {
+    s.ex[e] = 10.0f + static_cast<float>(e);
+    s.ey[e] = 20.0f + static_cast<float>(e);
+    s.emajor[e] = 5.0f + static_cast<float>(e);
+    s.eminor[e] = 4.0f - static_cast<float>(e);
+    s.eangle[e] = e == 0 ? 0.5f : 0.25f;
+  }
+  qvrw::SampleExtras extras;
+  extras.ext.push_back({});  // head words
+  qvrw::ExtBlock ellipse;
+  ellipse.form = qvrw::ExtBlock::Form::Ellipse;
+  extras.ext.push_back(ellipse);
+  w.sample(s, extras);
+  w.end_block(5001);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "q.qvr").string()));
+
+  const std::string pose =
+      "\t  1.500\t -2.000\t  0.500\t 10.500\t 20.500\t600.000\t.X.X"
+      "\t  3.500\t -1.500\t  1.000\t  2.000\t  1.500\t -1.000\t -2.000\t -1.500";
+  const std::string line = "5000\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\t.W....";
+  EXPECT_EQ(convert("q", "-s"), line + pose + "\n");
+
+  std::string got = convert("q", "-s -eh -hr -pe");
+  EXPECT_EQ(got,
+            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
+            "head-rotation-x\thead-rotation-y\thead-rotation-z\thead-position-x\t"
+            "head-position-y\thead-position-z\thead-marker-flags\thead-in-space-x\t"
+            "head-in-space-y\teye-in-head-left-x\teye-in-head-right-x\teye-in-head-cyclopean-x\t"
+            "eye-in-head-left-y\teye-in-head-right-y\teye-in-head-cyclopean-y\t"
+            "head-in-space-resolution-x\thead-in-space-resolution-y\t"
+            "eye-in-head-resolution-x\teye-in-head-resolution-y\t"
+            "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-axis\t"
+            "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t"
+            "pupil-ellipse-right-x\tpupil-ellipse-right-y\tpupil-ellipse-major-right-axis\t"
+            "pupil-ellipse-minor-right-axis\tpupil-ellipse-angle-right\t\n"
+            "** CR_FLAGS:\tinterpolated\tcalibration-warning\tleft-missing\tleft-recovery\t"
+            "right-missing\tright-recovery\n"
+            "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
+            "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n" +
+                line + pose +
+                "\t 30.000\t 31.000\t 32.000\t 33.000"
+                "\t 10.000\t 20.000\t  5.000\t  4.000\t  0.500"
+                "\t 11.000\t 21.000\t  6.000\t  3.000\t  0.250\n");
+
+  // "-nht -ned": only the head marker flags stay.
+  EXPECT_EQ(convert("q", "-s -nht -ned"), line + "\t.X.X\n");
+}
+
 // "-eh" writes the column header once, from the first sample of the file.
 TEST_F(SampleConversion, ColumnHeader) {
   std::string got = convert("gaze", "-s -eh -vel");
