@@ -486,6 +486,55 @@ TEST_F(SampleConversion, VorsanQHeadPose) {
   EXPECT_EQ(convert("q", "-s -nht -ned"), line + "\t.X.X\n");
 }
 
+// A Vorsan LT recording with target data: the block's head data bit makes
+// the target columns and their flags appear.
+TEST_F(SampleConversion, VorsanLTTarget) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::LT, 4);
+  qvrw::BlockSettings b;
+  b.time = 7000;
+  b.sample_content = qvrw::kDefaultSampleContent | qvrw::kSampleHead;
+  w.start_block(b);
+  const INT16 words[2][7] = {{100, -50, 6053, 0x4001, 0, 0, 0x9},
+                             {-32768, 75, -32768, 0, 0, 0, 0}};
+  for (int k = 0; k < 2; ++k) {
+    FSAMPLE s = qvrw::blank_sample(7000 + k, b.sample_content);
+    s.gx[0] = s.gx[1] = 100;
+    s.gy[0] = s.gy[1] = 200;
+    s.pa[0] = s.pa[1] = 900;
+    s.rx = s.ry = 25;
+    s.errors = 0;
+    s.input = 0;
+    s.htype = 183;  // binocular target data: seven words
+    for (int i = 0; i < 7; ++i) s.hdata[i] = words[k][i];
+    w.sample(s);
+  }
+  w.end_block(7002);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "lt.qvr").string()));
+
+  const std::string eyes = "\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....";
+  EXPECT_EQ(convert("lt", "-s"),
+            "7000" + eyes + " \t  100.0\t  -50.0\t  605.3 M...........RT..R\n" +
+            "7001" + eyes + " \t   .\t   75.0\t   . .................\n");
+  EXPECT_EQ(convert("lt", "-s -nflags"),
+            "7000\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t  100.0\t  -50.0\t  605.3\n"
+            "7001\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t   .\t   75.0\t   .\n");
+  EXPECT_EQ(convert("lt", "-s -ntarget"), "7000" + eyes + "\n7001" + eyes + "\n");
+
+  std::string got = convert("lt", "-s -eh");
+  EXPECT_EQ(got.substr(0, got.find("7000\t")),
+            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
+            "target-x\ttarget-y\ttarget-dist\ttarget-flags\t\n"
+            "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
+            "right-recovery\n"
+            "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
+            "too-close, too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
+            "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
+            "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n"
+            "\n");
+}
+
 // "-eh" writes the column header once, from the first sample of the file.
 TEST_F(SampleConversion, ColumnHeader) {
   std::string got = convert("gaze", "-s -eh -vel");
