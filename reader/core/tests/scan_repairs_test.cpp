@@ -351,6 +351,30 @@ TEST_F(DebugTrace, SkipsADamagedStretch) {
       << t;
 }
 
+// A zero tag with much of the file after it: the trace says so and looks
+// for a record there; the scan still ends at the zero tag.
+TEST_F(DebugTrace, ReportsDataAfterAnEarlyEnd) {
+  auto w = coretest::mxWriter();
+  w.message(1000, "one");
+  const size_t end = w.end_tag();
+  for (int i = 0; i < 20; ++i) w.message(2000 + i, "after the end");
+  w.end_tag();
+  const coretest::Bytes bytes = w.bytes();
+  std::string error;
+  auto f = openTraced(bytes, &error);
+  ASSERT_NE(f, nullptr) << error;
+  EXPECT_EQ(coretest::types(*f), (std::vector<int>{24}));
+  const std::string t = trace();
+  const size_t afterEnd = w.header_size() + end + 2;
+  for (const std::string& line :
+       {"End of file detected " + std::to_string(afterEnd) + " \n",
+        "Trying to get more as size is " + std::to_string(bytes.size()) + " \n",
+        "File position corruption at " + std::to_string(afterEnd) + " \n",
+        "Good position is found at " + std::to_string(afterEnd + 2) +
+            " valid header 8448 \n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << t;
+}
+
 // Intact samples, and events of a clock beyond 2^24 ms, pass the trace
 // as they are: the index is the one a scan without the trace builds.
 TEST_F(DebugTrace, LeavesAnIntactRecordingAlone) {

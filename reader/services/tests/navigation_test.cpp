@@ -64,6 +64,10 @@ TEST(Navigation, SampleFoundByItsTime) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->fs.time, 1004u);
   EXPECT_EQ(qvr_get_element_index(ef), 2);
+  // The stream goes on where it was, with the samples in their order.
+  EXPECT_EQ(qvr_get_next_data(ef), ITEM_EVENTS_START);
+  EXPECT_EQ(qvr_get_next_data(ef), ITEM_SAMPLE);
+  EXPECT_EQ(qvr_get_sample_data(ef)->time, 1000u);
   // No sample at that time, or none at all.
   EXPECT_EQ(qvr_get_sample_close_to_time(ef, 1003), nullptr);
   EXPECT_EQ(qvr_get_sample_close_to_time(ef, 1006), nullptr);
