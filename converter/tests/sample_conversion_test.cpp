@@ -535,6 +535,40 @@ TEST_F(SampleConversion, VorsanLTTarget) {
             "\n");
 }
 
+// "-hpos" on a recording with head marker words: eight marker columns.
+TEST_F(SampleConversion, HeadMarkers) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  qvrw::BlockSettings b;
+  b.time = 3000;
+  b.eye = 1;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSamplePupilSize |
+                     qvrw::kSampleHead;
+  w.start_block(b);
+  FSAMPLE s = qvrw::blank_sample(3000, b.sample_content);
+  s.gx[0] = 100;
+  s.gy[0] = 200;
+  s.pa[0] = 900;
+  s.htype = 8;
+  for (int i = 0; i < 8; ++i) s.hdata[i] = static_cast<INT16>(1000 * i - 3000);
+  w.sample(s);
+  s.time = 3001;
+  s.htype = 4;  // fewer than eight words: the markers are missing
+  w.sample(s);
+  w.end_block(3002);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "markers.qvr").string()));
+
+  EXPECT_EQ(convert("markers", "-s -hpos -eh"),
+            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tmarker_1\tmarker_2\tmarker_3\t"
+            "marker_4\tmarker_5\tmarker_6\tmarker_7\tmarker_8\t\n"
+            "3000\t  100.0\t  200.0\t  900.0\t  -3000\t  -2000\t  -1000\t      0\t   1000"
+            "\t   2000\t   3000\t   4000\n"
+            "3001\t  100.0\t  200.0\t  900.0\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t   .\n");
+  EXPECT_EQ(convert("markers", "-s"),
+            "3000\t  100.0\t  200.0\t  900.0\n3001\t  100.0\t  200.0\t  900.0\n");
+}
+
 // "-eh" writes the column header once, from the first sample of the file.
 TEST_F(SampleConversion, ColumnHeader) {
   std::string got = convert("gaze", "-s -eh -vel");
