@@ -13,7 +13,7 @@ TEST(GlobalOptionText, DefaultsOneLinePerFieldWithoutTheFalseFlag) {
             "--redaction-char *\n--replace-string REDACTED\n--codec utf-8\n");
   g.no_short_circuit = true;
   g.replace_string = "NAME GONE";
-  g.redaction_char = " ";
+  g.redaction_char = std::string(1, ' ');
   EXPECT_EQ(g.text(),
             "--no-short-circuit\n--redaction-char \" \"\n"
             "--replace-string \"NAME GONE\"\n--codec utf-8\n");

@@ -93,7 +93,9 @@ class RedactRun : public ::testing::Test {
   RunResult run(const std::vector<std::string>& args) {
     std::string cmd =
         "cd " + quoted(dir_.string()) + " && " + quoted(QVRREDACT_EXE);
-    for (const std::string& a : args) cmd += " " + quoted(a);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, a false positive)
+    // on a literal added to a temporary string here in release builds.
+    for (const std::string& a : args) cmd.append(" ").append(quoted(a));
     cmd += " >out.txt 2>err.txt </dev/null";
     int raw = std::system(cmd.c_str());
     RunResult r;
