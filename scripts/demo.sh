@@ -8,13 +8,8 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build -j "$(nproc)"
 mkdir -p demo
-if [ -x build/testsupport/qvrdemo ]; then
-  build/testsupport/qvrdemo demo/demo.qvr
-fi
-status=0
-build/converter/qvr2asc -y demo/demo.qvr || status=$?
-if [ -f demo/demo.asc ]; then
-  echo "--- first lines of demo/demo.asc ---"
-  head -n 40 demo/demo.asc
-fi
-exit "$status"
+build/testsupport/qvrdemo demo/demo.qvr
+build/converter/qvr2asc -y demo/demo.qvr
+echo
+echo "--- first lines of demo/demo.asc ---"
+head -n 40 demo/demo.asc
