@@ -4,6 +4,8 @@
 // near close recordings.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "repair_test_support.h"
 
 namespace {
@@ -209,6 +211,59 @@ TEST(ConsistencyFile, ConfigurationMessagesFollowTheirBlockEndWhenBlocksAreClose
                             repairtest::kCheckOnly);
   ASSERT_NE(o->handle, nullptr);
   EXPECT_TRUE(textsAfterFirstBlockEnd(repairtest::readAll(o->handle)).empty());
+}
+
+// Recordings whose blocks, eye events and samples come in any order: the
+// pass and the delivery must stay within the index (the sanitizers watch).
+TEST(ConsistencyFile, ItemsInAnyOrderAreRepairedWithinBounds) {
+  int blinkReports = 0, strayReports = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    auto w = coretest::mxWriter();
+    uint32_t clock = 1000;
+    w.start_block(coretest::block(clock, 500));
+    for (int i = 0; i < 400; ++i) {
+      clock += pick(3);
+      const uint32_t t = clock + pick(40) - 20;
+      switch (pick(10)) {
+        case 0:
+          w.start_block(coretest::block(t, 500));
+          break;
+        case 1:
+          w.end_block(t);
+          break;
+        case 2:
+          w.message(t, pick(2) == 0 ? "RECCFG CR 500 2 1 LR" : "note");
+          break;
+        case 3:
+        case 4:
+        case 5: {
+          const int type = ITEM_BLINK_START + static_cast<int>(pick(6));
+          event(w, type, static_cast<int>(pick(2)), t, t + pick(20));
+          break;
+        }
+        default:
+          sample(w, t);
+      }
+    }
+    w.end_tag();
+    for (int mode : {repairtest::kCheckOnly, repairtest::kRepair}) {
+      LogCapture log;
+      auto o = repairtest::open(w, mode);
+      ASSERT_NE(o->handle, nullptr) << "seed " << seed;
+      const size_t count = o->qvr().items().size();
+      EXPECT_EQ(repairtest::readAll(o->handle).size(), count);
+      for (const auto& line : LogCapture::lines()) {
+        if (line.find("EBLINK") != std::string::npos) ++blinkReports;
+        if (line.find("without start recording") != std::string::npos)
+          ++strayReports;
+      }
+    }
+  }
+  // The recordings did exercise the repairs.
+  EXPECT_GT(blinkReports, 0);
+  EXPECT_GT(strayReports, 0);
 }
 
 }  // namespace
