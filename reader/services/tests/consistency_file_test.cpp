@@ -165,6 +165,38 @@ TEST(ConsistencyFile, BlockEndWithItsStartTimeMovesInFrontOfTheBlock) {
   EXPECT_EQ(all.back().time, 1006u);
 }
 
+TEST(ConsistencyFile, BlinkStartedBetweenBlocksStartsWithTheNextBlock) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500));
+  for (uint32_t t = 1000; t <= 1010; t += 2) sample(w, t);
+  w.end_block(1010);
+  event(w, ITEM_BLINK_START, 0, 1015);
+  event(w, ITEM_FIXATION_END, 1, 1001, 1016);
+  w.start_block(coretest::block(1020, 500));
+  for (uint32_t t = 1020; t <= 1030; t += 2) {
+    sample(w, t);
+    if (t == 1024) event(w, ITEM_BLINK_END, 0, 1015, 1024);
+  }
+  w.end_block(1030);
+  w.end_tag();
+  LogCapture log;
+  auto o = repairtest::open(w, repairtest::kRepair);
+  ASSERT_NE(o->handle, nullptr);
+  const auto all = repairtest::readAll(o->handle);
+  // The blink starts with the block that holds its end; the fixation end
+  // between the blocks is pulled back into the block before it.
+  EXPECT_EQ(repairtest::eventTimes(all, {ITEM_BLINK_START, ITEM_BLINK_END,
+                                         ITEM_FIXATION_END}),
+            (EventTimes{{8, 1, 1001}, {3, 0, 1020}, {4, 0, 1020}}));
+  std::vector<int> order;
+  for (const auto& d : all)
+    if (d.type != ITEM_SAMPLE) order.push_back(d.type);
+  // Start events of one moment have no order among themselves: the blink
+  // start keeps its place in the file, before the block's start events.
+  EXPECT_EQ(order, (std::vector<int>{30, 15, 17, 16, 18, 8, 30, 30, 3, 15,
+                                     17, 4, 16, 18, 30}));
+}
+
 qvrw::QvrWriter configMessagesBeforeBlockEnd(uint32_t nextBlock) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(1000, 500));
