@@ -90,11 +90,12 @@ class QVRFile : public _QVRFILE {
 
   // ---- Navigation, trials and bookmarks ----
   // Index of a sample whose key is `find_time` between the two indexes
-  // (inclusive), or -1.
-  int findIndex(UINT32 find_time, int startIndex, int endIndex);
+  // (inclusive), or -1.  Keys are 64 bits wide: twice a time above 2^31 ms
+  // must not wrap onto the key of an early sample.
+  int findIndex(UINT64 find_time, int startIndex, int endIndex);
   // The record of the sample with that key (twice its time), or null; the
   // position does not move.
-  ALLF_DATA* getSampleCloseToTime(UINT32 key);
+  ALLF_DATA* getSampleCloseToTime(UINT64 key);
   void gotoIndex(int index);
   int setBookMark(BOOKMARK* bm);
   int removeBookMark(BOOKMARK* bm);

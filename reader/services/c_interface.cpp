@@ -117,7 +117,7 @@ ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
   QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getSampleCloseToTime(2 * time);
+  ALLF_DATA* d = f->getSampleCloseToTime(2 * static_cast<UINT64>(time));
   if (d != nullptr) f->adjustTimes(d, ITEM_SAMPLE);
   return d;
 }

@@ -34,7 +34,7 @@ void QVRFile::gotoIndex(int index) {
 // A bisection over the ordered index that answers only with samples.  Items
 // with equal keys may be a sample and an event in either order, so the last
 // two candidates are both looked at.
-int QVRFile::findIndex(UINT32 find_time, int startIndex, int endIndex) {
+int QVRFile::findIndex(UINT64 find_time, int startIndex, int endIndex) {
   const int last = static_cast<int>(qvrItemList.size()) - 1;
   if (startIndex < 0) startIndex = 0;
   if (endIndex > last) endIndex = last;
@@ -82,7 +82,7 @@ Recording* QVRFile::blockStartBefore(size_t index) const {
 // The sample is decoded as if it were the current item; the position and
 // the block in force are left as they were.  A sample at index 0 is not
 // found: the search treats a result of 0 as none.
-ALLF_DATA* QVRFile::getSampleCloseToTime(UINT32 key) {
+ALLF_DATA* QVRFile::getSampleCloseToTime(UINT64 key) {
   if (qvrItemList.empty()) return nullptr;
   const int found =
       findIndex(key, 0, static_cast<int>(qvrItemList.size()) - 1);

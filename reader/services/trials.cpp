@@ -205,6 +205,8 @@ void QVRFile::collectTrials() {
     print_log("Start Input: %d\n End Input: %d\n", startValue, endValue);
   }
 
+  // One step per element of the stream, as a client reads it: the items
+  // and, when the file has one, the messages of its message log.
   TrialWalk walk(trials, qvrItemList, ignoreRecordStart == 1);
   const size_t steps =
       qvrItemList.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);

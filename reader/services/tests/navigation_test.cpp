@@ -87,6 +87,30 @@ TEST(Navigation, SampleAtTheVeryFirstIndexIsNotFound) {
   EXPECT_EQ(o->qvr->findIndex(2002, 5, 1), -1);
 }
 
+// Twice a time above 2^31 ms does not fit 32 bits; the lookup must not
+// land on the early sample whose key the wrapped value would be.
+TEST(Navigation, SampleFoundByALateTime) {
+  constexpr uint32_t kLate = 0x80000000u;
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(2, 500));
+  for (uint32_t t : {2u, 4u, 6u}) navtest::sample(w, t);
+  w.end_block(8);
+  w.start_block(coretest::block(kLate + 2, 500));
+  for (uint32_t t : {kLate + 2, kLate + 4}) navtest::sample(w, t);
+  w.end_block(kLate + 6);
+  w.end_tag();
+  auto o = navtest::open(w);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  const ALLF_DATA* d = o->qvr->getSampleCloseToTime(2ull * (kLate + 4));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fs.time, kLate + 4);
+  // Through the interface the times of such a clock are shifted by the
+  // first time of the file.
+  d = qvr_get_sample_close_to_time(o->handle(), kLate + 4);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fs.time, kLate + 2);
+}
+
 TEST(Navigation, Bookmarks) {
   auto o = navtest::open(threeSamples());
   ASSERT_NE(o->qvr, nullptr) << o->error;
