@@ -206,6 +206,28 @@ TEST_F(RedactRun, ShorterLongMessageIsDealtBackOverItsParts) {
             std::string::npos);
 }
 
+TEST_F(RedactRun, LongMessageWithACharacterCutBetweenItsParts) {
+  // The writer cuts a long message at any byte: here inside an "é".
+  const std::string who = "Jos\xc3\xa9 Ruiz";
+  const std::string text = "Met " + who + " (" + who + ")";
+  ASSERT_EQ(qvrw::long_message_texts("k", text, 24)[0].back(), '\xc3');
+  qvrw::QvrWriter w;
+  w.preamble_line("X");
+  w.long_message(5, "k", text, 24);
+  w.end_tag();
+  const Bytes input = w.bytes();
+  write("Cut.qvr", input);
+  RunResult r = run({"Cut.qvr", "-m", who});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string copy = readText(path("Cut_redacted.qvr"));
+  EXPECT_EQ(copy.size(), input.size());
+  EXPECT_EQ(copy.find("Ruiz"), std::string::npos);
+  EXPECT_NE(readText(path("Cut_log.txt"))
+                .find("MSG\t5 " + text +
+                      "\nMSG\t5 Met ********* (*********)\n\n"),
+            std::string::npos);
+}
+
 TEST_F(RedactRun, CompressedRecordingKeepsItsStreamAndSaysSo) {
   const Bytes input = recording(kJane, true).bytes();
   write("Zip.qvr", input);
