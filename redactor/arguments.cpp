@@ -76,7 +76,8 @@ struct Token {
   enum Kind { Option, Value, Terminator, Unknown } kind;
   std::string text;                    // the argument as given
   const Spec* spec = nullptr;          // Option
-  std::string optionString;            // Option: the option as recognised
+  std::string optionString;            // Option: the option as typed (an
+                                       // abbreviation stays abbreviated)
   std::optional<std::string> explicitValue;  // "=value" or attached value
 };
 
@@ -154,9 +155,7 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
       const Spec* spec = exactOption(name);
       if (!spec && name.starts_with("--")) spec = longOption(name, candidates);
       if (spec) {
-        tokens.push_back({Token::Option, arg, spec,
-                          name.starts_with("--") ? spec->longName : name,
-                          arg.substr(eq + 1)});
+        tokens.push_back({Token::Option, arg, spec, name, arg.substr(eq + 1)});
         continue;
       }
       if (candidates.size() > 1) refuseAmbiguous(name, candidates);
@@ -167,7 +166,7 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
     }
     if (arg.starts_with("--")) {
       if (const Spec* spec = longOption(arg, candidates)) {
-        tokens.push_back({Token::Option, arg, spec, spec->longName, std::nullopt});
+        tokens.push_back({Token::Option, arg, spec, arg, std::nullopt});
         continue;
       }
       if (candidates.size() > 1) refuseAmbiguous(arg, candidates);
