@@ -128,6 +128,7 @@ class TrialWalk {
   }
 
   void close(int end, int at) {
+    if (trials.empty()) return;
     QVRTrial& t = trials.back();
     t.rec = rec;
     t.end = end;

@@ -213,3 +213,69 @@ TEST(Navigation, FixationEndAfterAMoveKeepsItsOwnStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged recordings, whatever their items and order: collecting trials in
+// every mode, jumping, bookmarks and lookups stay within the index.
+TEST(Navigation, DamagedRecordingsStayInBounds) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500));
+  for (uint32_t t = 1000; t < 1040; t += 2) navtest::sample(w, t);
+  w.message(1005, "TRIALID 1");
+  w.input(1006, 1);
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 990, 1010));
+  w.event(qvrw::blank_event(ITEM_BLINK_START, 1, 1012, 1012));
+  w.event(qvrw::blank_event(ITEM_BLINK_END, 1, 1012, 1020));
+  w.message(1030, "TRIAL_END 1");
+  w.input(1031, 2);
+  w.end_block(1040);
+  w.end_tag();
+  const coretest::Bytes whole = w.bytes();
+  const size_t header = w.header_size();
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  char start[] = "TRIALID", end[] = "TRIAL_END";
+  char inputStart[] = "inPut_type_1", inputEnd[] = "2";
+  coretest::LogCapture log;
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
+    coretest::Bytes damaged = whole;
+    for (int i = 0; i < 3; ++i)
+      damaged[header + next() % (whole.size() - header)] =
+          static_cast<uint8_t>(next());
+    coretest::TempFile file(damaged);
+    ::testing::internal::CaptureStdout();
+    auto f = coretest::open(file.path(), 4 | kRepair);
+    ::testing::internal::GetCapturedStdout();
+    if (f == nullptr) continue;
+    ++opened;
+    QVRFILE* ef = f.get();
+    const int count = static_cast<int>(f->items().size());
+    for (auto [s, e] : {std::pair<char*, char*>{nullptr, nullptr},
+                        {start, end}, {inputStart, inputEnd}}) {
+      qvr_set_trial_identifier(ef, s, e);
+      for (int t = 0; t < qvr_get_trial_count(ef); ++t) {
+        ASSERT_EQ(qvr_jump_to_trial(ef, t), 0);
+        ASSERT_LE(qvr_get_element_index(ef), count);
+        for (int k = 0; k < 5 && qvr_get_next_data(ef) != ITEM_NONE; ++k)
+          qvr_get_float_data(ef);
+      }
+    }
+    BOOKMARK bm{};
+    f->gotoIndex(static_cast<int>(next() % (count + 1)));
+    qvr_set_bookmark(ef, &bm);
+    while (qvr_get_next_data(ef) != ITEM_NONE) qvr_get_float_data(ef);
+    qvr_goto_bookmark(ef, &bm);
+    for (uint32_t t = 990; t < 1045; t += 3) qvr_get_sample_close_to_time(ef, t);
+    f->getGazePrescaler(1010);
+    int32_t width = 0, height = 0;
+    f->getWindowSize(1010, width, height);
+  }
+  EXPECT_GT(opened, 100);  // most damage still leaves something to walk
+}
+
+}  // namespace
