@@ -375,6 +375,38 @@ TEST_F(DebugTrace, ReportsDataAfterAnEarlyEnd) {
     EXPECT_NE(t.find(line), std::string::npos) << line << t;
 }
 
+// Random damage anywhere: the traced scan ends, one way or the other, and
+// what it indexed can be walked.
+TEST_F(DebugTrace, RandomDamageEndsCleanly) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500));
+  for (uint32_t t = 1000; t < 1040; t += 2) w.sample(coretest::gazeSample(t));
+  w.message(1005, "message");
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 1006, 1006));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 1006, 1030));
+  w.end_block(1040);
+  w.end_tag();
+  const coretest::Bytes whole = w.bytes();
+  const size_t header = w.header_size();
+  uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  LogCapture log;
+  for (int round = 0; round < 120; ++round) {
+    coretest::Bytes damaged = whole;
+    for (int i = 0; i < 3; ++i)
+      damaged[header + next() % (whole.size() - header)] =
+          static_cast<uint8_t>(next());
+    std::string error;
+    ::testing::internal::CaptureStdout();
+    auto f = openTraced(damaged, &error);
+    while (f != nullptr && f->getNextData() != ITEM_NONE) f->getFloatData();
+    ::testing::internal::GetCapturedStdout();
+  }
+}
+
 // Intact samples, and events of a clock beyond 2^24 ms, pass the trace
 // as they are: the index is the one a scan without the trace builds.
 TEST_F(DebugTrace, LeavesAnIntactRecordingAlone) {
