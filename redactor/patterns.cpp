@@ -332,8 +332,6 @@ bool MatchPattern::findFrom(std::string_view subject,
     throw std::runtime_error("Cannot match " + option_.text() + ": " +
                              pcre2Message(rc));
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(rx_->data);
-  // An empty match redacts nothing and would not move the search on.
-  if (ovector[0] == ovector[1]) return false;
   groups.assign(ovector, ovector + 2 * (action_.size() + 1));
   return true;
 }
@@ -349,6 +347,10 @@ std::optional<std::string> MatchPattern::tryRedact(std::string_view text) {
   while (pos < text.size()) {
     const std::string_view subject = text.substr(pos);
     if (!findFrom(subject, groups_, options)) break;
+    // Only globs can match empty, and only where the remainder is a lone
+    // line feed: such a match leaves the remainder as it was, so searching
+    // on would find it forever.  It counts once, as the first match.
+    if (found && groups_[0] == groups_[1]) break;
     options = PCRE2_NO_UTF_CHECK;
     found = true;
     startMatch();
@@ -414,7 +416,8 @@ ReplaceAllPattern::ReplaceAllPattern(const GlobalOption& gopts,
 }
 
 std::optional<std::string> ReplaceAllPattern::tryRedact(std::string_view text) {
-  if (!find(text, groups_)) return std::nullopt;
+  // Globs alone match an empty text too; there is nothing in it to replace.
+  if (text.empty() || !find(text, groups_)) return std::nullopt;
   return replace_;
 }
 

@@ -67,7 +67,8 @@ class MatchPattern {
   MatchPattern& operator=(const MatchPattern&) = delete;
 
   // The redacted text, or none when nothing matched (NotRedacted).  An
-  // empty match never counts, and ends the search.
+  // empty match that follows an earlier one ends the search; an empty text
+  // is never redacted.
   virtual std::optional<std::string> tryRedact(std::string_view text);
 
   // As tryRedact, but throws NotRedacted when nothing matched.
@@ -87,9 +88,9 @@ class MatchPattern {
 
   // Finds the leftmost match in `subject`; on success stores the offsets of
   // the whole match and of each group (pairs of begin/end byte offsets).
-  // An empty match counts as none: it would redact nothing and could not
-  // move a search on.  Throws std::runtime_error when the engine gives up
-  // (invalid UTF-8, a match limit).
+  // The match may be empty (globs alone before a final line feed).  Throws
+  // std::runtime_error when the engine gives up (invalid UTF-8, a match
+  // limit).
   bool find(std::string_view subject, std::vector<std::size_t>& groups) const;
   bool findFrom(std::string_view subject, std::vector<std::size_t>& groups,
                 uint32_t options) const;

@@ -190,11 +190,14 @@ TEST(Redact, SearchAlwaysProgressesAndNeverRedactsAnEmptyString) {
   const RedactCase cases[] = {
       {"match", {"(*)(*)"}, "abc\n", "***\n"},
       {"match", {"(*)(*)"}, "abc", "***"},
-      {"match", {"(*)(*)"}, "\n", std::nullopt},
+      // Globs alone match a lone line feed once, emptily: it counts.
+      {"match", {"(*)(*)"}, "\n", "\n"},
+      {"replace", {"(*)(*)", "X,Y"}, "\n", "XY\n"},
+      {"replace", {"(*)(*)", "X,Y"}, "ab\n", "XY\n"},
       {"match", {"(*)(*)"}, "", std::nullopt},
       {"match", {"*(*)"}, "ab", "**"},  // the kept glob matches empty
       {"replace_all", {"(*)(*)"}, "", std::nullopt},
-      {"replace_all", {"(*)(*)"}, "\n", std::nullopt},
+      {"replace_all", {"(*)(*)"}, "\n", "REDACTED"},
       {"replace_all", {"(*)(*)"}, "x", "REDACTED"},
       {"replace_all_no_case", {"*x"}, "", std::nullopt},
       {"match", {"x"}, "", std::nullopt},
