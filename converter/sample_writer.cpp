@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "options.h"
 #include "print.h"
+#include "qvr_velocity_use.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
@@ -233,7 +234,22 @@ int write_raw_sample(QVRFILE*, RECORDINGS*, FSAMPLE* sample) {
   return 0;
 }
 
+// The velocity pairs a sample line can show: one speed, chosen for the whole
+// run, of whichever position kind the block writes.
+static int velocity_use() {
+  if (!options.output_samples || !options.output_velocity) return 0;
+  return options.fast_velocity != 0
+             ? QVR_VELOCITY_FAST_GAZE | QVR_VELOCITY_FAST_HREF | QVR_VELOCITY_FAST_RAW
+             : QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;
+}
+
 int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
+  // The reader computes every velocity pair of a sample unless told which
+  // are used, and that is most of its work per sample.  The choice depends
+  // on run-wide options only, so setting it here (for the samples still to
+  // come) never leaves a later sample without what it shows; the first
+  // sample of a file simply gets them all.
+  qvr_set_velocity_use(handle, velocity_use());
   if (!options.output_samples) return 1;
   const FSAMPLE& s = *sample;
   const SampleEyes eyes = sample_eyes(*recording, s);

@@ -87,6 +87,8 @@ class QVRFile : public _QVRFILE {
   uint32_t getCurrentData() const { return currentData; }
   Recording* getLastRecording() const { return lastRecording; }
   InputStream* getStream() { return file.get(); }
+  // Which velocity pairs delivered samples get (qvr_velocity_use.h).
+  void setVelocityUse(unsigned use);
 
   // ---- Navigation, trials and bookmarks ----
   // Index of a sample whose key is `find_time` between the two indexes

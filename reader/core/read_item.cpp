@@ -9,6 +9,7 @@
 #include "qvr_exception.h"
 #include "qvr_file.h"
 #include "qvr_format.h"
+#include "qvr_velocity_use.h"
 
 #include "sample_queue.h"
 
@@ -86,5 +87,13 @@ int QVRFile::readSample(QVRItem* item, int index) {
                            haveConfig ? config->default_rx : MISSING_VALUE,
                            haveConfig ? config->default_ry : MISSING_VALUE,
                            static_cast<int>(lastRecording->sample_rate));
+  return 0;
+}
+
+void QVRFile::setVelocityUse(unsigned use) { sampleQueue->setVelocityUse(use); }
+
+extern "C" int qvr_set_velocity_use(QVRFILE* ef, int use) {
+  if (ef == nullptr) return -1;
+  static_cast<QVRFile*>(ef)->setVelocityUse(static_cast<unsigned>(use));
   return 0;
 }

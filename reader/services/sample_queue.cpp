@@ -227,12 +227,16 @@ const QueuedSample* SampleQueue::getSample(std::size_t index) {
 
 void SampleQueue::setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
                               float defaultRy, int sampleRate) const {
+  if (velocityUse == 0) return;
+  const int revision = combfile.vorsanRevision();
   constexpr int kMiddle = kWindow / 2;
   const FSAMPLE* window[kWindow] = {};
   window[kMiddle] = &s;
   if (sampleRate > 0) {
     const float period = 1000.0f / static_cast<float>(sampleRate);
-    for (int k = 1; k <= kMiddle; ++k) {
+    // Only the neighbours the model reads are looked up.
+    const int span = std::min(kMiddle, velocityHalfSpan(revision, sampleRate));
+    for (int k = 1; k <= span; ++k) {
       // Key units are half milliseconds; the step is truncated as the
       // tracker does.
       const auto step =
@@ -245,27 +249,20 @@ void SampleQueue::setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
     }
   }
 
-  const int revision = combfile.vorsanRevision();
+  // The pairs in the order of their QVR_VELOCITY_* bits.
+  static constexpr int kTypes[3] = {kGazePosition, kHrefPosition, kRawPosition};
   for (int eye = 0; eye < 2; ++eye) {
     const unsigned mask = eye == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT;
     if ((s.flags & mask) == 0) continue;
-    for (const bool fast : {false, true}) {
-      auto velocity = [&](int type) {
-        return getVelocity(fast, type, sampleRate, defaultRx, defaultRy,
-                           window, kWindow, eye, revision);
-      };
-      const VelocityPair g = velocity(kGazePosition);
-      const VelocityPair h = velocity(kHrefPosition);
-      const VelocityPair r = velocity(kRawPosition);
-      if (!fast) {
-        s.gxvel[eye] = g.x, s.gyvel[eye] = g.y;
-        s.hxvel[eye] = h.x, s.hyvel[eye] = h.y;
-        s.rxvel[eye] = r.x, s.ryvel[eye] = r.y;
-      } else {
-        s.fgxvel[eye] = g.x, s.fgyvel[eye] = g.y;
-        s.fhxvel[eye] = h.x, s.fhyvel[eye] = h.y;
-        s.frxvel[eye] = r.x, s.fryvel[eye] = r.y;
-      }
+    float* const xs[6] = {s.gxvel, s.hxvel, s.rxvel, s.fgxvel, s.fhxvel, s.frxvel};
+    float* const ys[6] = {s.gyvel, s.hyvel, s.ryvel, s.fgyvel, s.fhyvel, s.fryvel};
+    for (int pair = 0; pair < 6; ++pair) {
+      if ((velocityUse & (1u << pair)) == 0) continue;
+      const VelocityPair v =
+          getVelocity(pair >= 3, kTypes[pair % 3], sampleRate, defaultRx,
+                      defaultRy, window, kWindow, eye, revision);
+      xs[pair][eye] = v.x;
+      ys[pair][eye] = v.y;
     }
   }
 }

@@ -38,6 +38,7 @@
 #include <cstdint>
 
 #include "qvr_records.h"
+#include "qvr_velocity_use.h"
 
 // One entry of the item index, as far as the queue needs it.
 struct QueueItem {
@@ -148,10 +149,16 @@ class SampleQueue {
   const QueuedSample* getSample(std::size_t index);
 
   // ---- velocity ----
-  // Fills the twelve velocity pairs of `s` (a delivered copy whose key is
-  // `timeStamp`) for each eye it has, from its queued neighbours.
+  // Fills the velocity pairs of `s` (a delivered copy whose key is
+  // `timeStamp`) for each eye it has, from its queued neighbours: all
+  // twelve, unless setVelocityUse has narrowed them down.
   void setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
                    float defaultRy, int sampleRate) const;
+  // Which pairs setVelocity computes: QVR_VELOCITY_* bits of
+  // qvr_velocity_use.h (QVR_VELOCITY_ALL at creation).  The pairs left out
+  // keep the values the record had when it was read.
+  void setVelocityUse(unsigned use) { velocityUse = use & QVR_VELOCITY_ALL; }
+  unsigned getVelocityUse() const { return velocityUse; }
 
  private:
   // Key interval of the queue (see the .cpp); needs at least 2 samples.
@@ -161,6 +168,7 @@ class SampleQueue {
   bool readRealSample(FSAMPLE& out, UINT32 expectedTime);
 
   SampleSource& combfile;
+  unsigned velocityUse = QVR_VELOCITY_ALL;
   int sqsize = 0;
   float last_pupil[2] = {1000.0f, 1000.0f};
   QueuedSample sqbuf[kCapacity];

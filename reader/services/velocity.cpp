@@ -5,6 +5,7 @@
 // own online velocities, and double arithmetic would change the last bits.
 #include "velocity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,26 +100,33 @@ float calcVelocity_non_vs5200(bool fastVelocity, const float* x, int xlen,
   return threePointForm(x, m, racc, r);
 }
 
+namespace {
+
+// Half span and factor of the smoothed model's four group means; the groups
+// widen with the rate so that they always span about the same time.
+struct SmoothedGroups {
+  int half;
+  float factor;
+};
+
+SmoothedGroups smoothedGroups(float samples_per_second) {
+  if (samples_per_second < 500.0f) return {2, 1.0f};
+  if (samples_per_second < 1000.0f) return {4, 1.2f};
+  if (samples_per_second < 2000.0f) return {9, 1.0909091f};
+  return {19, 1.0434783f};
+}
+
+}  // namespace
+
+int velocityHalfSpan(int vorsanRevision, int sampleRate) {
+  if (vorsanRevision < 3) return 2;
+  return smoothedGroups(static_cast<float>(sampleRate)).half;
+}
+
 float calcVelocity_vs5200(bool use_fast_velocity, const float* xd,
                           int total_samples, float xres,
                           float samples_per_second) {
-  // Four group means around the middle; the groups widen with the rate so
-  // that they always span about the same time.
-  int half;
-  float factor;
-  if (samples_per_second < 500.0f) {
-    half = 2;
-    factor = 1.0f;
-  } else if (samples_per_second < 1000.0f) {
-    half = 4;
-    factor = 1.2f;
-  } else if (samples_per_second < 2000.0f) {
-    half = 9;
-    factor = 1.0909091f;
-  } else {
-    half = 19;
-    factor = 1.0434783f;
-  }
+  const auto [half, factor] = smoothedGroups(samples_per_second);
   const int m = total_samples / 2;
   if (m - half < 0 || total_samples <= 2 * half || total_samples < m + half)
     return MISSING_VALUE;
@@ -154,13 +162,18 @@ VelocityPair getVelocity(bool fastVelocity, int outputSampleType,
                          int vorsanRevision) {
   VelocityPair out{MISSING_VALUE, MISSING_VALUE};
   if (count < 1 || count > kMaxWindow) return out;
+  // Positions are taken only where a model can read them; the entries
+  // further out stay missing and are never looked at.
   float x[kMaxWindow], y[kMaxWindow];
-  for (int i = 0; i < count; ++i) {
+  std::fill(x, x + count, MISSING_VALUE);
+  std::fill(y, y + count, MISSING_VALUE);
+  const int m = count / 2;
+  const int span = velocityHalfSpan(vorsanRevision, sampleRate);
+  for (int i = std::max(0, m - span); i <= std::min(count - 1, m + span); ++i) {
     const VelocityPair p = windowPosition(window[i], eye, outputSampleType);
     x[i] = p.x;
     y[i] = p.y;
   }
-  const int m = count / 2;
   float rx, ry;
   if (!resolutionFor(outputSampleType, defaultRx, defaultRy, window[m], x[m],
                      y[m], rx, ry))

@@ -38,10 +38,17 @@ float calcVelocity_vs5200(bool use_fast_velocity, const float* xd,
                           int total_samples, float xres,
                           float samples_per_second);
 
+// How many neighbours on each side of the middle the model of a file uses:
+// two for the plain model, the half span of the smoothed model's groups at
+// the given rate (2, 4, 9 or 19).  Entries of a window further out are
+// never read, so they need not be looked up.
+int velocityHalfSpan(int vorsanRevision, int sampleRate);
+
 // One velocity pair of `eye` for the sample in the middle of `window`
 // (`count` entries, null where no neighbour was found).  The resolution is
 // the default when given, else computed from the HREF position, else the
-// sample's own.  MISSING_VALUE where it cannot be computed.
+// sample's own.  MISSING_VALUE where it cannot be computed.  Only the
+// entries within velocityHalfSpan of the middle are read.
 VelocityPair getVelocity(bool fastVelocity, int outputSampleType,
                          int sampleRate, float defaultRx, float defaultRy,
                          const FSAMPLE* const* window, int count, int eye,

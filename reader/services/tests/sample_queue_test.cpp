@@ -496,4 +496,53 @@ TEST_F(SampleQueueTest, BlinkInAWindowNeighbour) {
   EXPECT_NE(deliver(6).gxvel[1], M);
 }
 
+// ---- choosing the pairs ----
+
+// Each pair of the record, in the order of the QVR_VELOCITY_* bits.
+std::vector<float> pairValues(const FSAMPLE& s) {
+  std::vector<float> v;
+  for (int e = 0; e < 2; ++e)
+    for (const float* f : {s.gxvel, s.gyvel, s.hxvel, s.hyvel, s.rxvel,
+                           s.ryvel, s.fgxvel, s.fgyvel, s.fhxvel, s.fhyvel,
+                           s.frxvel, s.fryvel})
+      v.push_back(f[e]);
+  return v;
+}
+
+TEST_F(SampleQueueTest, VelocityUseComputesOnlyTheChosenPairs) {
+  // Accelerating gaze with HREF and raw positions as well, so that every
+  // pair has its own value; both models.
+  constexpr UINT16 kAll = kBinocular | SAMPLE_HREFXY | SAMPLE_PUPILXY;
+  for (int i = 0; i < 60; ++i) {
+    FSAMPLE s = decoded(1000 + 4 * i, float(i * i), kAll);
+    for (int e = 0; e < 2; ++e) {
+      s.hx[e] = 3.0f * i * i, s.hy[e] = 5.0f * i;
+      s.px[e] = 7.0f * i, s.py[e] = float(i * i * i);
+      s.hxvel[e] = s.hyvel[e] = s.rxvel[e] = s.ryvel[e] = -32768.0f;
+      s.fhxvel[e] = s.fhyvel[e] = s.frxvel[e] = s.fryvel[e] = -32768.0f;
+    }
+    rec.sample(2000 + 8 * i, s);
+  }
+  ASSERT_NE(queue->getSample(0), nullptr);
+  EXPECT_EQ(queue->getVelocityUse(), unsigned(QVR_VELOCITY_ALL));
+  for (const int revision : {2, 3}) {
+    rec.revision = revision;
+    queue->setVelocityUse(QVR_VELOCITY_ALL);
+    const std::vector<float> all = pairValues(deliver(30));
+    const std::vector<float> none = pairValues(queue->getSample(30)->fs);
+    for (const unsigned use : {0u, 0x01u, 0x02u, 0x04u, 0x08u, 0x10u, 0x20u,
+                               0x09u, 0x3Fu}) {
+      queue->setVelocityUse(use);
+      const std::vector<float> got = pairValues(deliver(30));
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        const bool chosen = (use >> (k % 12 / 2)) & 1;
+        EXPECT_EQ(got[k], chosen ? all[k] : none[k])
+            << "revision " << revision << " use " << use << " value " << k;
+      }
+    }
+  }
+  queue->setVelocityUse(0xFFC1);  // bits beyond the six pairs are ignored
+  EXPECT_EQ(queue->getVelocityUse(), 0x01u);
+}
+
 }  // namespace

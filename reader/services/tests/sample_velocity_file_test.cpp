@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qvr.h"
+#include "qvr_velocity_use.h"
 #include "qvr_writer.h"
 
 namespace {
@@ -63,14 +64,19 @@ std::string writeRecording(qvrw::TrackerModel model, const std::string& name,
   return path;
 }
 
-// Every sample the file delivers, in order.
-std::vector<Delivered> readSamples(const std::string& path, int consistency) {
+// Every sample the file delivers, in order; `use` chooses the velocity
+// pairs (all when negative).
+std::vector<Delivered> readSamples(const std::string& path, int consistency,
+                                   int use = -1) {
   std::vector<Delivered> out;
   CONFIG cfg{M, M, 0, nullptr};
   int rv = 0;
   QVRFILE* f = qvr_open_file_ex(path.c_str(), consistency, 1, 1, &cfg, &rv);
   EXPECT_NE(f, nullptr);
   if (f == nullptr) return out;
+  if (use >= 0) {
+    EXPECT_EQ(qvr_set_velocity_use(f, use), 0);
+  }
   for (int t = qvr_get_next_data(f); t != ITEM_NONE; t = qvr_get_next_data(f)) {
     if (t != ITEM_SAMPLE) continue;
     const ALLF_DATA* d = qvr_get_float_data(f);
@@ -153,6 +159,19 @@ TEST_F(SampleVelocityFileTest, GapsFilledByTheScanHaveNoVelocity) {
     EXPECT_FLOAT_EQ(s.gxvel, 50.0f) << i;
     EXPECT_FLOAT_EQ(s.fgxvel, 50.0f) << i;
   }
+}
+
+TEST_F(SampleVelocityFileTest, OnlyTheChosenPairsAreComputed) {
+  const std::vector<Delivered> got =
+      readSamples(writeRecording(qvrw::TrackerModel::MX, "velocity_use.qvr"),
+                  0, QVR_VELOCITY_GAZE);
+  ASSERT_EQ(got.size(), std::size_t(kSamples));
+  for (int i = 0; i < kSamples; ++i) {
+    EXPECT_FLOAT_EQ(got[i].gxvel, 50.0f) << i;
+    EXPECT_FLOAT_EQ(got[i].gyvel, 25.0f) << i;
+    EXPECT_EQ(got[i].fgxvel, float(NOT_RECORDED)) << i;  // as read
+  }
+  EXPECT_EQ(qvr_set_velocity_use(nullptr, QVR_VELOCITY_ALL), -1);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Conversion benchmark (not a test).
+#
+# Builds qvr2asc and the benchmark helpers in a Release build directory of
+# their own, writes a 60-minute binocular 1000 Hz recording (compressed) with
+# the project's recording writer, and times qvr2asc on it with the default
+# options and with "-vel -res".  In the same run it times the floor, the
+# least work any converter must do for that output: inflate the item stream,
+# format every number of the produced .asc text once with std::to_chars at
+# its printed precision, and write the bytes (bench/floor.cpp).  It prints
+# samples per second, peak memory against the input size, and the ratio of
+# conversion time to the floor.
+#
+# The machine may be shared: besides wall-clock seconds the figures are given
+# in processor seconds (user + system), which other load disturbs far less;
+# the ratio uses both.  Each conversion runs BENCH_RUNS times (default 2) and
+# the best run counts.
+#
+# Environment:
+#   BENCH_BUILD_DIR  build directory      (default: build-bench)
+#   BENCH_DATA_DIR   recording and output (default: /tmp/qvr-bench)
+#   BENCH_MINUTES    recording length     (default: 60)
+#   BENCH_RUNS       runs per mode        (default: 2)
+#   BENCH_KEEP=1     keep the .asc files
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BENCH_BUILD_DIR:-build-bench}
+data=${BENCH_DATA_DIR:-/tmp/qvr-bench}
+minutes=${BENCH_MINUTES:-60}
+runs=${BENCH_RUNS:-2}
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+if [ ! -x /usr/bin/time ]; then
+  echo "benchmark: /usr/bin/time is needed for the peak memory" >&2
+  exit 1
+fi
+
+echo "== building (Release) in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target qvr2asc make_long_recording bench_floor >/dev/null
+
+mkdir -p "$data"
+qvr="$data/long-${minutes}min.qvr"
+if [ ! -s "$qvr" ]; then
+  echo "== writing a $minutes-minute recording"
+  "$build/bench/make_long_recording" "$qvr" "$minutes"
+fi
+input_bytes=$(stat -c %s "$qvr")
+
+# Runs "$@" under /usr/bin/time; sets wall, cpu (user + system) and rss_kb.
+timed() {
+  /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" "$@" >"$data/run.log"
+  read -r wall user sys rss_kb <"$data/time.txt"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+}
+
+# Best of the runs: smallest wall, smallest processor time, largest memory.
+convert() {
+  local out=$1; shift
+  best_wall="" best_cpu="" peak_kb=0
+  for ((r = 1; r <= runs; ++r)); do
+    timed "$build/converter/qvr2asc" -y -q "$@" "$qvr" "$out"
+    best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    best_cpu=$(awk -v a="$best_cpu" -v b="$cpu" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    if ((rss_kb > peak_kb)); then peak_kb=$rss_kb; fi
+  done
+}
+
+value() { awk -v k="$1" '$1 == k { print $2 }' "$data/floor.txt"; }
+
+report() {
+  local mode=$1 asc=$2
+  local samples
+  samples=$(grep -c '^[0-9]' "$asc" || true)
+  "$build/bench/bench_floor" "$qvr" "$asc" "$data/floor.asc" >"$data/floor.txt"
+  if ! cmp -s "$asc" "$data/floor.asc"; then
+    echo "benchmark: the floor did not reproduce $asc" >&2
+    exit 1
+  fi
+  local fwall fcpu
+  fwall=$(value floor_seconds)
+  fcpu=$(value floor_cpu_seconds)
+  awk -v mode="$mode" -v n="$samples" -v w="$best_wall" -v c="$best_cpu" \
+      -v fw="$fwall" -v fc="$fcpu" -v iw="$(value inflate_seconds)" \
+      -v fmt="$(value format_write_seconds)" -v nums="$(value numbers)" \
+      -v kb="$peak_kb" -v inb="$input_bytes" -v out="$(stat -c %s "$asc")" '
+    BEGIN {
+      printf "\n== qvr2asc %s\n", mode
+      printf "  samples            %d (output %.1f MB, %d numbers)\n", n, out / 1e6, nums
+      printf "  conversion         %.2f s wall, %.2f s cpu\n", w, c
+      printf "  samples per second %.0f (wall), %.0f (cpu)\n", n / w, n / c
+      printf "  floor              %.2f s wall (inflate %.2f, format+write %.2f), %.2f s cpu\n", fw, iw, fmt, fc
+      printf "  ratio to floor     %.2f (wall), %.2f (cpu)\n", w / fw, c / fc
+      printf "  peak memory        %.1f MB; input file %.1f MB (%.2f x)\n", kb / 1024, inb / 1e6, kb * 1024 / inb
+    }'
+}
+
+echo "== input $qvr ($(awk -v b="$input_bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'))"
+convert "$data/default.asc"
+report "(default options)" "$data/default.asc"
+convert "$data/vel-res.asc" -vel -res
+report "-vel -res" "$data/vel-res.asc"
+
+rm -f "$data/floor.asc" "$data/run.log" "$data/time.txt" "$data/floor.txt"
+if [ "${BENCH_KEEP:-0}" != 1 ]; then rm -f "$data/default.asc" "$data/vel-res.asc"; fi
