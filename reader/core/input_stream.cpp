@@ -16,7 +16,7 @@ namespace {
 
 // ---- Helpers shared by every stream ----
 
-int16_t InputStream::getWord() {
+int16_t InputStream::getWordSlow() {
   unsigned char b[2];
   size_t r = getRawData(b, 2);
   if (r != 2) {
@@ -26,31 +26,31 @@ int16_t InputStream::getWord() {
   return static_cast<int16_t>((b[0] << 8) | b[1]);
 }
 
-int32_t InputStream::getInt() {
+int32_t InputStream::getIntSlow() {
   unsigned char b[4];
   if (getRawData(b, 4) != 4) {
     print_log("error reading qvr file 9\n");
     throwEndOfFile();
   }
-  uint32_t v = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
-               (uint32_t{b[2]} << 8) | b[3];
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(bigEndian32(b));
 }
 
-float InputStream::getFloat() {
-  unsigned char b[4];
-  if (getRawData(b, 4) != 4) {
-    print_log("error reading qvr file 9\n");
-    throwEndOfFile();
-  }
-  uint32_t bits = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
-                  (uint32_t{b[2]} << 8) | b[3];
+float InputStream::floatFromBits(uint32_t bits) {
   float v;
   std::memcpy(&v, &bits, sizeof v);  // reinterpret the pattern, no conversion
   return v == -32768.0f ? MISSING_VALUE : v;
 }
 
-uint8_t InputStream::getByte() {
+float InputStream::getFloatSlow() {
+  unsigned char b[4];
+  if (getRawData(b, 4) != 4) {
+    print_log("error reading qvr file 9\n");
+    throwEndOfFile();
+  }
+  return floatFromBits(bigEndian32(b));
+}
+
+uint8_t InputStream::getByteSlow() {
   unsigned char b;
   if (getRawData(&b, 1) != 1) {
     print_log("error reading qvr file 11\n");
@@ -81,11 +81,13 @@ FileInputStream::FileInputStream(const char* path)
     print_log("The file %s could not be opened\n", path);
     throw new QVRException("File Could not be opened!");
   }
+  cur_ = end_ = buf.get();
 }
 
 FileInputStream::FileInputStream(FILE* f)
     : file(f), buf(new unsigned char[kBufferSize]) {
   std::fseek(file, 0, SEEK_SET);
+  cur_ = end_ = buf.get();
 }
 
 FileInputStream::~FileInputStream() {
@@ -93,29 +95,35 @@ FileInputStream::~FileInputStream() {
 }
 
 int64_t FileInputStream::getFileSize() {
-  int64_t filePos = bufStart + static_cast<int64_t>(bufLen);
+  int64_t filePos = bufStart + static_cast<int64_t>(buffered());
   if (fseeko(file, 0, SEEK_END) != 0) return -1;
   int64_t size = ftello(file);
   fseeko(file, filePos, SEEK_SET);
   return size;
 }
 
+void FileInputStream::dropBuffer(int64_t start) {
+  bufStart = start;
+  cur_ = end_ = buf.get();
+}
+
 bool FileInputStream::refill() {
-  bufStart += static_cast<int64_t>(bufLen);
-  bufIdx = 0;
-  bufLen = std::fread(buf.get(), 1, kBufferSize, file);
-  if (bufLen == 0) atEnd = true;
-  return bufLen != 0;
+  const size_t n = std::fread(buf.get(), 1, kBufferSize, file);
+  bufStart += static_cast<int64_t>(buffered());
+  cur_ = buf.get();
+  end_ = buf.get() + n;
+  if (n == 0) atEnd = true;
+  return n != 0;
 }
 
 size_t FileInputStream::getRawData(void* buffer, size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    if (bufIdx == bufLen && !refill()) break;
-    size_t n = std::min(count - done, bufLen - bufIdx);
-    std::memcpy(out + done, buf.get() + bufIdx, n);
-    bufIdx += n;
+    if (cur_ == end_ && !refill()) break;
+    size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
+    std::memcpy(out + done, cur_, n);
+    cur_ += n;
     done += n;
   }
   pos += static_cast<int64_t>(done);
@@ -127,21 +135,20 @@ void FileInputStream::seek(int64_t position) {
   atEnd = false;
   pos = position;
   if (position >= bufStart &&
-      position <= bufStart + static_cast<int64_t>(bufLen)) {
-    bufIdx = static_cast<size_t>(position - bufStart);
+      position <= bufStart + static_cast<int64_t>(buffered())) {
+    cur_ = buf.get() + (position - bufStart);
     return;
   }
   fseeko(file, position, SEEK_SET);
-  bufStart = position;
-  bufLen = bufIdx = 0;
+  dropBuffer(position);
 }
 
 int FileInputStream::getTerminatedString(char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return -1;
   int n = 0;
   while (n < size - 1) {
-    if (bufIdx == bufLen && !refill()) break;
-    char c = static_cast<char>(buf[bufIdx++]);
+    if (cur_ == end_ && !refill()) break;
+    char c = static_cast<char>(*cur_++);
     buffer[n++] = c;
     if (c == '\n') break;
   }
@@ -153,7 +160,6 @@ int FileInputStream::getTerminatedString(char* buffer, int size) {
 
 FILE* FileInputStream::getRawFile() {
   fseeko(file, pos, SEEK_SET);
-  bufStart = pos;
-  bufLen = bufIdx = 0;
+  dropBuffer(pos);
   return file;
 }

@@ -26,16 +26,59 @@ class InputStream {
   // NUL bytes included.
   virtual int getTerminatedString(char* buffer, int size) = 0;
 
-  int16_t getWord();
-  int32_t getInt();
-  float getFloat();  // -32768.0 in the file reads as MISSING_VALUE
-  uint8_t getByte();
+  // The decoders read a few bytes at a time, millions of times per file:
+  // these take them straight from the derived class's buffer when it holds
+  // enough, and go through getRawData (and its failure lines) otherwise.
+  int16_t getWord() {
+    if (end_ - cur_ < 2) return getWordSlow();
+    const auto v = static_cast<int16_t>((cur_[0] << 8) | cur_[1]);
+    advance(2);
+    return v;
+  }
+  int32_t getInt() {
+    if (end_ - cur_ < 4) return getIntSlow();
+    const int32_t v = static_cast<int32_t>(bigEndian32(cur_));
+    advance(4);
+    return v;
+  }
+  float getFloat() {  // -32768.0 in the file reads as MISSING_VALUE
+    if (end_ - cur_ < 4) return getFloatSlow();
+    const float v = floatFromBits(bigEndian32(cur_));
+    advance(4);
+    return v;
+  }
+  uint8_t getByte() {
+    if (end_ == cur_) return getByteSlow();
+    const uint8_t v = *cur_;
+    advance(1);
+    return v;
+  }
   void getData(void* buffer, size_t count);
   void getString(char* buffer, int size);  // throws on end of file or empty line
   int64_t getFilePos() const { return pos; }
 
  protected:
+  // Buffered bytes not yet consumed, [cur_, end_), kept by a derived class
+  // that reads through a buffer; both null for one that does not.  Whoever
+  // moves cur_ moves pos by the same amount.
+  const unsigned char* cur_ = nullptr;
+  const unsigned char* end_ = nullptr;
   int64_t pos = 0;
+
+ private:
+  void advance(int n) {
+    cur_ += n;
+    pos += n;
+  }
+  static uint32_t bigEndian32(const unsigned char* b) {
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+           (uint32_t{b[2]} << 8) | b[3];
+  }
+  static float floatFromBits(uint32_t bits);
+  int16_t getWordSlow();
+  int32_t getIntSlow();
+  float getFloatSlow();
+  uint8_t getByteSlow();
 };
 
 // The only stream kind: a stdio file read through one large buffer of our
@@ -64,11 +107,14 @@ class FileInputStream final : public InputStream {
   static constexpr size_t kBufferSize = 1 << 18;
 
   bool refill();
+  // Empties the buffer; the next read starts at file offset `start`.
+  void dropBuffer(int64_t start);
+  size_t buffered() const { return static_cast<size_t>(end_ - buf.get()); }
 
   FILE* file = nullptr;
   std::unique_ptr<unsigned char[]> buf;
-  int64_t bufStart = 0;  // file offset of buf[0]
-  size_t bufLen = 0;     // valid bytes in buf
-  size_t bufIdx = 0;     // next byte to hand out; pos == bufStart + bufIdx
+  // File offset of buf[0].  The valid bytes are [buf, end_), the next one
+  // to hand out is cur_, and pos == bufStart + (cur_ - buf).
+  int64_t bufStart = 0;
   bool atEnd = false;
 };
