@@ -256,6 +256,11 @@ class QVRFile : public _QVRFILE {
   uint64_t start_fix_time_stamp_fix[100][3] = {};
   uint32_t eventpairs[2][2][2] = {};
   uint32_t fixationpairs[1][2][2] = {};
+  // The saccade or fixation end whose start time was corrected last, and
+  // that start time: reading the same record again gives the same time
+  // although the correction used up the slots.
+  int64_t correctedEndIndex = -1;
+  uint32_t correctedEndSttime = 0;
   bool fixConsistency = false;
   int32_t loadEvents = 0, loadSamples = 0;
   std::unique_ptr<unsigned char[]> lstring_buffer;

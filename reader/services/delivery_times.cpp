@@ -23,6 +23,7 @@ UINT32 keyTime(const QVRItem& item) {
 void QVRFile::resetStartTimeSlots() {
   std::memset(eventpairs, 0xFF, sizeof eventpairs);
   std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
+  correctedEndIndex = -1;
 }
 
 void QVRFile::correctDeliveredItem(size_t index) {
@@ -55,7 +56,16 @@ void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
   uint32_t(&blink)[2][2] = eventpairs[1];
   uint32_t(&fixation)[2][2] = fixationpairs[0];
 
-  switch (item.getType()) {
+  // An end event read again (the record and then its typed view) finds its
+  // slots already used up; it keeps the start time it was given.
+  const int type = item.getType();
+  const bool closing = type == ITEM_SACCADE_END || type == ITEM_FIXATION_END;
+  if (closing && correctedEndIndex == static_cast<int64_t>(index)) {
+    ev.sttime = correctedEndSttime;
+    return;
+  }
+
+  switch (type) {
     case ITEM_BLINK_START:
       if (item.getFixedTimeStamp()) ev.sttime = keyTime(item);
       blink[0][e] = ev.sttime;
@@ -70,10 +80,10 @@ void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
           const QVRItem& before = qvrItemList[j];
           if (!before.isEyeEvent() || before.getSide() != item.getSide())
             continue;
-          const int type = before.getType();
-          if (type == ITEM_BLINK_START) ev.sttime = keyTime(before);
-          if (type != ITEM_MARKER_START && type != ITEM_SAMPLES_START &&
-              type != ITEM_EVENTS_START)
+          const int found = before.getType();
+          if (found == ITEM_BLINK_START) ev.sttime = keyTime(before);
+          if (found != ITEM_MARKER_START && found != ITEM_SAMPLES_START &&
+              found != ITEM_EVENTS_START)
             break;
         }
       }
@@ -105,6 +115,10 @@ void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
       break;
     default:
       break;
+  }
+  if (closing) {
+    correctedEndIndex = static_cast<int64_t>(index);
+    correctedEndSttime = ev.sttime;
   }
 }
 

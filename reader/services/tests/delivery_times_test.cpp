@@ -113,6 +113,34 @@ TEST(DeliveryTimes, MovingThePositionForgetsTheStartTimesSeen) {
   EXPECT_EQ(f.getFloatData()->fe.sttime, 1005u);
 }
 
+// A client may read the current record more than once (the record and then
+// its typed view); an end event must give the same start time every time.
+TEST(DeliveryTimes, ReadingAnEndTwiceGivesTheSameStartTime) {
+  auto w = withBlock(1000, 1040, [](qvrw::QvrWriter& w, uint32_t t) {
+    if (t == 1004) event(w, ITEM_FIXATION_START, 0, 1004);
+    if (t == 1010) event(w, ITEM_FIXATION_END, 0, 1005, 1010);
+    if (t == 1020) event(w, ITEM_SACCADE_START, 0, 1020);
+    if (t == 1022) event(w, ITEM_BLINK_START, 0, 1022);
+    if (t == 1024) event(w, ITEM_BLINK_END, 0, 1022, 1024);
+    if (t == 1028) event(w, ITEM_SACCADE_END, 0, 1023, 1028);
+  });
+  auto o = repairtest::open(w, repairtest::kRepair);
+  ASSERT_NE(o->handle, nullptr);
+  std::vector<std::pair<int, uint32_t>> seen;
+  for (int type = qvr_get_next_data(o->handle); type != ITEM_NONE;
+       type = qvr_get_next_data(o->handle)) {
+    if (type != ITEM_FIXATION_END && type != ITEM_SACCADE_END) continue;
+    const ALLF_DATA* d = qvr_get_float_data(o->handle);
+    ASSERT_NE(d, nullptr);
+    seen.emplace_back(type, d->fe.sttime);
+    const FEVENT* again = qvr_get_event_data(o->handle);
+    ASSERT_NE(again, nullptr);
+    seen.emplace_back(type, again->sttime);
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{
+                      {8, 1004}, {8, 1004}, {6, 1020}, {6, 1020}}));
+}
+
 TEST(DeliveryTimes, SecondSampleOfAMillisecondIsFlaggedHalf) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(500, 2000));
