@@ -50,20 +50,32 @@ FSAMPLE gapSample(UINT64 key) {
 
 }  // namespace
 
-SampleQueue::SampleQueue(SampleSource& in) : combfile(in), sqbuf() {}
+SampleQueue::SampleQueue(SampleSource& in)
+    : combfile(in), store(new QueuedSample[kStore]()), sqbuf(store.get()) {}
 
 void SampleQueue::clear() {
-  // Slots from sqsize on are always zero, so only the used ones need it.
+  // Slots outside the queue are always zero, so only the used ones need it.
   std::fill(sqbuf, sqbuf + sqsize, QueuedSample{});
   sqsize = 0;
+  sqbuf = store.get();
   last_pupil[0] = last_pupil[1] = 1000.0f;
 }
 
 void SampleQueue::shiftQueue() {
   const int n = std::min(kShift, sqsize);
-  std::copy(sqbuf + n, sqbuf + sqsize, sqbuf);
-  std::fill(sqbuf + sqsize - n, sqbuf + sqsize, QueuedSample{});
+  std::fill(sqbuf, sqbuf + n, QueuedSample{});
+  sqbuf += n;
   sqsize -= n;
+  if (sqsize == 0) sqbuf = store.get();
+  if (sqbuf + kCapacity > store.get() + kStore) compact();
+}
+
+void SampleQueue::compact() {
+  QueuedSample* front = store.get();
+  std::copy(sqbuf, sqbuf + sqsize, front);
+  // The old slots not overwritten by the move become free.
+  std::fill(std::max(sqbuf, front + sqsize), sqbuf + sqsize, QueuedSample{});
+  sqbuf = front;
 }
 
 // The key interval between neighbouring samples: taken from the first two,
@@ -85,10 +97,19 @@ bool SampleQueue::isOutOfBoundsToAdd(UINT64 tm) const {
 
 bool SampleQueue::addSample(const FSAMPLE& s, UINT64 timeStamp) {
   if (sqsize >= kCapacity) return false;
-  if (sqsize > 0 && sqbuf[sqsize - 1].timeStamp >= timeStamp) return false;
+  nextSlot().fs = s;
+  return addNextSlot(timeStamp);
+}
+
+bool SampleQueue::addNextSlot(UINT64 timeStamp) {
+  if (sqsize >= kCapacity) return false;
   QueuedSample& q = sqbuf[sqsize];
-  q.fs = s;
+  if (sqsize > 0 && sqbuf[sqsize - 1].timeStamp >= timeStamp) {
+    zeroSlot(q);
+    return false;
+  }
   q.timeStamp = timeStamp;
+  const FSAMPLE& s = q.fs;
   // A sample whose record has no pupil size is delivered with the last
   // sizes seen in the file (1000 before any), never with stale buffer bytes.
   if ((s.flags & SAMPLE_PUPILSIZE) != 0) {
@@ -138,9 +159,10 @@ const QueuedSample* SampleQueue::getOldSample(UINT64 time, int* pos) const {
 const QueuedSample* SampleQueue::getOldSampleSlow(UINT64 time,
                                                   int* pos) const {
   // Keys are strictly increasing, so a bisection finds what a scan would.
+  const QueuedSample* begin = sqbuf;
   const QueuedSample* end = sqbuf + sqsize;
   const QueuedSample* it = std::lower_bound(
-      sqbuf, end, time,
+      begin, end, time,
       [](const QueuedSample& q, UINT64 t) { return q.timeStamp < t; });
   const int p = (it != end && it->timeStamp == time) ? int(it - sqbuf) : -1;
   if (pos != nullptr) *pos = p;
@@ -188,7 +210,9 @@ void SampleQueue::batchRead(std::size_t index) {
     if (it.type == ITEM_SAMPLES_END || it.type == ITEM_EVENTS_END) break;
     if (it.type != ITEM_SAMPLE) continue;
     const UINT32 keyTime = static_cast<UINT32>(it.key / 2);
-    FSAMPLE s{};
+    // Built in place in the free slot after the queue, which is zero.
+    QueuedSample& slot = nextSlot();
+    FSAMPLE& s = slot.fs;
     if (it.made) {
       s = gapSample(it.key);
       reposition = true;
@@ -199,13 +223,23 @@ void SampleQueue::batchRead(std::size_t index) {
         expected = keyTime;
         reposition = false;
       }
-      if (!readRealSample(s, expected)) break;
+      bool read;
+      try {
+        read = readRealSample(s, expected);
+      } catch (...) {
+        zeroSlot(slot);  // the queue stays as it was
+        throw;
+      }
+      if (!read) {
+        zeroSlot(slot);
+        break;
+      }
       if (s.time != keyTime && repairs) {
         s.time = keyTime;
         resetWords(s);
       }
     }
-    addSample(s, it.key);
+    addNextSlot(it.key);
   }
 }
 

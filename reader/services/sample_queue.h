@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "qvr_records.h"
 #include "qvr_velocity_use.h"
@@ -133,6 +134,9 @@ class SampleQueue {
   // one or the queue is full; returns whether it was added.  A sample
   // without pupil size takes the last pupil sizes seen.
   bool addSample(const FSAMPLE& s, UINT64 timeStamp);
+  // The same for a sample already built in slot `size()` (the next free
+  // one, see nextSlot); the slot is zeroed again when it is not added.
+  bool addNextSlot(UINT64 timeStamp);
 
   // ---- lookup by key ----
   // Position of the sample with key `time` by positional guess, or -1.
@@ -166,12 +170,24 @@ class SampleQueue {
   // Reads the next sample record for a real sample item; false ends the
   // batch.
   bool readRealSample(FSAMPLE& out, UINT32 expectedTime);
+  // The free slot after the last sample; zero, so that a record can be
+  // decoded straight into it.  Needs size() < kCapacity.
+  QueuedSample& nextSlot() { return sqbuf[sqsize]; }
+  void zeroSlot(QueuedSample& q) { q = QueuedSample{}; }
+  // Moves the queue to the front of the store once it has slid too far.
+  void compact();
 
   SampleSource& combfile;
   unsigned velocityUse = QVR_VELOCITY_ALL;
   int sqsize = 0;
   float last_pupil[2] = {1000.0f, 1000.0f};
-  QueuedSample sqbuf[kCapacity];
+  // The queue slides forward through a store four times its size: dropping
+  // the oldest samples moves the start instead of the samples, and only
+  // every twelfth shift moves the (at most 384) remaining ones back to the
+  // front.  Every slot outside the queue is zero.
+  static constexpr int kStore = 4 * kCapacity;
+  std::unique_ptr<QueuedSample[]> store;
+  QueuedSample* sqbuf;  // the queue's first slot, within store
 };
 
 #endif  // QVR_SERVICES_SAMPLE_QUEUE_H

@@ -282,6 +282,28 @@ TEST_F(SampleQueueTest, ReadsAheadInBatchesOf512) {
   EXPECT_LT(rec.sampleReads - before, 700 * 5 / 4);
 }
 
+TEST_F(SampleQueueTest, LongWalkKeepsEverySampleAndZeroFreeSlots) {
+  // Many batches: the queue slides through its store and is moved back to
+  // the front now and then; no sample may be lost or stale on the way.
+  rec.block(6000, 1000, 1000, 0, 1);
+  for (std::size_t i = 0; i < 6000; ++i) {
+    const QueuedSample* s = queue->getSample(i);
+    ASSERT_NE(s, nullptr) << i;
+    ASSERT_EQ(s->timeStamp, 2000u + 2 * i);
+    ASSERT_EQ(s->fs.gx[0], float(i));
+    ASSERT_EQ(s - &queue->at(0), std::ptrdiff_t(i < 447 ? i : 320 + (i - 448) % 128))
+        << i;
+  }
+  // Each batch after the first reads 64 queued samples again: 192 reads
+  // for every 128 new samples, and the last batch reads no new ones.
+  EXPECT_LE(rec.sampleReads, 6000 * 3 / 2 + 64);
+  for (int p = queue->size(); p < SampleQueue::kCapacity; ++p)
+    ASSERT_EQ(queue->at(p).timeStamp, 0u) << p;
+  queue->clear();
+  for (int p = 0; p < SampleQueue::kCapacity; ++p)
+    ASSERT_EQ(queue->at(p).fs.time, 0u) << p;
+}
+
 TEST_F(SampleQueueTest, BatchPassesOverEventsAndStopsAtBlockEnd) {
   rec.block(3, 1000, 250, 0, 1);             // items 0-2, keys 2000..2016
   rec.event(2017, ITEM_FIXATION_START);      // item 3, in the file too
