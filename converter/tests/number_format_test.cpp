@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -82,6 +84,40 @@ TEST(NumberFormat, FixedMatchesPrintf) {
                     printf_fixed(v, precision, width))
               << "v=" << v << " p=" << precision << " w=" << width;
         }
+}
+
+// Values of the columns (single-precision fields, resolutions, times) over
+// their whole range, and the edges where the integer path of the formatter
+// gives way to the general one: 2^53, 64-bit results, subnormals.
+TEST(NumberFormat, FixedMatchesPrintfAcrossTheRangeOfTheColumns) {
+  std::mt19937_64 rng(5400510);
+  std::uniform_int_distribution<std::uint32_t> float_bits;
+  std::uniform_int_distribution<std::uint64_t> double_bits;
+  std::vector<double> values;
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint32_t fb = float_bits(rng);
+    float f;
+    std::memcpy(&f, &fb, sizeof f);
+    values.push_back(f);
+    // Doubles of any bit pattern with a binary exponent within 2^-70 to
+    // 2^70, where the integer path works or just stops; a few of any size.
+    std::uint64_t db = double_bits(rng);
+    if (i % 50 != 0)
+      db = (db & 0x800FFFFFFFFFFFFFull) | ((1023 - 70 + db % 141) << 52);
+    double d;
+    std::memcpy(&d, &db, sizeof d);
+    values.push_back(d);
+  }
+  for (double edge : {9007199254740991.0, 9007199254740992.0, 9007199254740993.0,
+                      1.8446744073709552e11, 1.8446744073709550e11, 1.8e13,
+                      4.9406564584124654e-324, 2.2250738585072009e-308,
+                      8.8817841970012523e-16, 1.1368683772161603e-13,
+                      0.5000000000000001, 0.49999999999999994, 1e8, 1e5})
+    for (double sign : {1.0, -1.0}) values.push_back(sign * edge);
+  for (double v : values)
+    for (int precision : {0, 1, 2, 3, 8, 9})
+      ASSERT_EQ(fast_fixed(v, precision, 7), printf_fixed(v, precision, 7))
+          << "v=" << v << " p=" << precision;
 }
 
 TEST(NumberFormat, ExponentMatchesPrintf) {
