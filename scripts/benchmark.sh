@@ -13,8 +13,8 @@
 #
 # The machine may be shared: besides wall-clock seconds the figures are given
 # in processor seconds (user + system), which other load disturbs far less;
-# the ratio uses both.  Each conversion runs BENCH_RUNS times (default 2) and
-# the best run counts.
+# the ratio uses both.  Each conversion and each floor runs BENCH_RUNS times
+# (default 2) and the best run counts.
 #
 # Environment:
 #   BENCH_BUILD_DIR  build directory      (default: build-bench)
@@ -67,17 +67,21 @@ convert() {
   done
 }
 
-value() { awk -v k="$1" '$1 == k { print $2 }' "$data/floor.txt"; }
+# The smallest value of one figure over the floor's runs.
+value() { awk -v k="$1" '$1 == k && (m == "" || $2 < m) { m = $2 } END { print m }' "$data/floor.txt"; }
 
 report() {
   local mode=$1 asc=$2
   local samples
   samples=$(grep -c '^[0-9]' "$asc" || true)
-  "$build/bench/bench_floor" "$qvr" "$asc" "$data/floor.asc" >"$data/floor.txt"
-  if ! cmp -s "$asc" "$data/floor.asc"; then
-    echo "benchmark: the floor did not reproduce $asc" >&2
-    exit 1
-  fi
+  : >"$data/floor.txt"
+  for ((r = 1; r <= runs; ++r)); do
+    "$build/bench/bench_floor" "$qvr" "$asc" "$data/floor.asc" >>"$data/floor.txt"
+    if ! cmp -s "$asc" "$data/floor.asc"; then
+      echo "benchmark: the floor did not reproduce $asc" >&2
+      exit 1
+    fi
+  done
   local fwall fcpu
   fwall=$(value floor_seconds)
   fcpu=$(value floor_cpu_seconds)
