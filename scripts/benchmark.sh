@@ -42,7 +42,8 @@ cmake --build "$build" -j "$jobs" --target qvr2asc make_long_recording bench_flo
 
 mkdir -p "$data"
 qvr="$data/long-${minutes}min.qvr"
-if [ ! -s "$qvr" ]; then
+# Kept between runs; written again when the generator has changed.
+if [ ! -s "$qvr" ] || [ "$build/bench/make_long_recording" -nt "$qvr" ]; then
   echo "== writing a $minutes-minute recording"
   "$build/bench/make_long_recording" "$qvr" "$minutes"
 fi
