@@ -27,10 +27,6 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
 
   sampleSource = std::make_unique<FileSampleSource>(*this);
   sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
-  msg_marker_st = qvrfmt::kLongMessageStart;
-  msg_marker_cont = qvrfmt::kLongMessageCont;
-  msg_marker_delimiter = qvrfmt::kLongMessageDelimiter;
-  msg_marker_space = qvrfmt::kLongMessageSpace;
   msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
 
   if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);

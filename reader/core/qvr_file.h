@@ -17,6 +17,7 @@
 
 #include "edata.h"
 #include "input_stream.h"
+#include "qvr_format.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
 #include "qvr_trial.h"
@@ -288,7 +289,9 @@ class QVRFile : public _QVRFILE {
   std::unique_ptr<char[]> linestring;
   int ignoreRecordStart = 0;
 
-  std::string msg_marker_st, msg_marker_cont, msg_marker_delimiter,
-      msg_marker_space;
+  std::string msg_marker_st{qvrfmt::kLongMessageStart};
+  std::string msg_marker_cont{qvrfmt::kLongMessageCont};
+  std::string msg_marker_delimiter{qvrfmt::kLongMessageDelimiter};
+  std::string msg_marker_space{qvrfmt::kLongMessageSpace};
   std::vector<std::string> msg_items_msg;
 };
