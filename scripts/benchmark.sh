@@ -31,6 +31,7 @@ minutes=${BENCH_MINUTES:-60}
 runs=${BENCH_RUNS:-2}
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
+bash scripts/setup.sh
 if [ ! -x /usr/bin/time ]; then
   echo "benchmark: /usr/bin/time is needed for the peak memory" >&2
   exit 1

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make ninja-build pkg-config git
+  cmake g++ make ninja-build pkg-config git time
   zlib1g-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
 )
 
