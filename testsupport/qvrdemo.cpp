@@ -15,41 +15,11 @@
 #include <vector>
 
 #include "qvr_writer.h"
+#include "synthetic_gaze.h"
 
 namespace {
 
-// A small deterministic generator, so that the recording does not depend on
-// the standard library's distributions.
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed) {}
-  // Uniform in [0, 1).
-  double next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return (state_ >> 8) / 16777216.0;
-  }
-  double between(double lo, double hi) { return lo + (hi - lo) * next(); }
-  int between(int lo, int hi) { return lo + static_cast<int>((hi - lo + 1) * next()); }
-
- private:
-  std::uint32_t state_;
-};
-
-enum class Kind { Fixation, Saccade, Blink };
-
-// One stretch of gaze behaviour: a fixation at (x0, y0), a saccade from
-// (x0, y0) to (x1, y1), or a blink (no gaze) at (x0, y0).
-struct Segment {
-  Kind kind;
-  std::uint32_t start, end;  // inclusive, ms
-  double x0, y0, x1, y1;
-};
-
-constexpr double kResolution = 37.2;         // pixels per degree
-constexpr double kRightEyeOffset = 6.0;      // pixels; the eyes never agree exactly
-constexpr std::uint16_t kContent = qvrw::kDefaultSampleContent;
+using namespace synth;
 
 // A trial: fixate the centre, then search four targets; one blink in the
 // middle of the third fixation.
@@ -80,75 +50,12 @@ std::vector<Segment> plan_trial(Random& rng, std::uint32_t t) {
   return plan;
 }
 
-// Gaze of one eye at time t inside a segment; fixational noise included.
-void gaze_at(const Segment& s, std::uint32_t t, Random& rng, double& gx, double& gy) {
-  double f = 0.0;
-  if (s.kind == Kind::Saccade && s.end > s.start) {
-    double u = static_cast<double>(t - s.start) / (s.end - s.start);
-    f = u * u * (3.0 - 2.0 * u);  // smooth acceleration and braking
-  }
-  gx = s.x0 + (s.x1 - s.x0) * f + rng.between(-0.6, 0.6);
-  gy = s.y0 + (s.y1 - s.y0) * f + rng.between(-0.6, 0.6);
-}
-
-float pupil_at(std::uint32_t t, int eye) {
-  return static_cast<float>(std::lround(1020.0 + 60.0 * std::sin(t / 900.0) + 15.0 * eye));
-}
-
-FEVENT event_for(const Segment& s, int type, int eye) {
-  FEVENT ev = qvrw::blank_event(type, eye, s.start, s.end);
-  const double dx = eye == 1 ? kRightEyeOffset : 0.0;
-  ev.gstx = static_cast<float>(s.x0 + dx);
-  ev.gsty = static_cast<float>(s.y0);
-  ev.genx = static_cast<float>(s.x1 + dx);
-  ev.geny = static_cast<float>(s.y1);
-  ev.gavx = static_cast<float>((s.x0 + s.x1) / 2 + dx);
-  ev.gavy = static_cast<float>((s.y0 + s.y1) / 2);
-  ev.sta = pupil_at(s.start, eye);
-  ev.ena = pupil_at(s.end, eye);
-  ev.ava = pupil_at((s.start + s.end) / 2, eye);
-  ev.supd_x = ev.eupd_x = static_cast<float>(kResolution);
-  ev.supd_y = ev.eupd_y = static_cast<float>(kResolution - 0.8);
-  if (s.kind == Kind::Saccade) {
-    double amplitude = std::hypot(s.x1 - s.x0, s.y1 - s.y0) / kResolution;
-    double seconds = (s.end - s.start + 1) / 1000.0;
-    ev.avel = static_cast<float>(amplitude / seconds);
-    ev.pvel = static_cast<float>(1.8 * amplitude / seconds);
-    ev.svel = 28.0f;
-    ev.evel = 31.5f;
-  }
-  return ev;
-}
-
-int start_type(Kind k) {
-  return k == Kind::Fixation ? ITEM_FIXATION_START
-                             : k == Kind::Saccade ? ITEM_SACCADE_START : ITEM_BLINK_START;
-}
-
-void write_events(qvrw::QvrWriter& w, const Segment& s, bool at_start) {
-  for (int eye = 0; eye < 2; ++eye) {
-    int type = start_type(s.kind) + (at_start ? 0 : 1);
-    w.event(event_for(s, type, eye));
-  }
-}
-
 void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan, Random& rng,
                    std::uint32_t press_time) {
   for (const Segment& s : plan) {
     write_events(w, s, true);
     for (std::uint32_t t = s.start; t <= s.end; ++t) {
-      FSAMPLE smp = qvrw::blank_sample(t, kContent);
-      for (int eye = 0; eye < 2; ++eye) {
-        double gx, gy;
-        gaze_at(s, t, rng, gx, gy);
-        if (s.kind == Kind::Blink) {
-          smp.pa[eye] = 0.0f;  // gaze stays missing
-        } else {
-          smp.gx[eye] = static_cast<float>(gx + (eye == 1 ? kRightEyeOffset : 0.0));
-          smp.gy[eye] = static_cast<float>(gy);
-          smp.pa[eye] = pupil_at(t, eye);
-        }
-      }
+      FSAMPLE smp = sample_at(s, t, rng);
       smp.rx = static_cast<float>(kResolution);
       smp.ry = static_cast<float>(kResolution - 0.8);
       smp.errors = 0;
@@ -160,16 +67,6 @@ void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan, Random&
     }
     write_events(w, s, false);
   }
-}
-
-const char* const kConditions[] = {"congruent", "incongruent", "neutral"};
-
-// Texts with numbers are formatted rather than concatenated from literals,
-// which GCC 12 misreports at -O2 (-Wrestrict).
-std::string format(const char* fmt, int a, int b = 0, int c = 0) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, a, b, c);
-  return buf;
 }
 
 std::string trial_description(int trial) {
