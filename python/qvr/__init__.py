@@ -105,6 +105,11 @@ class Block:
         self.inputs = _frame(columns["inputs"])
         self.blocks = _block_frame(columns["blocks"])
 
+    def __repr__(self):
+        return (f"<{type(self).__name__}: {len(self.blocks)} blocks, {len(self.samples)} samples, "
+                f"{len(self.fixations)} fixations, {len(self.saccades)} saccades, "
+                f"{len(self.blinks)} blinks, {len(self.messages)} messages>")
+
 
 class Recording(Block):
     """A whole recording: the frames of ``Block``, the ``preamble`` text,
