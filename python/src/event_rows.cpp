@@ -61,7 +61,7 @@ void add_times(EventTimes& t, const FEVENT& ev, unsigned interval) {
   t.duration.push_back(static_cast<UINT32>(ev.entime - ev.sttime + interval));
 }
 
-void push(std::vector<double>& column, double v) { column.push_back(column_value(v)); }
+void push(Column<double>& column, double v) { column.push_back(column_value(v)); }
 
 void add_fixation(FixationTable& t, const FEVENT& ev, unsigned interval, int kind,
                   const ReadOptions& options) {

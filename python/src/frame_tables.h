@@ -9,73 +9,73 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include "column_allocator.h"
 
 namespace qvrpy {
 
 // One row per sample.  Only the columns the options ask for are filled;
 // x, y and pupil are per eye (0 left, 1 right).
 struct SampleTable {
-  std::vector<double> time;
-  std::vector<float> x[2], y[2], pupil[2];
-  std::vector<float> vx[2], vy[2];
-  std::vector<float> res_x, res_y;
+  Column<double> time;
+  Column<float> x[2], y[2], pupil[2];
+  Column<float> vx[2], vy[2];
+  Column<float> res_x, res_y;
 };
 
 // Columns every eye-event end line starts with: the eye (0 left, 1 right),
 // start and end time and the duration as the converter counts it.
 struct EventTimes {
-  std::vector<std::int8_t> eye;
-  std::vector<std::int64_t> start, end, duration;
+  Column<std::int8_t> eye;
+  Column<std::int64_t> start, end, duration;
 };
 
 struct FixationTable {
   EventTimes times;
-  std::vector<double> x, y, pupil;    // average gaze and pupil size
-  std::vector<double> href_x, href_y; // average HREF position (HREF blocks)
-  std::vector<double> res_x, res_y;   // when asked for
+  Column<double> x, y, pupil;    // average gaze and pupil size
+  Column<double> href_x, href_y; // average HREF position (HREF blocks)
+  Column<double> res_x, res_y;   // when asked for
 };
 
 struct SaccadeTable {
   EventTimes times;
-  std::vector<double> start_x, start_y, end_x, end_y, amplitude, peak_velocity;
+  Column<double> start_x, start_y, end_x, end_y, amplitude, peak_velocity;
   // HREF blocks only: start and end in HREF units and the amplitude there.
-  std::vector<double> href_start_x, href_start_y, href_end_x, href_end_y, href_amplitude;
-  std::vector<double> res_x, res_y;
+  Column<double> href_start_x, href_start_y, href_end_x, href_end_y, href_amplitude;
+  Column<double> res_x, res_y;
 };
 
 struct MessageTable {
-  std::vector<std::int64_t> time;
+  Column<std::int64_t> time;
   std::string text;                 // all texts, one after another
-  std::vector<std::uint64_t> ends;  // end of each text in `text`
+  Column<std::uint64_t> ends;  // end of each text in `text`
 };
 
 // One row per changed button.
 struct ButtonTable {
-  std::vector<std::int64_t> time, button, state;
+  Column<std::int64_t> time, button, state;
 };
 
 struct InputTable {
-  std::vector<std::int64_t> time, value;
+  Column<std::int64_t> time, value;
 };
 
 // One row per recording block.  Times are doubles so that a block whose
 // start or end the file lacks can hold NaN there.
 struct BlockTable {
-  std::vector<double> start, end;
-  std::vector<std::int8_t> eye;          // 1 left, 2 right, 3 both
-  std::vector<double> rate;              // samples per second
-  std::vector<std::int8_t> samples, events;  // the block records them
-  std::vector<std::int16_t> sample_kind; // 64, 128, 192; 0 when no samples shown
-  std::vector<std::int16_t> event_kind;  // position kind of the events
-  std::vector<std::int8_t> pupil;        // 0 area, 1 diameter
-  std::vector<std::int8_t> tracking;     // 0 pupil only, 1 corneal reflection
-  std::vector<std::int16_t> filter;
-  std::vector<double> res_x, res_y;      // average resolution of the END line
+  Column<double> start, end;
+  Column<std::int8_t> eye;          // 1 left, 2 right, 3 both
+  Column<double> rate;              // samples per second
+  Column<std::int8_t> samples, events;  // the block records them
+  Column<std::int16_t> sample_kind; // 64, 128, 192; 0 when no samples shown
+  Column<std::int16_t> event_kind;  // position kind of the events
+  Column<std::int8_t> pupil;        // 0 area, 1 diameter
+  Column<std::int8_t> tracking;     // 0 pupil only, 1 corneal reflection
+  Column<std::int16_t> filter;
+  Column<double> res_x, res_y;      // average resolution of the END line
 };
 
 struct TrialTable {
-  std::vector<std::int64_t> start, end;
+  Column<std::int64_t> start, end;
 };
 
 // Everything one read produces.

@@ -22,10 +22,10 @@ namespace {
 
 // A vector as a numpy array that owns it.
 template <class T>
-py::array to_array(std::vector<T>&& column) {
+py::array to_array(Column<T>&& column) {
   if (column.empty()) return py::array_t<T>(0);
-  auto* owner = new std::vector<T>(std::move(column));
-  py::capsule release(owner, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  auto* owner = new Column<T>(std::move(column));
+  py::capsule release(owner, [](void* p) { delete static_cast<Column<T>*>(p); });
   return py::array_t<T>(static_cast<py::ssize_t>(owner->size()), owner->data(), release);
 }
 
