@@ -21,7 +21,7 @@ using qvrw::EttEntry;
 std::string read_table(AVIQVRTimeLookupTime& table, const Bytes& bytes,
                        bool* ok) {
   std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   testing::internal::CaptureStdout();
   *ok = table.read(f, "t3.ett");
