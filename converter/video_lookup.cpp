@@ -1,5 +1,5 @@
-// Video frame lookup.  Tables are not read yet: no table ever opens, so no
-// frame messages are written.
+// Video frame lookup.  Not implemented: no table ever opens, so no frame
+// messages are written.
 #include "video_lookup.h"
 
 int openLookupTable(const char*, int, int) { return -1; }
