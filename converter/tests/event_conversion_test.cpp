@@ -45,7 +45,7 @@ void write_event_recording(qvrw::QvrWriter& w) {
   w.message(901, "!V CLEAR 1 2 3");
   w.message(902, "  -12 !V TRIAL_VAR x 1");
   w.message(903, "!GEOM screen_pixel r 1 l 0 t 0 b 1");
-  w.message(904, "CLOCK CHECK 5");
+  w.message(904, "SYNC CHECK 5");
   qvrw::BlockSettings b;
   b.time = 1000;
   w.start_block(b);
@@ -157,7 +157,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -188,7 +188,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900.0\tTRIALID 1\n"
        "MSG\t901.0\t!V CLEAR 1 2 3\n"
        "MSG\t902.0\t  -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904.0\tCLOCK CHECK 5\n"
+       "MSG\t904.0\tSYNC CHECK 5\n"
        "START\t1000.0 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -219,7 +219,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -301,7 +301,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -328,7 +328,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -347,7 +347,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -394,7 +394,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -427,7 +427,7 @@ TEST_F(EventConversion, OptionCombinations) {
        "MSG\t900 TRIALID 1\n"
        "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 CLOCK CHECK 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
