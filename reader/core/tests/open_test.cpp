@@ -128,8 +128,8 @@ TEST(Open, PreambleLinesThatNoLongerFitAreLeftOutWhole) {
   const std::string last = "LAST: " + std::string(189, 'l');  // 199 kept
   qvrw::QvrWriter w;
   for (int i = 0; i < 9; ++i) w.preamble_line(line);
-  w.preamble_line(line);     // 1,800 + 200 would need the NUL's place
-  w.preamble_line(last);     // 1,800 + 199 fits exactly
+  w.preamble_line(line);       // 1,800 + 200 would need the NUL's place
+  w.preamble_line(last);       // 1,800 + 199 fits exactly
   w.preamble_line("DATE: x");  // nothing more fits
   w.end_tag();
   TempFile f;

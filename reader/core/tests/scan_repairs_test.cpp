@@ -497,16 +497,18 @@ TEST_F(DebugTrace, DamagedRecordings) {
   const coretest::Bytes lateZero = z.bytes();
   auto s = coretest::mxWriter();
   s.start_block(coretest::block(kLate, 500));
-  const size_t sampleAt = s.header_size() + s.sample(coretest::gazeSample(kLate));
+  const size_t sampleAt =
+      s.header_size() + s.sample(coretest::gazeSample(kLate));
   const coretest::Bytes cutSample = qvrw::truncate(s.bytes(), sampleAt + 2);
 
   const std::string start = "Start of debug  file size ";
-  const std::string none = "No valid header found before the end of the file \n";
+  const std::string none =
+      "No valid header found before the end of the file \n";
   struct Case {
     const char* name;
     coretest::Bytes bytes;
     int options;
-    std::string trace;     // the whole trace; empty: not compared
+    std::string trace;       // the whole trace; empty: not compared
     const char* failedRead;  // the trace's failed read; null: none
   };
   const Case cases[] = {
