@@ -4,6 +4,7 @@
 // correction.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 
