@@ -13,6 +13,9 @@
 #include "qvr_writer.h"
 #include "raw_values.h"
 
+extern "C" int raw_values_from_c(QVRFILE* ef, FSAMPLE* s, int eye, float centres[6],
+                                 UINT32 sizes[8]);
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -341,15 +344,20 @@ TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
     ALLF_DATA* d = qvr_get_float_data(h);  // every item, as a converter reads
     if (t != ITEM_SAMPLE) continue;
     FSAMPLE* s = &d->fs;
-    float p[2];
-    UINT32 size[2];
-    ASSERT_EQ(qvr_get_uncorrected_raw_pupil(h, s, 0, p), 0);
-    ASSERT_EQ(qvr_get_pupil_dimension(h, s, 0, size), 0);
-    EXPECT_FLOAT_EQ(p[0], 312.25f + static_cast<float>(seen));
-    EXPECT_FLOAT_EQ(p[1], 240.5f);
-    EXPECT_EQ(qvr_get_uncorrected_cr_area(h, s, 0), 40u + static_cast<UINT32>(seen));
-    EXPECT_EQ(size[0], 52u);
-    EXPECT_EQ(size[1], 47u);
+    // Through a client written in C.
+    float c[6];
+    UINT32 u[8];
+    ASSERT_EQ(raw_values_from_c(h, s, 0, c, u), 0);
+    EXPECT_FLOAT_EQ(c[0], 312.25f + static_cast<float>(seen));
+    EXPECT_FLOAT_EQ(c[1], 240.5f);
+    EXPECT_FLOAT_EQ(c[2], 330.75f);
+    EXPECT_FLOAT_EQ(c[3], 251.125f);
+    EXPECT_EQ(u[0], 1800u);
+    EXPECT_EQ(u[1], 40u + static_cast<UINT32>(seen));
+    EXPECT_EQ(u[2], 52u);
+    EXPECT_EQ(u[3], 47u);
+    EXPECT_EQ(u[6], 88u);  // the window of a recording: 176 x 190
+    EXPECT_EQ(u[7], 95u + 64 * 8);  // input 0x8000: not recorded
     ++seen;
   }
   EXPECT_EQ(seen, 2);
