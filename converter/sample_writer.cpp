@@ -163,8 +163,8 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample, const RECORDI
 char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
   if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0) out = put_head_pose_columns(out, s, eyes);
-  // The 3D gaze columns (-g3DScr, -g3DEye) belong here; they are not
-  // written yet.
+  // The 3D gaze columns (-g3DScr, -g3DEye) would go here; they are not
+  // written.
   *out++ = '\n';
   return out;
 }
