@@ -1,6 +1,8 @@
 // The "!GEOM" messages against the geometry record.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "geom_config.h"
 #include "options.h"
 
@@ -16,15 +18,12 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
   read_geom_message("!GEOM eyecam_to_ecenter 1: 30 20 620");
   read_geom_message("!GEOM fixedEyeUVec 2:  0 3 4");
   read_geom_message("!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
-  read_geom_message("!GEOM hm_world_to_screen:  1 2 x");  // partly
   EXPECT_EQ(calGeom.pose_output_ref_type, 2);
   EXPECT_EQ(calGeom.hm_eyecam_to_ref[0][0], 1);
   EXPECT_EQ(calGeom.hm_eyecam_to_ref[2][3], 12);
   EXPECT_EQ(calGeom.eyecam_to_ecenter[1].z, 620);
   EXPECT_EQ(calGeom.screen_pixel[0], 1919);
   EXPECT_EQ(calGeom.screen_pixel[3], 1079);
-  EXPECT_EQ(calGeom.hm_world_to_screen[0][1], 2);
-  EXPECT_EQ(calGeom.hm_world_to_screen[0][2], 0);
   EXPECT_EQ(vsq_report_geom_config, -1);
 
   testing::internal::CaptureStdout();  // no .asc file open: print goes here
@@ -47,6 +46,41 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
   read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -150");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 2 \n");
   EXPECT_EQ(calGeom.screen_phys[3], -150);
+}
+
+// A message cut short or with numbers that are not finite leaves its field
+// as it was (rather than mixing two geometries), and a screen that is not
+// complete derives nothing.
+TEST(GeomConfig, IncompleteOrGarbledMessagesChangeNothing) {
+  calGeom = GEOMCONFIG{};
+  read_geom_message("!GEOM pose_output_ref_type 3");
+  read_geom_message("!GEOM hm_world_to_screen: 1 2 3 4 5 6 7 8 9 10 11 12");
+  read_geom_message("!GEOM eyecam_to_ecenter 0: -30 10 600");
+  read_geom_message("!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
+  vsq_report_geom_config = -1;
+  GEOMCONFIG before;
+  std::memcpy(&before, &calGeom, sizeof before);
+  const char* const texts[] = {
+      "!GEOM hm_world_to_screen:  1 2 x",
+      "!GEOM hm_world_to_screen:  1 2 3 4 5 6 7 8 9 10 11",
+      "!GEOM eyecam_to_ecenter 0:  1 2",
+      "!GEOM eyecam_to_ecenter 0:  1 nan 3",
+      "!GEOM eyecam_to_ecenter 0:  1 2 inf",
+      "!GEOM eyecam_to_ecenter 0:  1 2 1e999",  // beyond a double
+      "!GEOM screen_pixel r 1 l 2 t 3",
+      "!GEOM screen_pixel r 1 l 2 x 3 b 4",
+      "!GEOM screen_phys r 260 l -260 t 160",
+      "!GEOM screen_phys r 260 l -260 t 160 b -nan",
+      "!GEOM pose_output_ref_type 99999999999",  // beyond an int
+      "!GEOM pose_output_ref_type x",
+  };
+  testing::internal::CaptureStdout();
+  for (const char* text : texts) {
+    read_geom_message(text);
+    EXPECT_EQ(std::memcmp(&before, &calGeom, sizeof before), 0) << text;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(vsq_report_geom_config, -1);
 }
 
 TEST(GeomConfig, OtherTextsChangeNothing) {
