@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "geom_config.h"
 #include "options.h"
@@ -46,6 +47,47 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
   read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -150");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 2 \n");
   EXPECT_EQ(calGeom.screen_phys[3], -150);
+}
+
+// Every field from its message, whatever the spacing around the colon.
+TEST(GeomConfig, EveryFieldFromItsMessage) {
+  calGeom = GEOMCONFIG{};
+  const char* const twelve = " 1 2 3 4 5 6 7 8 9 10 11 12.5";
+  struct Case {
+    std::string text;
+    const double* first;
+    const double* last;
+    double first_value, last_value;
+  };
+  const Case cases[] = {
+      {std::string("!GEOM hm_mipicam_to_board:") + twelve, &calGeom.hm_mipicam_to_board[0][0],
+       &calGeom.hm_mipicam_to_board[2][3], 1, 12.5},
+      {std::string("!GEOM hm_board_to_eyecam_mid:") + twelve,
+       &calGeom.hm_board_to_eyecam_mid[0][0], &calGeom.hm_board_to_eyecam_mid[2][3], 1, 12.5},
+      {std::string("\t!GEOM hm_eyecam_to_ref:   ") + twelve, &calGeom.hm_eyecam_to_ref[0][0],
+       &calGeom.hm_eyecam_to_ref[2][3], 1, 12.5},
+      {std::string("!GEOM hm_screen_to_markers:") + twelve, &calGeom.hm_screen_to_markers[0][0],
+       &calGeom.hm_screen_to_markers[2][3], 1, 12.5},
+      {std::string("!GEOM hm_world_to_screen:") + twelve, &calGeom.hm_world_to_screen[0][0],
+       &calGeom.hm_world_to_screen[2][3], 1, 12.5},
+      {"!GEOM eyecam_to_ecenter 0:-1 2 -3", &calGeom.eyecam_to_ecenter[0].x,
+       &calGeom.eyecam_to_ecenter[0].z, -1, -3},
+      {"!GEOM eyecam_to_ecenter 1: 4 5 6e2", &calGeom.eyecam_to_ecenter[1].x,
+       &calGeom.eyecam_to_ecenter[1].z, 4, 600},
+      {"!GEOM fixedEyeUVec 0:  0.5 0 0.25", &calGeom.fixedEyeUVec[0].x, &calGeom.fixedEyeUVec[0].z,
+       0.5, 0.25},
+      {"!GEOM fixedEyeUVec 1:  -0.5 0 0.75", &calGeom.fixedEyeUVec[1].x,
+       &calGeom.fixedEyeUVec[1].z, -0.5, 0.75},
+      {"!GEOM fixedEyeUVec 2:  0 3 4", &calGeom.fixedEyeUVec[2].x, &calGeom.fixedEyeUVec[2].z, 0,
+       4},
+      {"!GEOM screen_pixel r 1919 l 0 t 0 b 1079", &calGeom.screen_pixel[0],
+       &calGeom.screen_pixel[3], 1919, 1079},
+  };
+  for (const Case& c : cases) {
+    read_geom_message(c.text.c_str());
+    EXPECT_EQ(*c.first, c.first_value) << c.text;
+    EXPECT_EQ(*c.last, c.last_value) << c.text;
+  }
 }
 
 // A message cut short or with numbers that are not finite leaves its field
