@@ -39,8 +39,9 @@ constexpr std::uint16_t kContent = qvrw::kSampleLeft | qvrw::kSampleRight |
                                    qvrw::kSamplePupilSize | qvrw::kSampleHead;
 
 // A sample with the head turned 90 degrees about y and moved to
-// (10, 20, 30), and the head-referenced gaze (hx, hy) of each eye.  Without
-// `pose` the sample carries no extended data, so no head pose.
+// (10, 20, 30), and the head-referenced gaze (hx, hy) of each eye.  The
+// pose reaches the reader only with the head words' extension block;
+// written without it, the sample has no head pose.
 FSAMPLE q_sample(std::uint32_t time, float lhx, float lhy, float rhx, float rhy) {
   FSAMPLE s = qvrw::blank_sample(time, kContent);
   s.gx[0] = 100;
