@@ -204,6 +204,7 @@ class QVRFile : public _QVRFILE {
   // The closing steps after the scan loop, repairs and debug trace.
   void closeScan(DebugParaT& debug);
   void troubleshootScan(DebugParaT& debug, int status);
+  void traceTag(DebugParaT& debug, int status);
   void dumpDebugBytes(DebugParaT& debug);
   void closeDebugTrace(const DebugParaT& debug);
   void repairFixationStarts();
