@@ -4,7 +4,10 @@
 // the spacing around the colons does not matter.
 #include "geom_config.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -31,8 +34,9 @@ GeomField edges(const char* key, double (&e)[4]) {
   return {key, 4, {&e[0], &e[1], &e[2], &e[3]}};
 }
 
-// Reads the numbers of one field; the result of sscanf.
-int scan_field(const char* text, GeomField f) {
+// Reads the numbers of one field into `got`; the result of sscanf: how
+// many numbers were read after the key (below 1 when the key differs).
+int scan_field(const char* text, const GeomField& f, double (&got)[12]) {
   std::string format = f.key;
   if (f.count == 4) {
     format += "r %lf l %lf t %lf b %lf";
@@ -40,11 +44,41 @@ int scan_field(const char* text, GeomField f) {
     for (int i = 0; i < f.count; ++i) format += i == 0 ? "%lf" : " %lf";
   }
   // sscanf ignores pointers beyond the format's conversions.
-  double spare = 0;
-  for (int i = f.count; i < 12; ++i) f.v[i] = &spare;
-  return std::sscanf(text, format.c_str(), f.v[0], f.v[1], f.v[2], f.v[3],
-                     f.v[4], f.v[5], f.v[6], f.v[7], f.v[8], f.v[9], f.v[10],
-                     f.v[11]);
+  return std::sscanf(text, format.c_str(), &got[0], &got[1], &got[2], &got[3],
+                     &got[4], &got[5], &got[6], &got[7], &got[8], &got[9],
+                     &got[10], &got[11]);
+}
+
+enum class Read { kOtherField, kRefused, kStored };
+
+// Reads a text of field `f`.  A text is of this field when its key matches
+// and a number follows; the field is stored only when all its numbers are
+// there and finite.
+Read read_field(const char* text, const GeomField& f) {
+  double got[12];
+  int n = scan_field(text, f, got);
+  if (n < 1) return Read::kOtherField;
+  if (n < f.count) return Read::kRefused;
+  for (int i = 0; i < f.count; ++i)
+    if (!std::isfinite(got[i])) return Read::kRefused;
+  for (int i = 0; i < f.count; ++i) *f.v[i] = got[i];
+  return Read::kStored;
+}
+
+// " !GEOM pose_output_ref_type %d", with a number out of the range of an
+// int refused rather than cut.
+bool read_pose_output_ref_type(const char* text) {
+  int key_end = -1;
+  std::sscanf(text, " !GEOM pose_output_ref_type%n", &key_end);
+  if (key_end < 0) return false;
+  const char* digits = text + key_end;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(digits, &end, 10);
+  if (end == digits) return false;
+  if (errno == 0 && v >= INT_MIN && v <= INT_MAX)
+    calGeom.pose_output_ref_type = static_cast<int>(v);
+  return true;
 }
 
 // The mid-eye frame: origin between the eye centres, axes turned about x so
@@ -77,9 +111,7 @@ void derive_mid_eye() {
 }  // namespace
 
 void read_geom_message(const char* text) {
-  if (std::sscanf(text, " !GEOM pose_output_ref_type %d",
-                  &calGeom.pose_output_ref_type) >= 1)
-    return;
+  if (read_pose_output_ref_type(text)) return;
   const GeomField fields[] = {
       matrix(" !GEOM hm_mipicam_to_board: ", calGeom.hm_mipicam_to_board),
       matrix(" !GEOM hm_board_to_eyecam_mid:  ", calGeom.hm_board_to_eyecam_mid),
@@ -94,7 +126,8 @@ void read_geom_message(const char* text) {
       edges(" !GEOM screen_pixel ", calGeom.screen_pixel),
   };
   for (const GeomField& f : fields)
-    if (scan_field(text, f) >= 1) return;
+    if (read_field(text, f) != Read::kOtherField) return;
+  // The physical screen comes last and completes the geometry.
   const GeomField phys = edges(" !GEOM screen_phys ", calGeom.screen_phys);
-  if (scan_field(text, phys) == 4) derive_mid_eye();
+  if (read_field(text, phys) == Read::kStored) derive_mid_eye();
 }

@@ -8,6 +8,7 @@
 
 #include "display_mapping.h"
 #include "driver.h"
+#include "gaze3d_columns.h"
 #include "options.h"
 #include "print.h"
 #include "qvr_velocity_use.h"
@@ -163,8 +164,7 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample, const RECORDI
 char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
   if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0) out = put_head_pose_columns(out, s, eyes);
-  // The 3D gaze columns (-g3DScr, -g3DEye) would go here; they are not
-  // written.
+  if (options.gaze_3d_output) out = put_gaze_3d_columns(out, s);
   *out++ = '\n';
   return out;
 }
