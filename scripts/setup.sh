@@ -7,6 +7,8 @@ packages=(
   cmake g++ make ninja-build pkg-config git time
   zlib1g-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
 )
+# Installation checks (manual pages) and the formatting check.
+packages+=(man-db clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

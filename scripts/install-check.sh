@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Installs the project into temporary prefixes and builds a client against
+# each installed tree, as a user of the library would:
+#   1. static and shared library, headers, CMake package, pkg-config file,
+#      programs and manual pages (BUILD_SHARED_LIBS=ON); the shared library
+#      must export the C interface alone;
+#   2. the static library alone, as a default build installs it.
+# Against each, the example client examples/block_counts.c is built once with
+# find_package and once with pkg-config and run on a demo recording; its
+# counts must agree with what the installed qvr2asc converts.
+#
+# Build directories: build-install-shared and build-install-static.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "install-check: $*" >&2; exit 1; }
+
+# Builds the example in both ways against the tree at $1 and runs each on the
+# recording $2; the two outputs must be the same.  Leaves the output in
+# $work/counts.txt.
+build_example() {
+  local prefix=$1 recording=$2 libdir
+  libdir=$(dirname "$(find "$prefix" -name qvrapi.pc)")/..
+  cmake -S examples -B "$work/example-cmake" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/example-cmake" >/dev/null
+  "$work/example-cmake/block_counts" "$recording" >"$work/counts.txt"
+
+  # shellcheck disable=SC2046  # pkg-config prints several words
+  cc -std=c11 -Wall -Wextra -Werror -o "$work/block_counts_pc" \
+    examples/block_counts.c \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs qvrapi) \
+    -Wl,-rpath,"$libdir"
+  "$work/block_counts_pc" "$recording" >"$work/counts_pc.txt"
+  cmp -s "$work/counts.txt" "$work/counts_pc.txt" ||
+    fail "the pkg-config build of the example counts differently"
+  rm -rf "$work/example-cmake" "$work/block_counts_pc" "$work/counts_pc.txt"
+}
+
+# ---- 1. static and shared library, programs, manual pages ----
+build=build-install-shared
+prefix=$work/shared
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_SHARED_LIBS=ON >/dev/null
+cmake --build "$build" -j "$jobs" \
+  --target qvrapi qvrapi_shared qvr2asc qvrredact qvrdemo >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+library=$(find "$prefix" -name 'libqvrapi.so' -type l)
+[ -n "$library" ] || fail "no shared library installed"
+[ -f "$(dirname "$library")/libqvrapi.a" ] || fail "no static library installed"
+bash package/tests/exported_symbols.sh "$library" "$prefix"/include/qvr/*.h
+MANPATH=$prefix/share/man man -w qvr2asc >/dev/null || fail "no manual page for qvr2asc"
+MANPATH=$prefix/share/man man -w qvrredact >/dev/null || fail "no manual page for qvrredact"
+
+"$build/testsupport/qvrdemo" "$work/demo.qvr" >/dev/null
+build_example "$prefix" "$work/demo.qvr"
+# The installed converter sees the same blocks and samples.
+"$prefix/bin/qvr2asc" -y -q "$work/demo.qvr" "$work/demo.asc" >/dev/null
+blocks=$(grep -c '^START' "$work/demo.asc")
+samples=$(grep -c '^[0-9]' "$work/demo.asc")
+read -r counted_blocks counted_samples < <(
+  awk -F'\t' '$1 ~ /^[0-9]+$/ { b++; s += $3 } END { print b + 0, s + 0 }' "$work/counts.txt")
+[ "$blocks" = "$counted_blocks" ] && [ "$samples" = "$counted_samples" ] ||
+  fail "example counts $counted_blocks blocks, $counted_samples samples; qvr2asc $blocks, $samples"
+cp "$work/counts.txt" "$work/counts_shared.txt"
+
+# ---- 2. the static library alone ----
+build=build-install-static
+prefix=$work/static
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DQVR_BUILD_PROGRAMS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ -z "$(find "$prefix" -name 'libqvrapi.so*')" ] || fail "a shared library in a static build"
+build_example "$prefix" "$work/demo.qvr"
+cmp -s "$work/counts.txt" "$work/counts_shared.txt" ||
+  fail "the static and the shared library count differently"
+
+echo "install-check: installed trees, CMake package, pkg-config file and example work"
+cat "$work/counts.txt"
