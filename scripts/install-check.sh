@@ -58,14 +58,14 @@ MANPATH=$prefix/share/man man -w qvrredact >/dev/null || fail "no manual page fo
 
 "$build/testsupport/qvrdemo" "$work/demo.qvr" >/dev/null
 build_example "$prefix" "$work/demo.qvr"
-# The installed converter sees the same blocks and samples.
-"$prefix/bin/qvr2asc" -y -q "$work/demo.qvr" "$work/demo.asc" >/dev/null
-blocks=$(grep -c '^START' "$work/demo.asc")
-samples=$(grep -c '^[0-9]' "$work/demo.asc")
-read -r counted_blocks counted_samples < <(
-  awk -F'\t' '$1 ~ /^[0-9]+$/ { b++; s += $3 } END { print b + 0, s + 0 }' "$work/counts.txt")
-[ "$blocks" = "$counted_blocks" ] && [ "$samples" = "$counted_samples" ] ||
-  fail "example counts $counted_blocks blocks, $counted_samples samples; qvr2asc $blocks, $samples"
+# The installed converter, without its repairs (-z) as the example opens the
+# file, sees the same blocks, samples and messages.
+"$prefix/bin/qvr2asc" -y -q -z "$work/demo.qvr" "$work/demo.asc" >/dev/null
+converted="$(grep -c '^START' "$work/demo.asc") $(grep -c '^[0-9]' "$work/demo.asc") $(grep -c '^MSG' "$work/demo.asc")"
+counted=$(awk -F'\t' '$1 ~ /^[0-9]+$/ { b++; s += $3 } NR > 1 { m += $5 }
+  END { print b + 0, s + 0, m + 0 }' "$work/counts.txt")
+[ "$converted" = "$counted" ] ||
+  fail "blocks, samples, messages: example $counted, qvr2asc $converted"
 cp "$work/counts.txt" "$work/counts_shared.txt"
 
 # ---- 2. the static library alone ----

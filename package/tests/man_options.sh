@@ -23,6 +23,13 @@ check() {
 }
 
 # The converter prints its usage when run without arguments (and fails).
-check "$mandir/qvr2asc.1" < <({ "$qvr2asc" || true; } | options)
-check "$mandir/qvrredact.1" < <("$qvrredact" --help | options)
+[ -x "$qvr2asc" ] || { echo "no program $qvr2asc" >&2; exit 1; }
+converter_options=$({ "$qvr2asc" || true; } | options)
+redactor_options=$("$qvrredact" --help | options)
+if [ -z "$converter_options" ] || [ -z "$redactor_options" ]; then
+  echo "no options found in the programs' own texts" >&2
+  exit 1
+fi
+check "$mandir/qvr2asc.1" <<<"$converter_options"
+check "$mandir/qvrredact.1" <<<"$redactor_options"
 exit "$failed"
