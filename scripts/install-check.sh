@@ -72,7 +72,7 @@ cp "$work/counts.txt" "$work/counts_shared.txt"
 build=build-install-static
 prefix=$work/static
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DQVR_BUILD_PROGRAMS=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DQVR_BUILD_PROGRAMS=OFF -DQVR_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -z "$(find "$prefix" -name 'libqvrapi.so*')" ] || fail "a shared library in a static build"
