@@ -9,7 +9,8 @@
 # find_package and once with pkg-config and run on a demo recording; its
 # counts must agree with what the installed qvr2asc converts.
 #
-# Build directories: build-install-shared and build-install-static.
+# Build directories: build-install-shared and build-install-static (the
+# Python package is left out: it is not installed by these rules).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -44,7 +45,7 @@ build_example() {
 build=build-install-shared
 prefix=$work/shared
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_SHARED_LIBS=ON >/dev/null
+  -DBUILD_SHARED_LIBS=ON -DQVR_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j "$jobs" \
   --target qvrapi qvrapi_shared qvr2asc qvrredact qvrdemo >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
