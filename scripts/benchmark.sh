@@ -45,7 +45,8 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 echo "== building (Release) in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DQVR_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target qvr2asc make_long_recording bench_floor >/dev/null
 python=${BENCH_PYTHON:-/usr/bin/python3}
 with_python=0

@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
   python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest
 )
+# Installation checks (manual pages) and the formatting check.
+packages+=(man-db clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,30 +23,42 @@ extern "C" {
 
 /* ---- Opening and closing ---- */
 
-/* Opens, scans and indexes `fname`.  Returns the handle, or null with *rv set
- * to -1 and the reason logged.  `consistency`: bits 0-1 check (1, 3) or
- * repair (2); 4 failsafe scan; 8 no large time-stamp fix; 16 message time
- * offsets.  `loadevents`: nonzero indexes events, bit 1 also merges the
- * message log.  `config` may be null. */
+/* Opens, scans and indexes `fname`.  Returns the handle with *rv set to 0;
+ * on failure null with *rv set to -1 and the reason logged.  The caller owns
+ * the handle and releases it with qvr_close_file.  `consistency`: bits 0-1
+ * check (1, 3) or repair (2); 4 failsafe scan; 8 no large time-stamp fix;
+ * 16 message time offsets.  `loadevents`: nonzero indexes events, bit 1 also
+ * merges the message log.  `loadsamples`: nonzero indexes samples.  `config`
+ * may be null; it is copied, the caller keeps it. */
 QVRFILE* qvr_open_file_ex(const char* fname, int consistency, int loadevents,
                           int loadsamples, CONFIG* config, int* rv);
-/* As qvr_open_file_ex with the library's default CONFIG. */
+/* As qvr_open_file_ex with the library's default CONFIG (no default
+ * resolution, no debug trace). */
 QVRFILE* qvr_open_file(const char* fname, int consistency, int loadevents,
                        int loadsamples, int* rv);
-/* Destroys the file object; a null handle does nothing.  Returns 0. */
+/* Destroys the file object with every record, string and index it handed
+ * out; a null handle does nothing.  Returns 0. */
 int qvr_close_file(QVRFILE* ef);
-/* Sets the message log name for files opened afterwards (copied).  0. */
+/* Sets the message log name for files opened afterwards; the library keeps
+ * a copy of `fname`.  Returns 0. */
 int qvr_set_extra_message_file(const char* fname);
 
 /* ---- The data stream ---- */
 
-/* Moves to the next item and returns its type code; ITEM_NONE at the end. */
+/* Moves to the next item and returns its type code (ITEM_*); ITEM_NONE at
+ * the end, and again on every later call. */
 int qvr_get_next_data(QVRFILE* ef);
-/* The current item decoded, or null when there is none or it cannot be read. */
+/* The current item decoded; null before the first qvr_get_next_data, at
+ * the end, or when the item cannot be read (logged; the stream goes on).
+ * The record belongs to the file and stays valid until the next call that
+ * reads an item from it. */
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef);
-/* The sample whose key is twice `time`, or null; the position stays. */
+/* The sample at `time` (the one whose key is twice `time`), or null when
+ * there is none; the position stays.  Owned by the file as above. */
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time);
-/* Typed views of the current item: null when it is of another form. */
+/* The current item as its record form, by its type code: an event code,
+ * ITEM_SAMPLE, ITEM_RECORDING.  Null when it is of another form, or as for
+ * qvr_get_float_data.  Owned by the file as above. */
 FEVENT* qvr_get_event_data(QVRFILE* ef);
 FSAMPLE* qvr_get_sample_data(QVRFILE* ef);
 RECORDINGS* qvr_get_recording_data(QVRFILE* ef);
@@ -55,40 +67,72 @@ RECORDINGS* qvr_get_recording_data(QVRFILE* ef);
 FEVENT* qvr_get_event(ALLF_DATA* d);
 FSAMPLE* qvr_get_sample(ALLF_DATA* d);
 RECORDINGS* qvr_get_recording(ALLF_DATA* d);
-/* Items in the index plus messages read from the message log. */
+/* Number of items the stream holds: items in the index plus messages read
+ * from the message log. */
 int qvr_get_element_count(QVRFILE* ef);
 
 /* ---- Preamble and file properties ---- */
 
-/* Preamble length plus one for the NUL; 0 when there is no preamble. */
+/* Preamble length plus one for the NUL: the buffer size that
+ * qvr_get_preamble_text needs.  0 when there is no preamble. */
 int qvr_get_preamble_text_length(QVRFILE* ef);
-/* Copies at most length-1 bytes of the preamble and a NUL.  Returns 0. */
+/* Copies at most length-1 bytes of the preamble and a NUL into the caller's
+ * `buffer` (an empty string without preamble).  Returns 0; a null buffer or
+ * a length below 1 is left alone. */
 int qvr_get_preamble_text(QVRFILE* ef, char* buffer, int length);
+/* The file's format revision, read when it was opened. */
 int qvr_get_revision(QVRFILE* ef);
+/* The tracker model revision, read from the preamble. */
 int qvr_get_vorsan_revision(QVRFILE* ef);
-/* The library's version text (static storage). */
+/* The library's version text, in static storage: never freed. */
 const char* qvr_get_version(void);
 
 /* ---- Trials ---- */
 
-/* Sets the trial start and end markers (held by reference, not copied) and
- * collects the trials again.  Returns 0. */
+/* Trials run from a start message to an end message.  Collecting them, on
+ * the first trial call, moves the position back to the start of the stream.
+ * The jumps return 0 and move the position to the trial's first item, or
+ * return -1 and leave the position when there is no such trial. */
+
+/* Sets the trial start and end markers and collects the trials again.  The
+ * library holds the caller's strings, not copies: keep them alive while the
+ * file is open.  Returns 0. */
 int qvr_set_trial_identifier(QVRFILE* ef, char* start, char* end);
+/* The start and end markers in force, null when none is set.  The strings
+ * belong to the caller that set them (or to the file); do not free them. */
 char* qvr_get_start_trial_identifier(QVRFILE* ef);
 char* qvr_get_end_trial_identifier(QVRFILE* ef);
+/* Number of trials (0 when there are none). */
 int qvr_get_trial_count(QVRFILE* ef);
+/* Jumps to trial number `trial`, counted from 0. */
 int qvr_jump_to_trial(QVRFILE* ef, int trial);
+/* Fills the caller's *trial for the current trial and returns 0; -1 when
+ * `trial` is null or there is no current trial.  trial->rec (which may be
+ * null) points into the file and lives as long as the file is open. */
 int qvr_get_trial_header(QVRFILE* ef, TRIAL* trial);
+/* Jump to the trial before or after the current one. */
 int qvr_goto_previous_trial(QVRFILE* ef);
 int qvr_goto_next_trial(QVRFILE* ef);
+/* Jump to the first trial that starts (ends) at `time`. */
 int qvr_goto_trial_with_start_time(QVRFILE* ef, unsigned int time);
 int qvr_goto_trial_with_end_time(QVRFILE* ef, unsigned int time);
 
 /* ---- Bookmarks ---- */
 
+/* A bookmark is a position in the stream; the caller's BOOKMARK holds only
+ * its number, the file keeps the bookmarks until it is closed. */
+
+/* Marks the current position: returns 0 and fills the caller's *bm (the
+ * same number for the same position); -1 when bm is null or the position is
+ * past the end. */
 int qvr_set_bookmark(QVRFILE* ef, BOOKMARK* bm);
+/* Removes the bookmark: 0, or -1 when it does not exist. */
 int qvr_free_bookmark(QVRFILE* ef, BOOKMARK* bm);
+/* Returns to the bookmark: 0, or -1 with the position unchanged when it
+ * does not exist. */
 int qvr_goto_bookmark(QVRFILE* ef, BOOKMARK* bm);
+/* Move to the next (previous) bookmark in the order they were set: 0, or -1
+ * with the position unchanged when there is none. */
 int qvr_goto_next_bookmark(QVRFILE* ef);
 int qvr_goto_previous_bookmark(QVRFILE* ef);
 
@@ -156,7 +200,8 @@ int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
 
 /* ---- Logging ---- */
 
-/* Sets the log sink; null restores standard output. */
+/* Sets the process-wide log sink, which receives every library message (a
+ * buffer it must not keep); null restores standard output. */
 void qvr_set_log_function(void (*lfcn)(char* line));
 /* Formats into a 500-byte buffer (cut at 499 characters) and hands it to the
  * log sink.  Adds no line end.  Returns 0. */
@@ -169,12 +214,23 @@ int print_log(const char* fmt, ...)
 #ifdef __cplusplus
 }
 
-/* Declared without C linkage, as they always have been. */
+/* Declared without C linkage, as they always have been.  "The block last
+ * entered" is the recording block whose start qvr_get_next_data passed last;
+ * passing its end leaves none. */
+
+/* Milliseconds between samples of the block last entered (1000 / rate,
+ * truncated); 0 when there is no block or its rate is not positive. */
 int qvr_get_sample_interval(QVRFILE* ef);
+/* The same without truncation, or 0. */
 float qvr_get_sample_interval_ex(QVRFILE* ef);
+/* Sample rate of the block last entered, or 0. */
 float qvr_get_sample_per_second(QVRFILE* ef);
+/* Filter level of the current sample block. */
 int get_filter_level_for_sample(QVRFILE* ef);
+/* The current position: the index number of the next item to read (the
+ * current item is the one before it). */
 int qvr_get_element_index(QVRFILE* ef);
+/* Bit 0 set when the recording holds input events. */
 int qvr_get_input_data_availibity(QVRFILE* ef);
 #endif
 
