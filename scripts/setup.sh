@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config git time
   zlib1g-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
