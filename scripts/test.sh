@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite with CTest.
+# UndefinedBehaviorSanitizer, and runs the whole test suite with CTest; then
+# runs every fuzz target for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS
+# each, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +12,5 @@ cmake --build build-sanitize -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+
+bash scripts/fuzz.sh
