@@ -86,7 +86,9 @@ class MappedCopy {
     size_ = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED,
                      copy.fd(), 0);
-    if (p == MAP_FAILED) throw RunFailure(systemError("Cannot map " + copy.name()));
+    // A copy that cannot be mapped cannot be redacted: it must not stay.
+    if (p == MAP_FAILED)
+      throw WriteFailure(systemError("Cannot map " + copy.name()));
     data_ = static_cast<std::uint8_t*>(p);
   }
   ~MappedCopy() { release(); }
