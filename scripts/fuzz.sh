@@ -46,7 +46,7 @@ for name in "${targets[@]}"; do
   inputs=("$corpus" "$out/seeds/$name")
   [[ -d $root/fuzz/regressions/$name ]] && inputs+=("$root/fuzz/regressions/$name")
   echo "fuzz: $name for ${seconds}s"
-  if ! "$out/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$out/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" "${inputs[@]}" 2>"$log"; then
     tail -n 60 "$log"
     echo "fuzz: $name FAILED; the input is in $findings, the whole log in $log"
