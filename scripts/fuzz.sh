@@ -22,7 +22,7 @@ bash scripts/setup.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DQVR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DQVR_FUZZ=ON -DBUILD_TESTING=OFF -DQVR_BUILD_PYTHON=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
 
 out=$root/build-fuzz/fuzz
