@@ -415,22 +415,11 @@ class SourceParser {
   std::vector<Token> tokens_;
 };
 
-std::string readWholeFile(const std::string& name) {
-  std::string text;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) error("Cannot read argument file " + name);
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, n);
-  const bool failed = std::ferror(file);  // a folder fails here (EISDIR)
-  std::fclose(file);
-  if (failed) error("Cannot read argument file " + name);
-  return text;
-}
-
-std::vector<std::string> readArgumentFile(const std::string& name) {
-  std::string text = readWholeFile(name);
+std::vector<std::string> readArgumentFile(const std::string& name,
+                                          const ArgumentFileReader& read) {
+  std::optional<std::string> whole = read(name);
+  if (!whole) error("Cannot read argument file " + name);
+  std::string text = std::move(*whole);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // editors' BOM
   if (!isValidUtf8(text))
     error("Argument file " + name + " is not valid UTF-8 text");
@@ -455,6 +444,20 @@ std::vector<std::string> readArgumentFile(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<std::string> readArgumentFileText(const std::string& name) {
+  std::string text;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return std::nullopt;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
+  const bool failed = std::ferror(file);  // a folder fails here (EISDIR)
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
 
 bool cutLine(const std::string& line, std::vector<std::string>& out,
              std::string& problem) {
@@ -504,7 +507,8 @@ bool cutLine(const std::string& line, std::vector<std::string>& out,
   return true;
 }
 
-ParsedArguments parse(const std::vector<std::string>& args) {
+ParsedArguments parse(const std::vector<std::string>& args,
+                      const ArgumentFileReader& read) {
   int counter = 0;  // G: counts on across the command line and all files
   Source command;
   SourceParser(counter, command).run(args);
@@ -517,7 +521,7 @@ ParsedArguments parse(const std::vector<std::string>& args) {
   std::vector<MatchOption> mopts = command.mopts;
   for (const std::string& file : command.files) {
     Source source;
-    SourceParser(counter, source).run(readArgumentFile(file));
+    SourceParser(counter, source).run(readArgumentFile(file, read));
     if (source.usedFileArgs)
       error("Option -f/--file-args used by argument file " + file +
             "\nThat option can only be given on the command line, e.g.\n"

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "arguments.h"
 #include "codec.h"
+#include "log_file.h"
+#include "output_file.h"
 #include "run_failure.h"
 #include "utf8.h"
 #include "viewer_commands.h"
@@ -45,24 +46,22 @@ class Fd {
   int fd_;
 };
 
-// Copies the input byte for byte.  The input is opened for reading only, and
-// a copy name that leads to the input itself (a link) is refused before
-// anything is truncated.
-void copyFile(const std::string& input, const std::string& copy) {
+// An output name that leads to the input itself (a link) is refused before
+// anything is written: the user has most likely mistyped.
+void refuseInputAsOutput(const std::string& input, const std::string& output) {
+  std::error_code same;
+  if (std::filesystem::equivalent(output, input, same))
+    throw RunFailure("Cannot write " + output + ": it is the input file itself");
+}
+
+// Copies the input byte for byte into the copy's file.  The input is opened
+// for reading only.
+void copyFile(const std::string& input, OutputFile& copy) {
   Fd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) throw RunFailure(systemError("Cannot read " + input));
   struct stat inStat {};
   if (::fstat(in.get(), &inStat) != 0 || !S_ISREG(inStat.st_mode))
     throw RunFailure("Cannot read " + input + ": not a regular file");
-  Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (!out.ok()) throw RunFailure(systemError("Cannot write " + copy));
-  struct stat outStat {};
-  if (::fstat(out.get(), &outStat) != 0)
-    throw RunFailure(systemError("Cannot write " + copy));
-  if (outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino)
-    throw RunFailure("Cannot write " + copy + ": it is the input file itself");
-  if (::ftruncate(out.get(), 0) != 0)
-    throw RunFailure(systemError("Cannot write " + copy));
 
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -70,13 +69,8 @@ void copyFile(const std::string& input, const std::string& copy) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw RunFailure(systemError("Cannot read " + input));
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(out.get(), buffer.data() + done,
-                            static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) throw RunFailure(systemError("Cannot write " + copy));
-      done += put;
-    }
+    if (int error = copy.write(buffer.data(), static_cast<std::size_t>(got)))
+      throw copy.failure(error);
   }
 }
 
@@ -85,19 +79,17 @@ void copyFile(const std::string& input, const std::string& copy) {
 // copy keeps every event written back so far.
 class MappedCopy {
  public:
-  MappedCopy(const std::string& input, const std::string& copy)
-      : fd_(::open(copy.c_str(), O_RDWR | O_CLOEXEC)) {
-    if (!fd_.ok()) throw RunFailure(systemError("Cannot open " + copy));
+  MappedCopy(const std::string& input, const OutputFile& copy) : copy_(copy) {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0)
-      throw RunFailure(systemError("Cannot open " + copy));
+    if (::fstat(copy.fd(), &st) != 0) throw copy.failure(errno);
     if (st.st_size == 0) throw RunFailure("Cannot redact empty file: " + input);
     size_ = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED,
-                     fd_.get(), 0);
-    if (p == MAP_FAILED) throw RunFailure(systemError("Cannot map " + copy));
+                     copy.fd(), 0);
+    // A copy that cannot be mapped cannot be redacted: it must not stay.
+    if (p == MAP_FAILED)
+      throw WriteFailure(systemError("Cannot map " + copy.name()));
     data_ = static_cast<std::uint8_t*>(p);
-    copy_ = copy;
   }
   ~MappedCopy() { release(); }
   MappedCopy(const MappedCopy&) = delete;
@@ -106,24 +98,35 @@ class MappedCopy {
   Map map() const { return {data_, size_}; }
 
   void close() {
-    bool synced = release();
-    if (!synced) throw RunFailure(systemError("Cannot write " + copy_));
+    if (int error = release()) throw copy_.failure(error);
   }
 
  private:
-  bool release() {
-    if (!data_) return true;
-    bool synced = ::msync(data_, size_, MS_SYNC) == 0;
+  // Returns 0, or the error number of a failed flush.
+  int release() {
+    if (!data_) return 0;
+    const int error = ::msync(data_, size_, MS_SYNC) == 0 ? 0 : errno;
     ::munmap(data_, size_);
     data_ = nullptr;
-    return synced;
+    return error;
   }
 
-  Fd fd_;
+  const OutputFile& copy_;
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  std::string copy_;
 };
+
+// Gives both outputs their names, the log first; when the copy then cannot
+// take its name, the log is taken back, so that neither stands alone.
+void finishBoth(LogFile& log, OutputFile& copy) {
+  log.finish();
+  try {
+    copy.finish();
+  } catch (const WriteFailure&) {
+    ::unlink(log.name().c_str());
+    throw;
+  }
+}
 
 std::string repeated(const std::string& unit, std::size_t times) {
   std::string out;
@@ -267,24 +270,27 @@ void redactFile(const GlobalOption& gopts,
   outputStream() << name << " redacted to " << names.copy << " with log "
                  << names.log << "\n"
                  << std::flush;
-  copyFile(name, names.copy);
+  refuseInputAsOutput(name, names.copy);
+  refuseInputAsOutput(name, names.log);
+  OutputFile copy(names.copy);
+  copyFile(name, copy);
+  LogFile log(names.log);
+  log.stream() << "OPTIONS:\n" << gopts.text();
+  for (const MatchOption& mopt : mopts) log.stream() << mopt.text() << "\n";
 
-  // A log name that leads to the input (a link) must not truncate it.
-  std::error_code same;
-  if (std::filesystem::equivalent(names.log, name, same))
-    throw RunFailure("Cannot write " + names.log +
-                     ": it is the input file itself");
-  std::ofstream log(names.log, std::ios::binary | std::ios::trunc);
-  if (!log) throw RunFailure("Cannot write " + names.log);
-  log << "OPTIONS:\n" << gopts.text();
-  for (const MatchOption& mopt : mopts) log << mopt.text() << "\n";
-  log.flush();
-
-  MappedCopy copy(name, names.copy);
-  qvrredact(gopts, patterns, name, copy.map(), log);
-  copy.close();
-  log.close();
-  if (!log) throw RunFailure("Cannot write " + names.log);
+  try {
+    MappedCopy mapped(name, copy);
+    qvrredact(gopts, patterns, name, mapped.map(), log.stream());
+    mapped.close();
+  } catch (const WriteFailure&) {
+    throw;  // neither output is finished: neither takes its name
+  } catch (const RunFailure&) {
+    // A recording that cannot be walked further: the copy keeps the events
+    // written back so far and the log what it says so far.
+    finishBoth(log, copy);
+    throw;
+  }
+  finishBoth(log, copy);
 }
 
 int runRedactor(int argc, const char* const* argv) {

@@ -42,7 +42,9 @@ std::string redactstring(const GlobalOption& gopts, PatternChain& patterns,
 void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
                const std::string& name, Map map, std::ostream& log);
 
-// Copies, maps and redacts one input file.  Throws RunFailure.
+// Copies, maps and redacts one input file.  Throws RunFailure; after a
+// WriteFailure (a full disk, a folder that cannot be written into) neither
+// the copy nor the log is left under its name.
 void redactFile(const GlobalOption& gopts,
                 const std::vector<MatchOption>& mopts, PatternChain& patterns,
                 const std::string& name);

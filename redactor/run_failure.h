@@ -1,8 +1,10 @@
 #pragma once
 // Failures that end a redaction run with exit status 1: a recording the
-// redactor cannot walk safely, or text the chosen codec cannot carry.  The
-// driver prints the message on the error stream and stops; the input file is
-// never touched, the copy keeps what was written back so far.
+// redactor cannot walk safely, text the chosen codec cannot carry, or an
+// output that cannot be written.  The driver prints the message on the error
+// stream and stops; the input file is never touched.  After a recording or a
+// text that cannot be dealt with, the copy keeps what was written back so
+// far and the log what it says so far.
 
 #include <stdexcept>
 
@@ -11,6 +13,14 @@ namespace redactor {
 class RunFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The copy or the log cannot be written (a full disk, a folder that cannot
+// be written into).  Nothing of that input's copy and log is left under
+// their names.
+class WriteFailure : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
 };
 
 }  // namespace redactor

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite with CTest.
+# UndefinedBehaviorSanitizer, and runs the whole test suite with CTest; then
+# runs every fuzz target for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS
+# each, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +15,6 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 
 # Install into temporary prefixes and build a client against them.
 bash scripts/install-check.sh
+
+# Fuzz targets, each for a bounded time on its seeds.
+bash scripts/fuzz.sh

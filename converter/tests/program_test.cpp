@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "qvr_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,6 +156,43 @@ TEST_F(Program, CommandLineStatus) {
   r = run("a.qvr -p", dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kUsage);
+}
+
+// A recording of one block of `samples` binocular samples at 1000 Hz.
+void write_recording(const fs::path& file, std::uint32_t samples) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX);
+  qvrw::BlockSettings block;
+  block.time = 1000;
+  w.start_block(block);
+  for (std::uint32_t t = 1000; t < 1000 + samples; ++t) {
+    FSAMPLE s = qvrw::blank_sample(t, w.block_content());
+    s.gx[0] = s.gx[1] = 512.5f;
+    s.gy[0] = s.gy[1] = 384.5f;
+    w.sample(s);
+  }
+  w.end_block(1000 + samples);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file(file.string()));
+}
+
+// An .asc file on a full disk fails its conversion with a message, whether
+// the disk fills up while the lines are written out (a large file) or only
+// when the file is closed (a small one, a byte-order mark first); the run
+// goes on with the next file and ends with status 1.
+TEST_F(Program, FullDiskFailsTheFileAndTheRunGoesOn) {
+  write_recording(dir_ / "small.qvr", 10);
+  write_recording(dir_ / "large.qvr", 40000);  // some 2 MB of lines
+  write_recording(dir_ / "next.qvr", 10);
+  fs::create_symlink("/dev/full", dir_ / "full.asc");
+  for (const char* args : {"small.qvr full", "large.qvr full", "-UTF8 small.qvr full"}) {
+    SCOPED_TRACE(args);
+    fs::remove(dir_ / "next.asc");
+    Result r = run("-q -y " + std::string(args) + " next.qvr", dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Failed write to output file full.asc \n");
+    EXPECT_GT(fs::file_size(dir_ / "next.asc"), 0u);
+  }
 }
 
 }  // namespace

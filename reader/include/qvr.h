@@ -62,8 +62,18 @@ ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time);
 FEVENT* qvr_get_event_data(QVRFILE* ef);
 FSAMPLE* qvr_get_sample_data(QVRFILE* ef);
 RECORDINGS* qvr_get_recording_data(QVRFILE* ef);
-/* Views of a union decided by the INT16 at offset 4 (200 sample, 30
- * recording, otherwise event); null when the view does not apply. */
+/* Views of a record from qvr_get_float_data or qvr_get_sample_close_to_time,
+ * decided by the INT16 at offset 4 alone: 200 gives the sample view, 30 the
+ * recording view, any other value the event view; null for a null record.
+ * Only an event carries its type code there.  A sample holds the low half of
+ * its float px[0] at that offset, a recording item the low half of its
+ * sample_rate (0 for a rate of 1000 Hz).  So qvr_get_event returns a record
+ * for nearly every sample and recording item too, and qvr_get_sample and
+ * qvr_get_recording return null for nearly all of theirs.
+ * The safe way: decide by the type code that qvr_get_next_data returned for
+ * the item (ITEM_SAMPLE: d->fs, ITEM_RECORDING: d->rec, an event code:
+ * d->fe), or call the typed views of the current item above, which go by
+ * that code. */
 FEVENT* qvr_get_event(ALLF_DATA* d);
 FSAMPLE* qvr_get_sample(ALLF_DATA* d);
 RECORDINGS* qvr_get_recording(ALLF_DATA* d);

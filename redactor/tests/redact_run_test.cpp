@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,10 +90,14 @@ class RedactRun : public ::testing::Test {
     ASSERT_TRUE(qvrw::write_bytes(path(name).string(), bytes));
   }
 
-  // Runs the program in the test's folder.
-  RunResult run(const std::vector<std::string>& args) {
-    std::string cmd =
-        "cd " + quoted(dir_.string()) + " && " + quoted(QVRREDACT_EXE);
+  // Runs the program in the test's folder.  With `fileBlocks` the files it
+  // writes are limited to that many blocks, as on a full disk: a write past
+  // the limit fails (the signal that would end the program is ignored).
+  RunResult run(const std::vector<std::string>& args, int fileBlocks = 0) {
+    std::string cmd = "cd " + quoted(dir_.string()) + " && ";
+    if (fileBlocks > 0)
+      cmd += "trap '' XFSZ && ulimit -f " + std::to_string(fileBlocks) + " && ";
+    cmd += quoted(QVRREDACT_EXE);
     // Appended piece by piece: GCC 12 warns (-Wrestrict, a false positive)
     // on a literal added to a temporary string here in release builds.
     for (const std::string& a : args) cmd.append(" ").append(quoted(a));
@@ -110,6 +115,19 @@ class RedactRun : public ::testing::Test {
     return "OPTIONS:\n--redaction-char *\n--replace-string REDACTED\n"
            "--codec " +
            codec + "\n" + matchLine + "\n";
+  }
+
+  // The names in the test's folder.
+  std::set<std::string> folderNames() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+
+  void clearFolder() {
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      fs::remove_all(e.path());
   }
 
   fs::path dir_;
@@ -376,6 +394,56 @@ TEST_F(RedactRun, ExistingCopyAndLogAreOverwritten) {
             optionsBlock("--match nobody") +
                 "\n\nEvent category : PREAMBLE\n\n"
                 "\n\nEvent category : MESSAGE\n\n");
+}
+
+// A copy or a log that cannot be written ends the run with its reason, and
+// leaves neither output under its name: a cut copy would still hold the
+// personal text under the name of a redacted file.  Nothing else is left
+// behind, and the input is untouched.
+TEST_F(RedactRun, OutputsThatCannotBeWrittenLeaveNeitherCopyNorLog) {
+  const Bytes small = recording(kJane).bytes();
+  Bytes large = small;
+  large.resize(large.size() + 200000, 0);  // beyond the limit below
+  struct Case {
+    std::string what;
+    const Bytes& input;
+    std::vector<std::string> args;
+    int fileBlocks;      // a full disk after at most 64 KiB
+    std::string folder;  // a folder in the way of an output's name
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"copy on a full disk", large, {"-m", kJane}, 64, "",
+       "Cannot write Test_redacted.qvr: File too large\n"},
+      // The log repeats the options: a replacement string of 100,000
+      // characters makes it larger than the limit, while the copy fits.
+      {"log on a full disk", small, {"-m", kJane, "-f", "long.txt"}, 64, "",
+       "Cannot write Test_log.txt: File too large\n"},
+      {"log name taken by a folder", small, {"-m", kJane}, 0, "Test_log.txt",
+       "Cannot write Test_log.txt: Is a directory\n"},
+      {"copy name taken by a folder", small, {"-m", kJane}, 0,
+       "Test_redacted.qvr", "Cannot write Test_redacted.qvr: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearFolder();
+    write("Test.qvr", c.input);
+    write("Next.qvr", small);
+    std::ofstream(path("long.txt")) << "-s " << std::string(100000, 'x') << "\n";
+    if (!c.folder.empty()) fs::create_directory(path(c.folder));
+    std::set<std::string> expected = folderNames();
+    expected.insert({"out.txt", "err.txt"});
+
+    std::vector<std::string> args = {"Test.qvr", "Next.qvr"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args, c.fileBlocks);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out,
+              "Test.qvr redacted to Test_redacted.qvr with log Test_log.txt\n");
+    EXPECT_EQ(folderNames(), expected);
+    EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), c.input);
+  }
 }
 
 TEST_F(RedactRun, CommandLineErrorsEndWithStatus2BeforeAnyCopy) {
