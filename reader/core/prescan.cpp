@@ -9,13 +9,14 @@
 #include "scan_state.h"
 
 void QVRFile::preScan(int failsafe) {
-  ScanState st(this);
+  ScanState st;
   openDebugTrace();
   for (;;) {
     int status;
     try {
-      status = next_combfile_item(nullptr);
-      if (failsafe != 0 && status == -1) status = next_combfile_item(nullptr);
+      status = decoder->next_combfile_item(nullptr);
+      if (failsafe != 0 && status == -1)
+        status = decoder->next_combfile_item(nullptr);
     } catch (QVRException* raw) {
       if (failsafe == 0) throw;
       QVRExceptionGuard e(raw);
@@ -48,7 +49,7 @@ void QVRFile::openDebugTrace() {
   debugFile.reset(std::fopen(config->debug_file_name, "w"));
   if (debugFile == nullptr) return;
   std::fprintf(debugFile.get(), "%s file size %d \n", "Start of debug ",
-               static_cast<int>(file->getFileSize()));
+               static_cast<int>(decoder->stream().getFileSize()));
 }
 
 bool QVRFile::passedScanLimit(int64_t pos) {
@@ -62,10 +63,10 @@ bool QVRFile::passedScanLimit(int64_t pos) {
 
 // Returns true when the scan must end here.
 bool QVRFile::scanSample(ScanState& st, int failsafe) {
-  const int64_t p = file->getFilePos();
-  const uint16_t tag = last_tag;
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
   Sample& s = st.sample;
-  const int r = read_combfile_sample(&s, 0, failsafe);
+  const int r = decoder->read_combfile_sample(&s, 0, failsafe);
   if (r == 0) {
     st.sampleDecoded = true;
     if (!st.firstRecordSeen) minTime = s.time;
@@ -119,7 +120,7 @@ void QVRFile::fillSampleGap(ScanState& st, int64_t key) {
     st.samPeriod = static_cast<int32_t>(learned > 8 ? -1 : learned);
     if (st.samPeriod < 1 || st.samPeriod > 8) return;
   } else {
-    const int r = static_cast<int>(2000.0f / sam_per_sec);
+    const int r = static_cast<int>(2000.0f / decoder->sampleRate());
     if (r >= 1 && r <= 8 && r != st.samPeriod) {
       print_log(
           "Intersample period does not match with the sample rate given by "

@@ -38,8 +38,8 @@ Recording* QVRFile::scanBlockStart(ScanState& st, const EData& ev) {
   const bool samples = ev.type == ITEM_SAMPLES_START;
   auto fresh = std::make_unique<Recording>(
       ev.sttime, 1, samples ? kSamplesOnly : kEventsOnly,
-      ev.buttons == 1 ? 0 : 1, crmode != 0 ? 1 : 0,
-      static_cast<byte>(ffilter), sam_per_sec,
+      ev.buttons == 1 ? 0 : 1, decoder->getCRMode() != 0 ? 1 : 0,
+      static_cast<byte>(decoder->getFilterLevel()), decoder->sampleRate(),
       static_cast<byte>(ev.parsedby));
   Rec& pair = st.starts;
   const uint64_t t = 2 * static_cast<uint64_t>(ev.sttime);
@@ -59,7 +59,7 @@ Recording* QVRFile::scanBlockStart(ScanState& st, const EData& ev) {
   }
 
   Recording* kept = nullptr;
-  const auto tolerance = static_cast<uint64_t>(2 * sam_per_sec);
+  const auto tolerance = static_cast<uint64_t>(2 * decoder->sampleRate());
   if (sameBlock(pair, tolerance)) {
     const uint64_t earlier = std::min(pair.sampleTime, pair.eventTime);
     if (samples && pair.first == 1)
@@ -82,8 +82,8 @@ Recording* QVRFile::scanBlockEnd(ScanState& st, const EData& ev) {
   Recording* last = allRecordings.empty() ? nullptr : allRecordings.back().get();
   auto fresh = std::make_unique<Recording>(
       ev.entime, 0, samples ? kSamplesOnly : kEventsOnly,
-      ev.buttons == 1 ? 0 : 1, crmode != 0 ? 1 : 0,
-      static_cast<byte>(ffilter), sam_per_sec,
+      ev.buttons == 1 ? 0 : 1, decoder->getCRMode() != 0 ? 1 : 0,
+      static_cast<byte>(decoder->getFilterLevel()), decoder->sampleRate(),
       static_cast<byte>(ev.parsedby));
   // An end before any start has no block to take its eye from.
   fresh->updateSide(last != nullptr ? last->eye : 0);
@@ -103,7 +103,7 @@ Recording* QVRFile::scanBlockEnd(ScanState& st, const EData& ev) {
   }
 
   Recording* kept = nullptr;
-  const auto tolerance = static_cast<uint64_t>(2 * sam_per_sec);
+  const auto tolerance = static_cast<uint64_t>(2 * decoder->sampleRate());
   if (sameBlock(pair, tolerance)) {
     const uint64_t later = std::max(pair.sampleTime, pair.eventTime);
     if (samples && pair.first == 1)

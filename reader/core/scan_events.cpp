@@ -20,11 +20,11 @@ bool isBlockBoundary(int type) {
 
 // Returns true when the scan must end here.
 bool QVRFile::scanEvent(ScanState& st, int failsafe) {
-  const int64_t p = file->getFilePos();
-  const uint16_t tag = last_tag;
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
   EData& ev = st.event;
-  ev = EData(this);
-  const int r = read_combfile_event(&ev, failsafe);
+  ev = EData();
+  const int r = decoder->read_combfile_event(&ev, failsafe);
   if (r == 0) {
     if (!st.firstRecordSeen) minTime = ev.sttime;
     const UINT32 latest = std::max(ev.sttime, ev.entime);
@@ -56,7 +56,7 @@ bool QVRFile::scanEvent(ScanState& st, int failsafe) {
   // from one in the index (whose entry holds a Recording, not a key): it is
   // reported as the unknown event it is and left out.
   if (type == ITEM_RECORDING) {
-    ev.process_event(this);
+    ev.process_event();
     return false;
   }
 

@@ -21,7 +21,7 @@ struct Rec {
 };
 
 struct QVRFile::ScanState {
-  explicit ScanState(QVRFile* f) : event(f) {}
+  ScanState() = default;
 
   Rec starts, ends;
   int64_t lastSampleTime = -1;  // last two indexed samples of the block
