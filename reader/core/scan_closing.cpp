@@ -4,8 +4,12 @@
 // the index repairs; until then the index stays in file order.
 #include "qvr_file.h"
 
+#include "index_order.h"
+
 void QVRFile::finishScan() {
   // The trace's closing totals and the per-tag trace come with the repairs.
   debugFile.reset();
   sortItems();
 }
+
+void QVRFile::sortItems() { sortIndex(qvrItemList); }
