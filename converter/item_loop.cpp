@@ -182,4 +182,7 @@ void convert_items(FileConversion& fc, int total) {
     ALLF_DATA* d = qvr_get_float_data(fc.handle);
     if (d != nullptr) dispatch(fc, type, d);
   }
+  // The frames of this file's last table are not the next file's: a next
+  // file without tables gets no frame messages.
+  if (options.video_frames) closeLookupTable();
 }

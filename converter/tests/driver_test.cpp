@@ -181,7 +181,7 @@ int __wrap__Z15openLookupTablePKcii(const char* name, int session, int create) {
   lib.frame_index = 0;
   return lib.lookup_result;
 }
-int __wrap__Z16getNextFrameTimev() {
+long long __wrap__Z16getNextFrameTimev() {
   if (lib.frame_index >= lib.frames.size()) return -1;
   return lib.frames[lib.frame_index++];
 }
