@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "debug_trace.h"
-#include "qvr_file.h"
+#include "scanner.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int readHeaderWord(InputStream& in) {
 
 // Writes the bytes that follow the stream position as one hex line and
 // leaves the position where it was.  Fewer bytes are left near the end.
-void QVRFile::dumpDebugBytes(DebugParaT& d) {
+void Scanner::dumpDebugBytes(DebugParaT& d) {
   const int64_t at = decoder->stream().getFilePos();
   const size_t n = decoder->stream().getRawData(d.data_block, sizeof d.data_block);
   for (size_t i = 0; i < n; ++i)
@@ -56,7 +56,7 @@ void QVRFile::dumpDebugBytes(DebugParaT& d) {
   decoder->stream().seek(at);
 }
 
-void QVRFile::troubleshootScan(DebugParaT& d, int status) {
+void Scanner::troubleshootScan(DebugParaT& d, int status) {
   if (debugFile == nullptr) return;
   FILE* out = debugFile.get();
   if (d.qvr_file_size < 0)
@@ -120,7 +120,7 @@ void QVRFile::troubleshootScan(DebugParaT& d, int status) {
   }
 }
 
-void QVRFile::closeDebugTrace(const DebugParaT& d) {
+void Scanner::closeDebugTrace(const DebugParaT& d) {
   if (debugFile == nullptr) return;
   std::fprintf(debugFile.get(),
                "Total El Items %d events %d samples %d File position %d \n",

@@ -11,6 +11,7 @@
 
 #include "file_sample_source.h"
 #include "sample_queue.h"
+#include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
                  int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
@@ -32,7 +33,6 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
   std::memset(eventpairs, 0xFF, sizeof eventpairs);
   std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
-  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
 
   decoder = std::make_unique<ItemDecoder>(
       std::make_unique<FileInputStream>(fileName),
@@ -46,7 +46,7 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   const bool compressed = readFirstLine();
   readPreamble();
   if (compressed) inflateItemStream();
-  preScan((options & kOptionFailsafe) != 0 ? 1 : 0);
+  scan(options);
 
   if ((options & kConsistencyMask) != 0) checkConsistency();
 }
@@ -97,4 +97,22 @@ void QVRFile::readPreamble() {
   size_t n = std::strlen(buffer);
   preText = std::make_unique<char[]>(n + 1);
   std::memcpy(preText.get(), buffer, n + 1);
+}
+
+// The scan's result becomes the file's index.  The index vector stays the
+// same object, as the sample source reads it by reference.
+void QVRFile::scan(int options) {
+  ScanOptions o;
+  o.failsafe = (options & kOptionFailsafe) != 0;
+  o.repairs = fixConsistency;
+  o.loadEvents = loadEvents;
+  o.loadSamples = loadSamples;
+  o.byteLimit = scanByteLimit;
+  ItemIndex found = Scanner(*decoder, config, o).run();
+  qvrItemList = std::move(found.items);
+  allRecordings = std::move(found.recordings);
+  *msg_item_list = std::move(found.continuations);
+  minTime = found.minTime;
+  maxTime = found.maxTime;
+  inputType = found.inputType;
 }

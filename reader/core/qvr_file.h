@@ -26,7 +26,6 @@
 #include "sample.h"
 
 class SampleQueue;
-struct DebugParaT;
 class FileSampleSource;
 
 // The opaque handle type of the C interface.
@@ -133,34 +132,13 @@ class QVRFile : public _QVRFILE {
   void resetStartTimeSlots();
 
  private:
-  struct ScanState;
-
   void readPreamble();
+  // Scans the item stream into the index.
+  void scan(int options);
   bool readFirstLine();  // true for a compressed item stream
   void inflateItemStream();
   void setMessageLogName(const char* fileName);
 
-  // The scan.
-  void preScan(int failsafe);
-  bool scanSample(ScanState& st, int failsafe);
-  bool scanEvent(ScanState& st, int failsafe);
-  void fillSampleGap(ScanState& st, int64_t key);
-  Recording* scanBlockStart(ScanState& st, const EData& ev);
-  Recording* scanBlockEnd(ScanState& st, const EData& ev);
-  void adjustBlockSampleFlags(Recording& block, const Sample& last);
-  void noteFixationEnd(ScanState& st, const EData& ev);
-  void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
-  bool passedScanLimit(int64_t pos);
-  void openDebugTrace();
-  void finishScan();
-  // The closing steps after the scan loop, repairs and debug trace.
-  void closeScan(DebugParaT& debug);
-  void troubleshootScan(DebugParaT& debug, int status);
-  void dumpDebugBytes(DebugParaT& debug);
-  void closeDebugTrace(const DebugParaT& debug);
-  void repairFixationStarts();
-  void insertBlockStartSamples();
-  void reportSampleIntervals();
   // Navigation helpers: a move of the reading position, and the block
   // start in force at an index.
   void moveTo(uint32_t index);
@@ -207,8 +185,6 @@ class QVRFile : public _QVRFILE {
 
   char* trialID = nullptr;  // held by reference, owned by the caller
   char* endTrialID = nullptr;
-  int32_t start_fix_time_stamp_fix_indx = 0;
-  uint64_t start_fix_time_stamp_fix[100][3] = {};
   uint32_t eventpairs[2][2][2] = {};
   uint32_t fixationpairs[1][2][2] = {};
   // The saccade or fixation end whose start time was corrected last, and
@@ -225,12 +201,6 @@ class QVRFile : public _QVRFILE {
   bool disableTimeFix = false;
   bool timeFixDecided = false;  // adjustTimes made its first-call decision
   UINT32 minTime = 0, maxTime = 0;
-  int raw_samples = 0;
-  // The scan's debug trace, open while the scan runs when CONFIG asks.
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, FileCloser> debugFile;
 
   // Message log merging (filled in by the message log reader).
   uint32_t inputType = 0;

@@ -2,14 +2,14 @@
 // (fixation starts after their end, placeholder samples at block starts,
 // interval statistics, the debug trace) and the ordering by time come with
 // the index repairs; until then the index stays in file order.
-#include "qvr_file.h"
+#include "scanner.h"
 
 #include "index_order.h"
 
-void QVRFile::finishScan() {
+void Scanner::finishScan() {
   // The trace's closing totals and the per-tag trace come with the repairs.
   debugFile.reset();
   sortItems();
 }
 
-void QVRFile::sortItems() { sortIndex(qvrItemList); }
+void Scanner::sortItems() { sortIndex(index.items); }
