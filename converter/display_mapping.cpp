@@ -1,5 +1,5 @@
-// Display area mapping.  The mapping is not in place yet: the parsers keep
-// nothing and every mapping function is the identity.
+// Display area mapping.  Not implemented: the parsers keep nothing and
+// every mapping function is the identity.
 #include "display_mapping.h"
 
 void parseDisplayCoords(const char*) {}

@@ -138,7 +138,7 @@ char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const 
   if (eyes.L) out = put_eye(out, s, 0, left);
   if (eyes.R) out = put_eye(out, s, 1, right);
   // Per-eye resolution from the physical set-up (both eyes, with "-SEPRES")
-  // belongs here; it is not written yet.
+  // would go here; it is not written.
   if (options.output_velocity) {
     if (eyes.L) out = put_velocity(out, s, 0, left);
     if (eyes.R) out = put_velocity(out, s, 1, right);
@@ -150,8 +150,8 @@ char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const 
   if (has_status_flags(s))
     out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
   if (options.sample_type == 192 && eyes.B && options.output_average) out = put_average_gaze(out, s);
-  // Raw pupil and corneal reflection columns ("-cl") belong here; they are
-  // not written yet.
+  // Raw pupil and corneal reflection columns ("-cl") would go here; they
+  // are not written.
   return out;
 }
 
@@ -159,8 +159,8 @@ char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const 
 char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
   if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0) out = put_head_pose_columns(out, s, eyes);
-  // The 3D gaze columns (-g3DScr, -g3DEye) belong here; they are not
-  // written yet.
+  // The 3D gaze columns (-g3DScr, -g3DEye) would go here; they are not
+  // written.
   *out++ = '\n';
   return out;
 }
@@ -227,8 +227,8 @@ void updatePPD(FSAMPLE* s) {
 }
 
 int write_raw_sample(QVRFILE*, RECORDINGS*, FSAMPLE* sample) {
-  // The raw camera values and their LABELS line are not written yet: the
-  // line shows the time and the groups every line ends with.
+  // The raw camera values and their LABELS line are not written: the line
+  // shows the time and the groups every line ends with.
   char* out = print_reserve(kSampleLineRoom);
   print_commit(put_sample_time(out, *sample));
   return 0;

@@ -328,7 +328,7 @@ TEST_F(Driver, LibraryOptionsFromTheCommandLine) {
 // A small recording: one block at 500 Hz with a gap, a message, an event,
 // and items outside the block.
 void small_recording() {
-  lib.preamble = "** DATE: Mon Jul 13 10:00:00 2026\n** TYPE: EDF_FILE BINARY\n";
+  lib.preamble = "** DATE: Mon Jul 13 10:00:00 2026\n** TYPE: QVR BINARY\n";
   lib.block_start(100, 500.0f);
   lib.sample(100);
   lib.sample(102);
@@ -363,7 +363,7 @@ TEST_F(Driver, ConvertsARecording) {
       "\\*\\* CONVERTED FROM rec\\.qvr using qvrapi 5\\.1\\.607\\.0 Linux   standalone "
       "Jul 15 2026 on (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 1-3][0-9] "
       "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n"
-      "\\*\\* DATE: Mon Jul 13 10:00:00 2026\n\\*\\* TYPE: EDF_FILE BINARY\n"
+      "\\*\\* DATE: Mon Jul 13 10:00:00 2026\n\\*\\* TYPE: QVR BINARY\n"
       "\\*\\* ARGUMENTS USED: -y -eh \n\\*\\*\n\n"
       "start at 100 head 0\nevent 15 at 102 interval 0\n");
   EXPECT_TRUE(std::regex_search(asc, header, std::regex_constants::match_continuous)) << asc;
@@ -374,7 +374,7 @@ TEST_F(Driver, ConvertsARecording) {
   std::string box = std::string((79 - title.size()) / 2, '=') + title;
   box += std::string(79 - box.size(), '=') + "\n";
   box += "|" + std::string(" DATE: Mon Jul 13 10:00:00 2026") + std::string(46, ' ') + "|\n";
-  box += "| TYPE: EDF_FILE BINARY" + std::string(55, ' ') + "|\n";
+  box += "| TYPE: QVR BINARY" + std::string(60, ' ') + "|\n";
   box += rule + "\n\n";
   EXPECT_TRUE(console_has(box)) << console_;
   EXPECT_TRUE(console_has("missing sample at 104.000000 \n"));

@@ -42,10 +42,10 @@ FEVENT gaze_event(int type, int eye, std::uint32_t st, std::uint32_t en) {
 void write_event_recording(qvrw::QvrWriter& w) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   w.message(900, "TRIALID 1");
-  w.message(901, "!V DRAW_BOX 1 2 3");
+  w.message(901, "!V CLEAR 1 2 3");
   w.message(902, "  -12 !V TRIAL_VAR x 1");
   w.message(903, "!GEOM screen_pixel r 1 l 0 t 0 b 1");
-  w.message(904, "SYNCTIME 5");
+  w.message(904, "SYNC CHECK 5");
   qvrw::BlockSettings b;
   b.time = 1000;
   w.start_block(b);
@@ -155,9 +155,9 @@ TEST_F(EventConversion, OptionCombinations) {
   const Case cases[] = {
       {"-e",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -186,9 +186,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -t -ftime",
        "MSG\t900.0\tTRIALID 1\n"
-       "MSG\t901.0\t!V DRAW_BOX 1 2 3\n"
+       "MSG\t901.0\t!V CLEAR 1 2 3\n"
        "MSG\t902.0\t  -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904.0\tSYNCTIME 5\n"
+       "MSG\t904.0\tSYNC CHECK 5\n"
        "START\t1000.0 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -217,9 +217,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -res",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -299,9 +299,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -l -miss NaN",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -326,9 +326,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t    NaN\t    NaN\n"},
       {"-e -neye -fp 2",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -345,9 +345,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -eh",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -392,9 +392,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
@@ -425,9 +425,9 @@ TEST_F(EventConversion, OptionCombinations) {
        "END\t2200 \tSAMPLES\tEVENTS\tRES\t   .\t   .\n"},
       {"-sh -vel -res",
        "MSG\t900 TRIALID 1\n"
-       "MSG\t901 !V DRAW_BOX 1 2 3\n"
+       "MSG\t901 !V CLEAR 1 2 3\n"
        "MSG\t902   -12 !V TRIAL_VAR x 1\n"
-       "MSG\t904 SYNCTIME 5\n"
+       "MSG\t904 SYNC CHECK 5\n"
        "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"

@@ -394,6 +394,110 @@ TEST_F(SampleConversion, PlaceholderSamplesAtABlockStart) {
             "1002\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....\n");
 }
 
+// Two blocks that meet at 1006: the first block's end and the second's start
+// share the time of the second block's first sample.  The ordering rules
+// leave these three items without one order (a sample goes before a block
+// end, a block end before a block start, nothing before a block start), so
+// the stable sort's result decides which block that sample falls in, and so
+// its velocity.
+TEST_F(SampleConversion, BlocksMeetingAtASample) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  qvrw::BlockSettings b;
+  b.eye = 1;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
+                     qvrw::kSamplePupilSize;
+  for (int block = 0; block < 2; ++block) {
+    b.time = 1001 + 5 * block;
+    w.start_block(b);
+    for (int k = 0; k < 5; ++k) {
+      FSAMPLE s = qvrw::blank_sample(b.time + k, b.sample_content);
+      s.gx[0] = (block == 0 ? 500.0f : 100.0f) + 2.0f * static_cast<float>(k);
+      s.gy[0] = 200.0f;
+      s.pa[0] = 900;
+      s.rx = s.ry = 25;
+      w.sample(s);
+    }
+    w.end_block(b.time + 5);
+  }
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "meet.qvr").string()));
+  // The stable sort keeps the scan's order for them: the block end, the
+  // block start, then the sample.  The sample opens the second block, with
+  // the velocity of its own block's next sample (2 pixels per ms at 25 pixels
+  // per degree), not one across the jump from 508 to 100.
+  const std::string got = convert("meet", "-vel");
+  const std::string block_head =
+      "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
+      "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
+      "SAMPLES\tGAZE\tLEFT\tVEL\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n";
+  ASSERT_NE(got.find("START"), std::string::npos) << got;
+  EXPECT_EQ(got.substr(got.find("START")),
+            "START\t1001 \tLEFT\tSAMPLES\tEVENTS\n" + block_head +
+                "1001\t  500.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1002\t  502.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1003\t  504.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1004\t  506.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1005\t  508.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "END\t1006 \tSAMPLES\tEVENTS\tRES\t  25.00\t  25.00\n"
+                "START\t1006 \tLEFT\tSAMPLES\tEVENTS\n" + block_head +
+                "1006\t  100.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1007\t  102.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1008\t  104.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1009\t  106.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "1010\t  108.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
+                "END\t1011 \tSAMPLES\tEVENTS\tRES\t  25.00\t  25.00\n");
+}
+
+// A block whose samples start and events start both carry the time 0 (and
+// whose two ends share one time) is one block: one START and one END line,
+// and no warning about trials that do not start or end properly.
+TEST_F(SampleConversion, BlockAtTimeZero) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  qvrw::BlockSettings b;
+  b.time = 0;
+  b.eye = 1;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
+                     qvrw::kSamplePupilSize;
+  w.start_block(b);
+  for (std::uint32_t t = 0; t < 3; ++t) {
+    FSAMPLE s = qvrw::blank_sample(t, b.sample_content);
+    s.gx[0] = 100.0f;
+    s.gy[0] = 200.0f;
+    s.pa[0] = 900;
+    s.rx = s.ry = 25;
+    w.sample(s);
+  }
+  w.end_block(3);
+  w.end_tag();
+  ASSERT_TRUE(w.write_file((dir_ / "zero.qvr").string()));
+  for (const char* args : {"", "-e", "-ns", "-ftime", "-vel -res", "-sh -nflags", "-z"}) {
+    SCOPED_TRACE(args);
+    const std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -y " +
+                                args + " zero.qvr </dev/null";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string console;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, run) != nullptr) console += chunk;
+    EXPECT_EQ(pclose(run), 0);
+    EXPECT_NE(console.find("1 blocks."), std::string::npos) << console;
+    EXPECT_EQ(console.find("There are trials"), std::string::npos) << console;
+    std::ifstream in(dir_ / "zero.asc", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string asc = text.str();
+    auto count = [&asc](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = asc.find(what); at != std::string::npos; at = asc.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\nSTART\t"), 1u) << asc;
+    EXPECT_EQ(count("\nEND\t"), 1u) << asc;
+  }
+}
+
 // A Vorsan Q recording: head pose, head-in-space and eye-in-head angles,
 // resolutions and pupil ellipses from the extension blocks, and the
 // calibration-warning flag.

@@ -15,9 +15,11 @@
 // intact file.  Samples are therefore traced but not checked; damage inside
 // them shows at the next tag that the scan reads out of step.  For the same
 // reason an event with a clock beyond 2^24 ms is accepted by its field code.
+#include <cstdint>
 #include <cstdio>
 
 #include "debug_trace.h"
+#include "qvr_exception.h"
 #include "scanner.h"
 
 namespace {
@@ -37,10 +39,12 @@ bool plausibleBody(int status, int word) {
   return code == kStartTimeCode || code == kEndTimeCode;
 }
 
+// The word after a tag, signed as every word of the format that no field
+// declares unsigned: a damaged 0xEEEE reads as -4370.
 int readHeaderWord(InputStream& in) {
   unsigned char w[2];
   in.getData(w, 2);  // logs "error reading qvr file 12" and throws at the end
-  return (w[0] << 8) | w[1];
+  return static_cast<int16_t>(static_cast<uint16_t>((w[0] << 8) | w[1]));
 }
 
 }  // namespace
@@ -56,8 +60,25 @@ void Scanner::dumpDebugBytes(DebugParaT& d) {
   decoder->stream().seek(at);
 }
 
+// A read that runs off the end of the data (a cut record, or a search that
+// finds no header) ends the trace, not the opening: the line below goes to
+// the trace, the stream is put back where the trace found it, and the scan
+// goes on exactly as it would without the trace.
 void Scanner::troubleshootScan(DebugParaT& d, int status) {
-  if (debugFile == nullptr) return;
+  if (debugFile == nullptr || d.stopped) return;
+  const int64_t foundAt = decoder->stream().getFilePos();
+  try {
+    traceTag(d, status);
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);  // the failed read has logged its line
+    std::fprintf(debugFile.get(),
+                 "No valid header found before the end of the file \n");
+    decoder->stream().seek(foundAt);
+    d.stopped = true;
+  }
+}
+
+void Scanner::traceTag(DebugParaT& d, int status) {
   FILE* out = debugFile.get();
   if (d.qvr_file_size < 0)
     d.qvr_file_size = static_cast<int32_t>(decoder->stream().getFileSize());
@@ -103,20 +124,21 @@ void Scanner::troubleshootScan(DebugParaT& d, int status) {
   std::fprintf(out, "File position corruption at %d \n",
                static_cast<int>(decoder->stream().getFilePos()));
   dumpDebugBytes(d);
-  // The search ends at a plausible header or at the end of the data, where
-  // the read throws and the opening fails as for any damaged file.
+  // The search ends at a plausible header, or at the end of the data where
+  // the read throws.  The second dump shows the bytes after the header word.
   for (;;) {
     decoder->stream().getByte();
     const int64_t at = decoder->stream().getFilePos();
     const int word = readHeaderWord(decoder->stream());
-    decoder->stream().seek(at);
     if (isRecordHeader(word)) {
       std::fprintf(out, "Good position is found at %d valid header %d \n",
                    static_cast<int>(at), word);
       dumpDebugBytes(d);
+      decoder->stream().seek(at);
       d.corruption = 0;
       return;
     }
+    decoder->stream().seek(at);
   }
 }
 

@@ -18,11 +18,14 @@ struct DebugParaT {
   int32_t totalSamples = 0;
   int32_t data_dump_size = kDumpSize;
   int32_t debug_count = 0;
-  int32_t read_size = 0;  // the word after the tag
+  int32_t read_size = 0;  // the word after the tag, signed like any word
   int32_t corruption = 0;
   int32_t qvr_file_size = -1;  // taken from the stream on first use
   int64_t curElDataTime = 0;
   int64_t prevElDataTime = 0;
   uint8_t timeUpdate = 0;
+  // A read of the trace ran off the end of the data: the trace is over for
+  // this scan, which goes on as it would without it.
+  bool stopped = false;
   uint8_t data_block[kDumpSize] = {};
 };

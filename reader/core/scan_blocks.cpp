@@ -15,11 +15,11 @@ constexpr byte kSamplesOnly = 1, kEventsOnly = 2;
 uint64_t absDiff(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 
 // Two half-millisecond times of the pair belong to one block.  A time that
-// has not been set since the last reset (0) never matches: otherwise a lone
+// has not been set since the last reset never matches: otherwise a lone
 // block start near time 0 would merge with nothing and vanish with its
-// samples.
+// samples.  A time that was set matches whatever its value, 0 included.
 bool sameBlock(const Rec& pair, uint64_t tolerance) {
-  return pair.sampleTime != 0 && pair.eventTime != 0 &&
+  return pair.sampleTimeSet && pair.eventTimeSet &&
          absDiff(pair.sampleTime, pair.eventTime) <= tolerance;
 }
 
@@ -48,6 +48,7 @@ Recording* Scanner::scanBlockStart(ScanState& st, const EData& ev) {
                                         ((ev.flags & 0x4000) ? 2 : 0)));
     fresh->setSampleFlags(ev.flags, ev.sta);
     pair.sampleTime = t;
+    pair.sampleTimeSet = true;
     if (pair.first == 0) pair.first = 2;
   } else {
     fresh->updateSide(static_cast<byte>(((ev.input & 0x4000) ? 1 : 0) +
@@ -55,6 +56,7 @@ Recording* Scanner::scanBlockStart(ScanState& st, const EData& ev) {
     fresh->setEventFlags(ev.flags);
     pair.event = fresh.get();
     pair.eventTime = t;
+    pair.eventTimeSet = true;
     if (pair.first == 0) pair.first = 1;
   }
 
@@ -91,6 +93,7 @@ Recording* Scanner::scanBlockEnd(ScanState& st, const EData& ev) {
   const uint64_t t = 2 * static_cast<uint64_t>(ev.entime);
   if (samples) {
     pair.sampleTime = t;
+    pair.sampleTimeSet = true;
     pair.sample = fresh.get();
     if (pair.first == 0) pair.first = 2;
     if (loadSamples != 0 && last != nullptr && last->state == 1 &&
@@ -99,6 +102,7 @@ Recording* Scanner::scanBlockEnd(ScanState& st, const EData& ev) {
   } else {
     pair.event = fresh.get();
     pair.eventTime = t;
+    pair.eventTimeSet = true;
     if (pair.first == 0) pair.first = 1;
   }
 

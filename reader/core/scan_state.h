@@ -14,8 +14,11 @@
 struct Rec {
   Recording* sample = nullptr;
   Recording* event = nullptr;
-  uint64_t sampleTime = 0;  // half ms; 0 = not set since the last reset
+  uint64_t sampleTime = 0;  // half ms
   uint64_t eventTime = 0;
+  // Whether each time was set since the last reset: 0 is a valid time.
+  bool sampleTimeSet = false;
+  bool eventTimeSet = false;
   int32_t first = 0;  // 0 none yet, 1 events record first, 2 samples first
   void reset() { *this = Rec{}; }
 };

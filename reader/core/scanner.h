@@ -81,6 +81,7 @@ class Scanner {
   void reportSampleIntervals();
   void openDebugTrace();
   void troubleshootScan(DebugParaT& debug, int status);
+  void traceTag(DebugParaT& debug, int status);
   void dumpDebugBytes(DebugParaT& debug);
   void closeDebugTrace(const DebugParaT& debug);
 

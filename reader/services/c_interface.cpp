@@ -211,7 +211,9 @@ int qvr_goto_previous_bookmark(QVRFILE* ef) {
   return fileOf(ef)->gotoPreviousBookMark();
 }
 
-// ---- Raw pupil, corneal reflection and set-up (come with their Part) ----
+// ---- Raw pupil, corneal reflection and set-up ----
+// Not implemented: each returns -1 (0 for the areas) without reading the
+// sample.
 
 UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE*, int) { return 0; }
 int qvr_get_uncorrected_raw_pupil(QVRFILE*, FSAMPLE*, int, float*) {

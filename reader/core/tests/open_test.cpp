@@ -121,6 +121,27 @@ TEST(Open, LongPreambleLinesAreSplitAndTheTextIsBounded) {
   EXPECT_EQ(file->getRevision(), 4);
 }
 
+// The kept text holds 1,999 characters.  A line that no longer fits is left
+// out whole, never cut, and a later line that still fits is kept.
+TEST(Open, PreambleLinesThatNoLongerFitAreLeftOutWhole) {
+  const std::string line = "NOTE: " + std::string(190, 'n');  // 200 kept
+  const std::string last = "LAST: " + std::string(189, 'l');  // 199 kept
+  qvrw::QvrWriter w;
+  for (int i = 0; i < 9; ++i) w.preamble_line(line);
+  w.preamble_line(line);       // 1,800 + 200 would need the NUL's place
+  w.preamble_line(last);       // 1,800 + 199 fits exactly
+  w.preamble_line("DATE: x");  // nothing more fits
+  w.end_tag();
+  TempFile f;
+  auto file = openBytes(f, w.bytes());
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  for (int i = 0; i < 9; ++i) expected += "** " + line + "\n";
+  expected += "** " + last + "\n";
+  EXPECT_EQ(file->getPreamText(), expected);
+  EXPECT_EQ(expected.size(), 1999u);
+}
+
 TEST(Open, PreambleEndsWithTheFile) {
   qvrw::QvrWriter w;
   w.preamble_line("DATE: x");

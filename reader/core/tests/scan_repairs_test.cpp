@@ -255,12 +255,26 @@ class DebugTrace : public ::testing::Test {
   }
 
   std::unique_ptr<QVRFile> openTraced(const coretest::Bytes& bytes,
-                                      std::string* error) {
+                                      std::string* error, int options = 0) {
     file.write(bytes);
     CONFIG cfg{MISSING_VALUE, MISSING_VALUE, 1,
                const_cast<char*>(tracePath.c_str())};
     try {
-      return std::make_unique<QVRFile>(file.c_str(), 0, 1, 1, &cfg);
+      return std::make_unique<QVRFile>(file.c_str(), options, 1, 1, &cfg);
+    } catch (QVRException* raw) {
+      QVRExceptionGuard e(raw);
+      *error = e->getMessage();
+      return nullptr;
+    }
+  }
+
+  // The same recording opened without the trace, for comparison.
+  std::unique_ptr<QVRFile> openPlain(const coretest::Bytes& bytes,
+                                     std::string* error, int options = 0) {
+    plainFile.write(bytes);
+    CONFIG off{MISSING_VALUE, MISSING_VALUE, 0, nullptr};
+    try {
+      return std::make_unique<QVRFile>(plainFile.c_str(), options, 1, 1, &off);
     } catch (QVRException* raw) {
       QVRExceptionGuard e(raw);
       *error = e->getMessage();
@@ -275,7 +289,7 @@ class DebugTrace : public ::testing::Test {
     return s.str();
   }
 
-  TempFile file;
+  TempFile file, plainFile;
   std::string tracePath = file.path() + ".trace";
 };
 
@@ -422,16 +436,169 @@ TEST_F(DebugTrace, LeavesAnIntactRecordingAlone) {
     std::string error;
     auto traced = openTraced(w.bytes(), &error);
     ASSERT_NE(traced, nullptr) << error;
-    TempFile plainFile(w.bytes());
-    auto plain = coretest::open(plainFile.path());
-    ASSERT_NE(plain, nullptr);
+    const std::string t = trace();
+    auto plain = openPlain(w.bytes(), &error);
+    ASSERT_NE(plain, nullptr) << error;
     EXPECT_EQ(coretest::types(*traced), coretest::types(*plain));
     EXPECT_EQ(coretest::keys(*traced), coretest::keys(*plain));
     EXPECT_EQ(coretest::types(*traced).size(), 17u);
-    const std::string t = trace();
     EXPECT_EQ(t.find("corruption"), std::string::npos) << t;
     EXPECT_NE(t.find("Total El Items 16 events 5 samples 10 "), std::string::npos)
         << t;
+  }
+}
+
+// ---- Damaged recordings under the trace ----
+
+// The bytes that follow `from` as the trace dumps them: "%X" per byte, at
+// most 200, then a line end.
+std::string dump(const coretest::Bytes& b, size_t from) {
+  std::string s;
+  char hex[4];
+  for (size_t i = from; i < b.size() && i < from + 200; ++i) {
+    std::snprintf(hex, sizeof hex, "%X", b[i]);
+    s += hex;
+  }
+  return s + "\n";
+}
+
+// Three messages at `t0`, t0 + 1000 and t0 + 2000, and the end tag; the
+// offsets of the records (just after the header) in `at`.
+coretest::Bytes threeMessages(uint32_t t0, size_t at[3]) {
+  auto w = coretest::mxWriter();
+  for (int i = 0; i < 3; ++i)
+    at[i] = w.header_size() +
+            w.message(t0 + 1000u * static_cast<uint32_t>(i), "note");
+  w.end_tag();
+  return w.bytes();
+}
+
+// Damaged recordings, early and late clock (past 2^24 ms, where no event
+// body starts with a word of the search).  Where the search finds a header
+// the scan goes on from there; where a read of the trace runs off the end,
+// the trace says so and ends, and the opening is the one without the trace,
+// log included but for the failed read's own line.
+TEST_F(DebugTrace, DamagedRecordings) {
+  constexpr int kFailsafe = 4;
+  constexpr uint32_t kEarly = 1000, kLate = 20000000;
+  const coretest::Bytes junk = {0x18, 0x00, 0x33}, ee = {0xEE, 0xEE};
+  size_t e[3], l[3];
+  const coretest::Bytes early = threeMessages(kEarly, e);
+  const coretest::Bytes late = threeMessages(kLate, l);
+  const coretest::Bytes earlyJunk = qvrw::inject(early, e[1], junk);
+  const coretest::Bytes earlyField = qvrw::overwrite(early, e[1] + 2, ee);
+  const coretest::Bytes lateJunk = qvrw::inject(late, l[1], junk);
+  const coretest::Bytes lateCut = qvrw::truncate(late, l[2] + 4);
+  auto z = coretest::mxWriter();
+  z.message(kLate, "one");
+  const size_t zero = z.header_size() + z.end_tag() + 2;
+  for (uint32_t i = 0; i < 20; ++i) z.message(kLate + 10 + i, "after the end");
+  z.end_tag();
+  const coretest::Bytes lateZero = z.bytes();
+  auto s = coretest::mxWriter();
+  s.start_block(coretest::block(kLate, 500));
+  const size_t sampleAt =
+      s.header_size() + s.sample(coretest::gazeSample(kLate));
+  const coretest::Bytes cutSample = qvrw::truncate(s.bytes(), sampleAt + 2);
+
+  const std::string start = "Start of debug  file size ";
+  const std::string none =
+      "No valid header found before the end of the file \n";
+  struct Case {
+    const char* name;
+    coretest::Bytes bytes;
+    int options;
+    std::string trace;       // the whole trace; empty: not compared
+    const char* failedRead;  // the trace's failed read; null: none
+  };
+  const Case cases[] = {
+      {"garbage between records, a header after it", earlyJunk, 0,
+       start + "131 \n"
+       "ELData Time 402661632 k = 0 diff 402660632 header 13080 \n"
+       "File position corruption at 96 \n" + dump(earlyJunk, 96) +
+       "Good position is found at 99 valid header 8448 \n" +
+       dump(earlyJunk, 101) +
+       "End of file detected 131 \n"
+       "Total El Items 4 events 3 samples 0 File position 131 \n",
+       nullptr},
+      {"damaged field code, a header after it", earlyField, 0,
+       start + "128 \n"
+       "ELData Time -301987888 k = 0 diff -301988888 header -4370 \n"
+       "File position corruption at 96 \n" + dump(earlyField, 96) +
+       "Good position is found at 112 valid header 8448 \n" +
+       dump(earlyField, 114) +
+       "End of file detected 128 \n"
+       "Total El Items 3 events 2 samples 0 File position 128 \n",
+       nullptr},
+      {"garbage between records, late clock", lateJunk, 0,
+       start + "131 \n"
+       "ELData Time 402661633 k = 0 diff 382661633 header 13080 \n"
+       "File position corruption at 96 \n" + dump(lateJunk, 96) + none +
+       "Total El Items 2 events 2 samples 0 File position 131 \n",
+       "error reading qvr file 12\n"},
+      {"garbage between records, late clock, failsafe", lateJunk, kFailsafe,
+       "", "error reading qvr file 12\n"},
+      {"cut record", lateCut, 0, start + "114 \n" + none,
+       "error reading qvr file 12\n"},
+      {"cut record, failsafe", lateCut, kFailsafe,
+       start + "114 \n" + none +
+           "Total El Items 3 events 2 samples 0 File position 114 \n",
+       "error reading qvr file 12\n"},
+      {"cut after a sample tag", cutSample, kFailsafe,
+       start + std::to_string(cutSample.size()) + " \n" + none +
+           "Total El Items 3 events 2 samples 0 File position " +
+           std::to_string(cutSample.size()) + " \n",
+       "error reading qvr file 11\n"},
+      {"damaged field code, late clock", qvrw::overwrite(late, l[1] + 2, ee),
+       0, "", "error reading qvr file 12\n"},
+      {"damaged field code, late clock, failsafe",
+       qvrw::overwrite(late, l[1] + 2, ee), kFailsafe, "",
+       "error reading qvr file 12\n"},
+      {"a sample tag in place of an event tag: samples are not checked",
+       qvrw::overwrite(late, l[1], ee), 0,
+       start + "128 \nEnd of file detected 128 \n"
+       "Total El Items 4 events 3 samples 0 File position 128 \n",
+       nullptr},
+      {"zero word with data after it, late clock", lateZero, 0,
+       start + "597 \nEnd of file detected 95 \n"
+       "Trying to get more as size is 597 \n"
+       "File position corruption at 95 \n" + dump(lateZero, zero) + none +
+       "Total El Items 2 events 1 samples 0 File position 95 \n",
+       "error reading qvr file 12\n"},
+      {"zero word with data after it, late clock, failsafe", lateZero,
+       kFailsafe, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string plainError, tracedError;
+    std::unique_ptr<QVRFile> plain, traced;
+    std::vector<std::string> plainLog, tracedLog;
+    ::testing::internal::CaptureStdout();
+    {
+      LogCapture log;
+      plain = openPlain(c.bytes, &plainError, c.options);
+      plainLog = LogCapture::lines();
+    }
+    {
+      LogCapture log;
+      traced = openTraced(c.bytes, &tracedError, c.options);
+      tracedLog = LogCapture::lines();
+    }
+    ::testing::internal::GetCapturedStdout();
+    if (!c.trace.empty()) {
+      EXPECT_EQ(trace(), c.trace);
+    }
+    if (c.failedRead == nullptr) continue;
+    auto line = std::find(tracedLog.begin(), tracedLog.end(), c.failedRead);
+    ASSERT_NE(line, tracedLog.end());
+    tracedLog.erase(line);
+    EXPECT_EQ(tracedLog, plainLog);
+    EXPECT_EQ(tracedError, plainError);
+    ASSERT_EQ(traced == nullptr, plain == nullptr);
+    if (plain == nullptr) continue;
+    EXPECT_EQ(coretest::types(*traced), coretest::types(*plain));
+    EXPECT_EQ(coretest::keys(*traced), coretest::keys(*plain));
+    EXPECT_NE(trace().find(none), std::string::npos) << trace();
   }
 }
 

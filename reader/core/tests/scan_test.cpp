@@ -162,21 +162,53 @@ TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
   EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{30, 17, 30, 15}));
 }
 
-// A lone block start close to time 0 has nothing to merge with: it stays a
-// block of its own, with its samples.
+// A samples start and an events start (or the two ends) at time 0 are one
+// block like at any other time: 0 is a time that was set.
+TEST(Scan, BlockBoundariesAtTimeZeroArePaired) {
+  for (uint32_t end : {0u, 6u}) {
+    SCOPED_TRACE(end);
+    auto w = coretest::mxWriter();
+    w.start_block(coretest::block(0, 500));
+    for (uint32_t t = 0; t < end; t += 2) absoluteSample(w, t);
+    w.end_block(end);
+    w.end_tag();
+    auto o = openWriter(w);
+    ASSERT_NE(o->qvr, nullptr) << o->error;
+    const auto& recs = o->qvr->recordings();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(+recs[0]->record_type, 3);
+    EXPECT_EQ(+recs[0]->state, 1);
+    EXPECT_EQ(+recs[0]->time, 0u);
+    EXPECT_EQ(+recs[1]->record_type, 3);
+    EXPECT_EQ(+recs[1]->state, 0);
+    EXPECT_EQ(+recs[1]->time, end);
+    std::vector<int> types = {15, 16, 17, 18, 30, 30};
+    types.insert(types.end(), end / 2, 200);
+    EXPECT_EQ(coretest::sortedTypes(*o->qvr), types);
+  }
+}
+
+// A lone block start at or close to time 0 has nothing to merge with: the
+// other time of the pair was never set.  It stays a block of its own, with
+// its samples.
 TEST(Scan, LoneBlockStartNearTimeZeroIsKept) {
-  auto w = coretest::mxWriter();
-  w.start_block(coretest::block(1, 250, 1));
-  absoluteSample(w, 1);
-  absoluteSample(w, 5);
-  w.end_block(9);
-  w.end_tag();
-  auto o = openWriter(w);
-  ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(coretest::sortedTypes(*o->qvr),
-            (std::vector<int>{15, 16, 30, 30, 200, 200}));
-  ASSERT_EQ(o->qvr->recordings().size(), 2u);
-  EXPECT_EQ(o->qvr->recordings()[0]->record_type, 1);
+  for (uint8_t kind : {1, 2})
+    for (uint32_t start : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << "kind " << +kind << " at " << start);
+      auto w = coretest::mxWriter();
+      w.start_block(coretest::block(start, 250, kind));
+      absoluteSample(w, start);
+      absoluteSample(w, start + 4);
+      w.end_block(start + 8);
+      w.end_tag();
+      auto o = openWriter(w);
+      ASSERT_NE(o->qvr, nullptr);
+      const int startType = kind == 1 ? 15 : 17;
+      EXPECT_EQ(coretest::sortedTypes(*o->qvr),
+                (std::vector<int>{startType, startType + 1, 30, 30, 200, 200}));
+      ASSERT_EQ(o->qvr->recordings().size(), 2u);
+      EXPECT_EQ(o->qvr->recordings()[0]->record_type, kind);
+    }
 }
 
 TEST(Scan, LongMessageContinuationsHangOffTheirStart) {

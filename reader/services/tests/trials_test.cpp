@@ -132,6 +132,35 @@ TEST(Trials, StartAndEndMessagesDivideABlock) {
   EXPECT_TRUE(LogCapture::lines().empty()) << LogCapture::all();
 }
 
+// Trials by recording blocks need no message: collecting them decodes none,
+// so a long message over its limit reports its truncation once, when it is
+// read.  With markers every message is decoded while collecting as well.
+TEST(Trials, MessagesAreDecodedForTrialsOnlyWithMarkers) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000));
+  w.long_message(1005, "3", std::string(70000, 'q'));
+  w.end_block(1020);
+  w.end_tag();
+  for (const bool markers : {false, true}) {
+    SCOPED_TRACE(markers);
+    auto o = navtest::open(w);
+    ASSERT_NE(o->qvr, nullptr) << o->error;
+    char start[] = "TRIALID", end[] = "TRIAL_END";
+    LogCapture log;
+    if (markers) qvr_set_trial_identifier(o->handle(), start, end);
+    EXPECT_EQ(qvr_get_trial_count(o->handle()), 1);
+    while (qvr_get_next_data(o->handle()) != ITEM_NONE)
+      qvr_get_float_data(o->handle());
+    const auto& lines = LogCapture::lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                              return l.starts_with("Long message is longer");
+                            }),
+              markers ? 2 : 1)
+        << LogCapture::all();
+  }
+}
+
 TEST(Trials, InputValuesDivideABlock) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(1000));

@@ -98,6 +98,33 @@ TEST(PlainVelocityModel, ShortWindowUsesTheNeighbours) {
   EXPECT_EQ(calcVelocity_non_vs5200(false, one, 1, 1.0f, 100.0f), M);
 }
 
+// The plain model computes in single precision throughout.  Each form on
+// this window, worked out in float, differs in its last bits from the same
+// formula in double rounded at the end (36.1533241, 37.9114914, -61.8986931,
+// 137.72168).
+TEST(PlainVelocityModel, SinglePrecisionThroughout) {
+  Window x = steady();
+  x[17] = 102.861f, x[18] = 107.412994f, x[19] = 104.478996f;
+  x[20] = 111.007004f, x[21] = 109.548996f;
+  const struct {
+    const char* name;
+    int missing;  // -1 none
+    float expected;
+  } cases[] = {
+      {"five-point", -1, 36.1533508f},
+      {"three-point", 21, 37.9114876f},
+      {"backward", 20, -61.8986893f},
+      {"forward", 18, 137.721664f},
+  };
+  for (const auto& c : cases) {
+    Window w = x;
+    if (c.missing >= 0) w[c.missing] = M;
+    EXPECT_EQ(calcVelocity_non_vs5200(false, w.data(), 39, 23.7f, 500.0f),
+              c.expected)
+        << c.name;
+  }
+}
+
 struct SmoothedCase {
   const char* name;
   float rate;
