@@ -8,11 +8,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "qvr_records.h"
 #include "usage.h"
@@ -121,7 +124,8 @@ void default_resolution(ArgCursor& a, bool fixed) {
 }
 
 // "-SEPRES d,dbot,l,t,r,b,pl,pt,pr,pb": the numbers read before a mismatch
-// are kept; the set-up is in force only when all ten were read.
+// are kept; the set-up is in force only when all ten were read and are
+// numbers ("nan" and "inf" scan as floats but describe no screen).
 void physical_setup(ArgCursor& a) {
   const char* v = a.take();
   if (v == nullptr) return;
@@ -132,7 +136,15 @@ void physical_setup(ArgCursor& a) {
                       &options.screen_phys_r, &options.screen_phys_b,
                       &options.screen_pixel_l, &options.screen_pixel_t,
                       &options.screen_pixel_r, &options.screen_pixel_b);
-  if (n == 10) options.physical_setup_state = 1;
+  const float values[] = {options.simulation_screen_distance,
+                          options.simulation_screen_distance_bot,
+                          options.screen_phys_l, options.screen_phys_t,
+                          options.screen_phys_r, options.screen_phys_b,
+                          options.screen_pixel_l, options.screen_pixel_t,
+                          options.screen_pixel_r, options.screen_pixel_b};
+  if (n == 10 && std::all_of(std::begin(values), std::end(values),
+                             [](float v) { return std::isfinite(v); }))
+    options.physical_setup_state = 1;
 }
 
 void missing_text(ArgCursor& a) {

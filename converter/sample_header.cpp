@@ -80,8 +80,7 @@ void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes, bool pose
   std::string h = "** COLUMNS\n** time\t";
   if (eyes.L) h += "left-x\tleft-y\tleft-p\t";
   if (eyes.R) h += "right-x\tright-y\tright-p\t";
-  // Per-eye resolution from the physical set-up: named here once those
-  // columns are written.
+  if (eyes.B && options.physical_setup_state != 0) h += "left-rx\tleft-ry\tright-rx\tright-ry\t";
   if (options.output_velocity) {
     if (eyes.L) h += "left-xvel\tleft-yvel\t";
     if (eyes.R) h += "right-xvel\tright-yvel\t";

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "print.h"
 #include "qvr_velocity_use.h"
+#include "raw_columns.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
@@ -133,12 +134,13 @@ char* put_average_gaze(char* out, const FSAMPLE& s) {
 }
 
 // Everything of a normal line between the time and the target data.
-char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const SampleEyes& eyes) {
+char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample, const RECORDINGS& rec,
+                      const SampleEyes& eyes) {
+  const FSAMPLE& s = *sample;
   EyeColumns left, right;
   if (eyes.L) out = put_eye(out, s, 0, left);
   if (eyes.R) out = put_eye(out, s, 1, right);
-  // Per-eye resolution from the physical set-up (both eyes, with "-SEPRES")
-  // would go here; it is not written.
+  if (eyes.B && options.physical_setup_state != 0) out = put_setup_resolution(out, sample);
   if (options.output_velocity) {
     if (eyes.L) out = put_velocity(out, s, 0, left);
     if (eyes.R) out = put_velocity(out, s, 1, right);
@@ -150,8 +152,10 @@ char* put_eye_columns(char* out, const FSAMPLE& s, const RECORDINGS& rec, const 
   if (has_status_flags(s))
     out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
   if (options.sample_type == 192 && eyes.B && options.output_average) out = put_average_gaze(out, s);
-  // Raw pupil and corneal reflection columns ("-cl") would go here; they
-  // are not written.
+  if (options.raw_pupil_cr) {
+    if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
+    if (eyes.right) out = put_raw_pupil_cr(out, handle, sample, 1);
+  }
   return out;
 }
 
@@ -226,11 +230,14 @@ void updatePPD(FSAMPLE* s) {
   }
 }
 
-int write_raw_sample(QVRFILE*, RECORDINGS*, FSAMPLE* sample) {
-  // The raw camera values and their LABELS line are not written: the line
-  // shows the time and the groups every line ends with.
+int write_raw_sample(QVRFILE* handle, RECORDINGS*, FSAMPLE* sample) {
+  write_raw_labels_once(*sample);
   char* out = print_reserve(kSampleLineRoom);
-  print_commit(put_sample_time(out, *sample));
+  out = put_sample_time(out, *sample);
+  // Every eye the sample carries, whatever the block and the options say.
+  if ((sample->flags & SAMPLE_LEFT) != 0) out = put_raw_eye(out, handle, sample, 0);
+  if ((sample->flags & SAMPLE_RIGHT) != 0) out = put_raw_eye(out, handle, sample, 1);
+  print_commit(out);
   return 0;
 }
 
@@ -272,7 +279,7 @@ int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
   if (!raw) {
     updatePPD(sample);
     out = put_sample_time(out, s);
-    out = put_eye_columns(out, s, *recording, eyes);
+    out = put_eye_columns(out, handle, sample, *recording, eyes);
   }
   print_commit(put_line_end(out, s, eyes));
   return 0;

@@ -11,6 +11,12 @@
 # samples per second, peak memory against the input size, and the ratio of
 # conversion time to the floor.
 #
+# When the Python package is built (QVR_BUILD_PYTHON), it also times
+# qvr.read with samples and events on the same recording against qvr2asc with
+# the default options, and against qvr2asc followed by reading its .asc into
+# pandas (bench/read_python.py), and sets the peak memory of the read against
+# the size of the frames it returns.
+#
 # The machine may be shared: besides wall-clock seconds the figures are given
 # in processor seconds (user + system), which other load disturbs far less;
 # the ratio uses both.  Each conversion and each floor runs BENCH_RUNS times
@@ -22,6 +28,7 @@
 #   BENCH_MINUTES    recording length     (default: 60)
 #   BENCH_RUNS       runs per mode        (default: 2)
 #   BENCH_KEEP=1     keep the .asc files
+#   BENCH_PYTHON     interpreter for the Python timings (default: /usr/bin/python3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +47,12 @@ fi
 echo "== building (Release) in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target qvr2asc make_long_recording bench_floor >/dev/null
+python=${BENCH_PYTHON:-/usr/bin/python3}
+with_python=0
+if grep -q '^QVR_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  cmake --build "$build" -j "$jobs" --target _qvr >/dev/null
+  with_python=1
+fi
 
 mkdir -p "$data"
 qvr="$data/long-${minutes}min.qvr"
@@ -105,8 +118,44 @@ report() {
 echo "== input $qvr ($(awk -v b="$input_bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'))"
 convert "$data/default.asc"
 report "(default options)" "$data/default.asc"
+default_wall=$best_wall default_cpu=$best_cpu
 convert "$data/vel-res.asc" -vel -res
 report "-vel -res" "$data/vel-res.asc"
 
-rm -f "$data/floor.asc" "$data/run.log" "$data/time.txt" "$data/floor.txt"
+# The Python package: best of the runs, each in a process of its own so that
+# its peak memory is its own.
+python_best() {
+  local mode=$1 input=$2
+  : >"$data/python.txt"
+  for ((r = 1; r <= runs; ++r)); do
+    PYTHONPATH="$build/python" "$python" bench/read_python.py "$mode" "$input" >>"$data/python.txt"
+  done
+}
+pvalue() { awk -v k="$1" '$1 == k && (m == "" || $2 < m) { m = $2 } END { print m }' "$data/python.txt"; }
+pmax() { awk -v k="$1" '$1 == k && $2 > m { m = $2 } END { print m + 0 }' "$data/python.txt"; }
+
+if ((with_python)); then
+  python_best read "$qvr"
+  read_wall=$(pvalue seconds) read_cpu=$(pvalue cpu_seconds)
+  read_samples=$(pvalue samples) read_events=$(pvalue events)
+  frames=$(pvalue frames_bytes) peak_above=$(pmax peak_above_start_bytes)
+  python_best asc "$data/default.asc"
+  asc_wall=$(pvalue seconds) asc_cpu=$(pvalue cpu_seconds)
+  awk -v rw="$read_wall" -v rc="$read_cpu" -v cw="$default_wall" -v cc="$default_cpu" \
+      -v aw="$asc_wall" -v ac="$asc_cpu" -v n="$read_samples" -v ev="$read_events" \
+      -v fb="$frames" -v pk="$peak_above" '
+    BEGIN {
+      items = n + ev
+      printf "\n== Python qvr.read (samples and events)\n"
+      printf "  rows               %d samples, %d events\n", n, ev
+      printf "  qvr.read           %.2f s wall, %.2f s cpu\n", rw, rc
+      printf "  qvr2asc (default)  %.2f s wall, %.2f s cpu: qvr.read takes %.2f of it (wall), %.2f (cpu)\n", cw, cc, rw / cw, rc / cc
+      printf "  .asc into pandas   %.2f s wall, %.2f s cpu\n", aw, ac
+      printf "  text route         %.2f s wall, %.2f s cpu: %.1f x qvr.read (wall), %.1f x (cpu)\n", cw + aw, cc + ac, (cw + aw) / rw, (cc + ac) / rc
+      printf "  frames             %.1f MB\n", fb / 1048576
+      printf "  peak memory        %.1f MB above the start of the call; beyond the frames %.1f MB (%.1f bytes per item)\n", pk / 1048576, (pk - fb) / 1048576, (pk - fb) / items
+    }'
+fi
+
+rm -f "$data/floor.asc" "$data/run.log" "$data/python.txt" "$data/time.txt" "$data/floor.txt"
 if [ "${BENCH_KEEP:-0}" != 1 ]; then rm -f "$data/default.asc" "$data/vel-res.asc"; fi

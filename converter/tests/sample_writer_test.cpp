@@ -413,7 +413,15 @@ TEST_F(SampleWriter, RawSamplesAreDecidedPerBlock) {
   FSAMPLE raw = base_sample();
   raw.pa[0] = -3;
   options.raw_sample_mode = -1;
-  EXPECT_EQ(line(raw), "1000\n");
+  // The run's LABELS line comes before the first raw line of the run only
+  // (whole runs are checked in the conversion tests).
+  std::string text = line(raw);
+  if (text.rfind("LABELS:", 0) == 0) text.erase(0, text.find('\n') + 1);
+  // Left eye packed (area 32697, centres not carried), right eye in the
+  // window form with an empty window.
+  EXPECT_EQ(text,
+            "1000\t   .\t   .\t32697.0\t   .\t   .\t    0.0\t   .\t   ."
+            "\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t   .\t   .\n");
   EXPECT_EQ(options.raw_sample_mode, 1);
   EXPECT_EQ(ppd_count, 0);
 

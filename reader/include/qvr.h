@@ -94,22 +94,63 @@ int qvr_goto_previous_bookmark(QVRFILE* ef);
 
 /* ---- Raw pupil, corneal reflection and physical set-up ---- */
 
+/* The camera's own measurements of a sample, for eye `eye` (0 left, 1
+ * right).  A sample keeps them in one of two forms, told apart per eye by
+ * the sign of pa[eye]: with pa >= 0 in hdata and input (camera-window
+ * form), with pa < 0 folded into the pupil size, position, gaze and
+ * resolution fields (packed form).  The handle gives the gaze prescaler and
+ * camera window size of the recording that covers the sample's time (0 and
+ * 176 x 190 when none does, or when the handle is null); the trials are
+ * collected on first use, which moves the reading position back to the
+ * start, so call qvr_get_trial_count before reading.  Centres are in camera
+ * pixels.  A null sample or out pointer, or another eye, gives 0 (areas) or
+ * -1 with nothing stored; otherwise 0. */
+
+/* Pupil area; 0 when there is no pupil. */
 UINT32 qvr_get_uncorrected_pupil_area(QVRFILE* ef, FSAMPLE* sam, int eye);
+/* Pupil centre (x, y) into rv[0..1]; MISSING_VALUE for both when there is
+ * no pupil or its fields cannot be unfolded. */
 int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv);
+/* Corneal reflection (CR) area; 0 when there is none. */
 UINT32 qvr_get_uncorrected_cr_area(QVRFILE* ef, FSAMPLE* sam, int eye);
+/* CR centre (x, y) into rv[0..1]; MISSING_VALUE as for the pupil. */
 int qvr_get_uncorrected_raw_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv);
+/* Second CR area: packed samples with head data of type 196 or 200 only;
+ * otherwise 0. */
 UINT32 qvr_get_uncorrected_cr2_area(QVRFILE* ef, FSAMPLE* sam, int eye);
+/* Second CR centre (x, y); MISSING_VALUE when its area is 0. */
 int qvr_get_uncorrected_raw_cr2(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv);
+/* Pupil width and height in pixels into rv[0..1]: 0 and 0 without a pupil,
+ * 100000000 for both when the packed fields are missing.  A window-form
+ * height is a signed byte (read rv[1] as an int). */
 int qvr_get_pupil_dimension(QVRFILE* ef, FSAMPLE* sam, int eye, UINT32* rv);
+/* CR width and height (hdata[7]; the height a signed byte); 100000000 for
+ * both with head data of type 200.  No eye: the sample keeps one. */
 int qvr_get_cr_dimension(QVRFILE* ef, FSAMPLE* sam, UINT32* rv);
+/* Centre (x, y) of the camera window on the sensor: its place (from
+ * `input`) plus half the window. */
 int qvr_get_window_position(QVRFILE* ef, FSAMPLE* sam, UINT32* rv);
+/* Pupil centre minus 1.02 times the CR centre into rv[0..1], the pupil
+ * first corrected for the part of it the CR covers; MISSING_VALUE for both
+ * when either centre is missing. */
 int qvr_get_pupil_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv);
+/* Sets the process-wide display geometry: eye-to-screen distance, distance
+ * to the screen's bottom edge (MISSING_VALUE: a flat screen facing the
+ * eye), the screen's edges in mm and in pixels; clears the history of
+ * qvr_calculate_ppd.  Returns 0.  Geometry without a screen (zero
+ * distances, an empty rectangle) makes every later estimate 100000000. */
 int qvr_compute_physical_setup(float simulation_screen_distance,
                                float simulation_screen_distance_bot,
                                float screen_phys_l, float screen_phys_t,
                                float screen_phys_r, float screen_phys_b,
                                float screen_pixel_l, float screen_pixel_t,
                                float screen_pixel_r, float screen_pixel_b);
+/* Horizontal and vertical pixels per degree at the gaze of eye `eye` into
+ * *rx, *ry, for a display hpixel x vpixel pixels large: the mean of this
+ * eye's last ten estimates (a process-wide history), rounded to 0.1.
+ * 100000000.0 for both when the sample lacks gaze or HREF for the eye, or
+ * when the geometry fails (which also clears the eye's history).  Returns
+ * 0, or -1 with nothing stored for a null pointer or another eye. */
 int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
                       double* rx, double* ry);
 

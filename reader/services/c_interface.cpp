@@ -9,9 +9,11 @@
 
 #include "library_config.h"
 #include "log.h"
+#include "physical_setup.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_file.h"
+#include "raw_values.h"
 
 namespace {
 
@@ -211,30 +213,53 @@ int qvr_goto_previous_bookmark(QVRFILE* ef) {
   return fileOf(ef)->gotoPreviousBookMark();
 }
 
-// ---- Raw pupil, corneal reflection and set-up ----
-// Not implemented: each returns -1 (0 for the areas) without reading the
-// sample.
+// ---- Raw pupil, corneal reflection and physical set-up ----
 
-UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE*, int) { return 0; }
-int qvr_get_uncorrected_raw_pupil(QVRFILE*, FSAMPLE*, int, float*) {
-  return -1;
+UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE* sam, int eye) {
+  return uncorrectedPupilArea(sam, eye);
 }
-UINT32 qvr_get_uncorrected_cr_area(QVRFILE*, FSAMPLE*, int) { return 0; }
-int qvr_get_uncorrected_raw_cr(QVRFILE*, FSAMPLE*, int, float*) { return -1; }
-UINT32 qvr_get_uncorrected_cr2_area(QVRFILE*, FSAMPLE*, int) { return 0; }
-int qvr_get_uncorrected_raw_cr2(QVRFILE*, FSAMPLE*, int, float*) {
-  return -1;
+int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye,
+                                  float* rv) {
+  return uncorrectedRawPupil(fileOf(ef), sam, eye, rv);
 }
-int qvr_get_pupil_dimension(QVRFILE*, FSAMPLE*, int, UINT32*) { return -1; }
-int qvr_get_cr_dimension(QVRFILE*, FSAMPLE*, UINT32*) { return -1; }
-int qvr_get_window_position(QVRFILE*, FSAMPLE*, UINT32*) { return -1; }
-int qvr_get_pupil_cr(QVRFILE*, FSAMPLE*, int, float*) { return -1; }
-int qvr_compute_physical_setup(float, float, float, float, float, float, float,
-                               float, float, float) {
-  return -1;
+UINT32 qvr_get_uncorrected_cr_area(QVRFILE* ef, FSAMPLE* sam, int eye) {
+  return uncorrectedCrArea(fileOf(ef), sam, eye);
 }
-int qvr_calculate_ppd(float, float, FSAMPLE*, int, double*, double*) {
-  return -1;
+int qvr_get_uncorrected_raw_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
+  return uncorrectedRawCr(fileOf(ef), sam, eye, rv);
+}
+UINT32 qvr_get_uncorrected_cr2_area(QVRFILE*, FSAMPLE* sam, int eye) {
+  return uncorrectedCr2Area(sam, eye);
+}
+int qvr_get_uncorrected_raw_cr2(QVRFILE*, FSAMPLE* sam, int eye, float* rv) {
+  return uncorrectedRawCr2(sam, eye, rv);
+}
+int qvr_get_pupil_dimension(QVRFILE* ef, FSAMPLE* sam, int eye, UINT32* rv) {
+  return samplePupilDimension(fileOf(ef), sam, eye, rv);
+}
+int qvr_get_cr_dimension(QVRFILE*, FSAMPLE* sam, UINT32* rv) {
+  return sampleCrDimension(sam, rv);
+}
+int qvr_get_window_position(QVRFILE* ef, FSAMPLE* sam, UINT32* rv) {
+  return sampleWindowPosition(fileOf(ef), sam, rv);
+}
+int qvr_get_pupil_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
+  return samplePupilMinusCr(fileOf(ef), sam, eye, rv);
+}
+int qvr_compute_physical_setup(float simulation_screen_distance,
+                               float simulation_screen_distance_bot,
+                               float screen_phys_l, float screen_phys_t,
+                               float screen_phys_r, float screen_phys_b,
+                               float screen_pixel_l, float screen_pixel_t,
+                               float screen_pixel_r, float screen_pixel_b) {
+  return computePhysicalSetup(
+      simulation_screen_distance, simulation_screen_distance_bot,
+      screen_phys_l, screen_phys_t, screen_phys_r, screen_phys_b,
+      screen_pixel_l, screen_pixel_t, screen_pixel_r, screen_pixel_b);
+}
+int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
+                      double* rx, double* ry) {
+  return calculatePpd(hpixel, vpixel, f, eye, rx, ry);
 }
 
 }  // extern "C"

@@ -224,6 +224,55 @@ FSAMPLE blank_sample(std::uint32_t time, std::uint16_t content);
 // derives them back from a HeadWords extension block.
 void encode_head_data(FSAMPLE& s);
 
+// ---- Camera values ---------------------------------------------------------------
+//
+// A sample can carry the camera's own measurements of an eye in one of two
+// forms, told apart by the sign of the eye's pupil size:
+//   - window form (pa >= 0): hdata[0..1] pupil and hdata[2..3] CR centre as
+//     offsets from the camera window's centre in 1/250 pixel, hdata[4..5]
+//     pupil and CR area, hdata[6] pupil and hdata[7] CR width (low byte) and
+//     height (high byte, signed); the window's place on the sensor in
+//     `input`, x in units of 4 pixels (bits 0-8), y in units of 8 (9-15);
+//   - packed form (pa < 0): every value a 16-bit field stored less 32700:
+//     pa the pupil area, px/py the pupil and hx/hy the CR centre in 1/16
+//     pixel, gx the word G and gy the word H (both as gaze words: divided by
+//     the gaze prescaler), rx (left eye) or ry (right eye) the CR area as a
+//     gaze word without offset.  G holds the pupil's 1/256 pixel remainders
+//     (x in bits 4-7, y in 0-3) and its height (8-15); H the CR's remainders
+//     and the pupil width.  Head data of type 196 (or 200, which has room
+//     for both eyes) adds a second CR: whole pixels in hdata[0] and [1], the
+//     x remainder in 1/256 pixel as the signed high byte of hdata[2], the y
+//     remainder as its low byte, the area in hdata[3] (right eye of type
+//     200: hdata[4..7]).
+
+// The camera's measurements of one eye.  Centres in camera pixels;
+// the packed form keeps them to 1/256 pixel.
+struct CameraEye {
+  double pupil_x = 0, pupil_y = 0;
+  int pupil_area = 0;  // 0: no pupil
+  double cr_x = 0, cr_y = 0;
+  int cr_area = 0;     // 0: no CR
+  int pupil_width = 0, pupil_height = 0;
+  int cr_width = 0, cr_height = 0;  // window form only
+};
+
+// Folds `c` into the packed form of eye `eye` of `s`, for a block whose
+// gaze prescaler is `gaze_prescale` (0 or less: no division).  The sample
+// must carry the pupil position, HREF, gaze, resolution and pupil size
+// groups for the values to be written.
+void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c, float gaze_prescale);
+
+// Puts `c` in the window form for a camera window `width` x `height`
+// placed at (x4 * 4, y8 * 8) on the sensor: hdata (htype 0x08, eight words),
+// input and pa = the pupil area.  The sample must carry the head data and
+// input groups.
+void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width, int height,
+                       int x4, int y8);
+
+// Adds a second CR of eye `eye` at (x, y) with area `area` to a packed
+// sample, with head data of type `htype` (196 or 200).
+void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y, int area);
+
 // ---- Events -------------------------------------------------------------------
 
 // An event with every float MISSING_VALUE, no message, the given type, eye

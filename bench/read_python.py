@@ -1,0 +1,85 @@
+"""Timings of the Python package for scripts/benchmark.sh (not a test).
+
+    read_python.py read <recording.qvr>
+        qvr.read with samples and events: the call's wall and processor
+        seconds, the frames' size and the process's peak memory above what it
+        held before the call (interpreter, numpy, pandas).
+    read_python.py asc <file.asc>
+        the text route's second half: reading qvr2asc's .asc into pandas
+        (samples with read_csv, event lines likewise), the way an analysis
+        without the package does it.
+
+Prints "key value" lines.
+"""
+
+import io
+import resource
+import sys
+import time
+
+import pandas as pd
+
+
+def peak_rss_bytes():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+
+
+def current_rss_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * resource.getpagesize()
+
+
+def timed(function):
+    wall, cpu = time.perf_counter(), time.process_time()
+    result = function()
+    return result, time.perf_counter() - wall, time.process_time() - cpu
+
+
+def frames_bytes(frames):
+    return sum(int(f.memory_usage(index=True, deep=True).sum()) for f in frames)
+
+
+def bench_read(path):
+    import qvr
+
+    before = current_rss_bytes()
+    recording, wall, cpu = timed(lambda: qvr.read(path))
+    frames = [recording.samples, recording.fixations, recording.saccades, recording.blinks,
+              recording.messages, recording.buttons, recording.inputs, recording.blocks]
+    events = sum(len(f) for f in frames[1:7])
+    print("seconds", f"{wall:.3f}")
+    print("cpu_seconds", f"{cpu:.3f}")
+    print("samples", len(recording.samples))
+    print("events", events)
+    print("frames_bytes", frames_bytes(frames))
+    print("peak_above_start_bytes", peak_rss_bytes() - before)
+
+
+def bench_asc(path):
+    def parse():
+        samples, events = [], {"EFIX": [], "ESACC": [], "EBLINK": [], "MSG": []}
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                if line[:1].isdigit():
+                    samples.append(line)
+                else:
+                    kind = line.split(None, 1)[0] if line.strip() else ""
+                    if kind in events:
+                        events[kind].append(line)
+        frames = [pd.read_csv(io.StringIO("".join(samples)), sep="\t", header=None,
+                              na_values=["   ."], usecols=range(7))]
+        for kind, lines in events.items():
+            if kind != "MSG" and lines:
+                frames.append(pd.read_csv(io.StringIO("".join(lines)), sep="\t", header=None,
+                                          na_values=["   ."]))
+        frames.append(pd.DataFrame([l[4:].split(" ", 1) for l in events["MSG"]]))
+        return frames
+
+    frames, wall, cpu = timed(parse)
+    print("seconds", f"{wall:.3f}")
+    print("cpu_seconds", f"{cpu:.3f}")
+    print("samples", len(frames[0]))
+
+
+if __name__ == "__main__":
+    {"read": bench_read, "asc": bench_asc}[sys.argv[1]](sys.argv[2])

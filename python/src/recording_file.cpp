@@ -1,0 +1,82 @@
+#include "recording_file.h"
+
+#include <vector>
+
+#include "qvr_velocity_use.h"
+
+namespace qvrpy {
+
+namespace {
+
+std::string* log_sink = nullptr;
+
+void collect_log_line(char* line) {
+  if (log_sink != nullptr && line != nullptr) log_sink->append(line);
+}
+
+// The library's reason for a failed opening: its last log line, without
+// the line end.
+std::string failure_message(const std::string& log, const std::string& path) {
+  std::string text = log;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  std::size_t line_start = text.find_last_of('\n');
+  if (line_start != std::string::npos) text.erase(0, line_start + 1);
+  if (text.empty()) text = "cannot open " + path;
+  return text;
+}
+
+// The velocity pairs a read shows: those of the block's position kind,
+// normal speed, and none without velocities; the library skips the rest.
+int velocity_use(const ReadOptions& options) {
+  if (!options.samples || !options.velocity) return 0;
+  return QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;
+}
+
+}  // namespace
+
+LogCapture::LogCapture(std::string& lines) {
+  log_sink = &lines;
+  qvr_set_log_function(collect_log_line);
+}
+
+LogCapture::~LogCapture() {
+  qvr_set_log_function(nullptr);
+  log_sink = nullptr;
+}
+
+RecordingFile::RecordingFile(const std::string& path, const ReadOptions& options,
+                             std::string& log) {
+  // The same library options the converter opens with: repairs on unless
+  // turned off, failsafe scan on request, events always indexed (the
+  // repairs of samples inside blinks need them), the message log merged on
+  // request, samples indexed only when shown.
+  CONFIG config{};
+  config.default_rx = MISSING_VALUE;
+  config.default_ry = MISSING_VALUE;
+  int consistency = (options.repair ? 2 : 0) + (options.failsafe ? 4 : 0);
+  int load_events = options.message_log ? 3 : 1;
+  int load_samples = options.samples ? 1 : 0;
+  int status = 0;
+  std::string open_log;
+  {
+    LogCapture capture(open_log);
+    handle_ = qvr_open_file_ex(path.c_str(), consistency, load_events, load_samples, &config,
+                               &status);
+  }
+  log += open_log;
+  if (handle_ == nullptr) throw OpenError(failure_message(open_log, path));
+  qvr_set_velocity_use(handle_, velocity_use(options));
+}
+
+RecordingFile::~RecordingFile() { qvr_close_file(handle_); }
+
+std::string RecordingFile::preamble() const {
+  int length = qvr_get_preamble_text_length(handle_);
+  if (length <= 0) return {};
+  std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
+  qvr_get_preamble_text(handle_, text.data(), length + 1);
+  return std::string(text.data());
+}
+
+}  // namespace qvrpy

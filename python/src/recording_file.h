@@ -1,0 +1,50 @@
+// An open recording: the library handle, opened with the converter's
+// library options for a read, and closed when the object goes.
+#ifndef QVR_PYTHON_RECORDING_FILE_H
+#define QVR_PYTHON_RECORDING_FILE_H
+
+#include <stdexcept>
+#include <string>
+
+#include "qvr.h"
+#include "read_options.h"
+
+namespace qvrpy {
+
+// Opening failed; the message is the library's.
+class OpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// While it lives, the library's log lines are collected in `lines` instead
+// of going to standard output, where they would interleave with a user's
+// own output.  The log sink is process-wide, as the library is; one capture
+// at a time.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string& lines);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+};
+
+class RecordingFile {
+ public:
+  // Throws OpenError with the library's message when the file cannot be
+  // opened as a recording.  Log lines of the opening go to `log`.
+  RecordingFile(const std::string& path, const ReadOptions& options, std::string& log);
+  ~RecordingFile();
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  QVRFILE* handle() const { return handle_; }
+  std::string preamble() const;
+
+ private:
+  QVRFILE* handle_ = nullptr;
+};
+
+}  // namespace qvrpy
+
+#endif

@@ -1,0 +1,187 @@
+#include "recording_walk.h"
+
+#include "event_rows.h"
+#include "sample_rows.h"
+
+namespace qvrpy {
+
+namespace {
+
+// `numerator` divided by a block's rate, truncated; 0 for a rate that gives
+// no usable quotient.
+int per_rate(float numerator, float sample_rate) {
+  float q = numerator / sample_rate;
+  return q >= 0.0f && q < 2147483648.0f ? static_cast<int>(q) : 0;
+}
+
+bool is_event_code(int type) {
+  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) || type == ITEM_MESSAGE ||
+         type == ITEM_BUTTON || type == ITEM_INPUT;
+}
+
+bool is_block_event(int type) { return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END; }
+
+// The position kind a block's samples show: the preferred one when the
+// block declares it (or declares none), else the first available in the
+// order of preference of the converter.
+int choose_sample_kind(int preferred, UINT16 sflags) {
+  bool gaze = (sflags & SAMPLE_GAZEXY) != 0;
+  bool href = (sflags & SAMPLE_HREFXY) != 0;
+  bool raw = (sflags & SAMPLE_PUPILXY) != 0;
+  if (!gaze && !href && !raw) return preferred;
+  if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
+  if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
+  return gaze ? kGaze : href ? kHref : kRawPupil;
+}
+
+void add_block_row(BlockTable& t, const RECORDINGS& r, double start, int sample_kind) {
+  t.start.push_back(start);
+  t.end.push_back(kNaN);
+  t.eye.push_back(static_cast<std::int8_t>(r.eye));
+  t.rate.push_back(r.sample_rate);
+  t.samples.push_back(block_has_samples(r) ? 1 : 0);
+  t.events.push_back(block_has_events(r) ? 1 : 0);
+  t.sample_kind.push_back(static_cast<std::int16_t>(sample_kind));
+  t.event_kind.push_back(block_has_events(r) ? r.pos_type : 0);
+  t.pupil.push_back(r.pupil_type != 0 ? 1 : 0);
+  t.tracking.push_back(r.recording_mode != 0 ? 1 : 0);
+  t.filter.push_back(r.filter_type);
+  t.res_x.push_back(kNaN);
+  t.res_y.push_back(kNaN);
+}
+
+}  // namespace
+
+RecordingWalk::RecordingWalk(QVRFILE* handle, const ReadOptions& options)
+    : handle_(handle), options_(options) {
+  qvr_get_trial_count(handle_);
+}
+
+bool RecordingWalk::read(FrameTables& tables, bool one_block) {
+  if (finished_ && !pending_start_) return false;
+  if (!one_block) reserve_samples(tables.samples);
+  open_block_row_ = -1;
+  bool any = false;
+  bool block_met = false;
+  if (pending_start_) {
+    pending_start_ = false;
+    block_start(tables.blocks, pending_);
+    any = block_met = true;
+  }
+  while (!finished_) {
+    int type = qvr_get_next_data(handle_);
+    if (type == ITEM_NONE) {
+      finished_ = true;
+      break;
+    }
+    ALLF_DATA* item = qvr_get_float_data(handle_);
+    if (item == nullptr) continue;  // unreadable: the converter skips it too
+    if (type == ITEM_RECORDING && item->rec.state != 0) {
+      if (one_block && block_met) {
+        pending_ = item->rec;
+        pending_start_ = true;
+        return true;
+      }
+      block_met = true;
+    }
+    dispatch(tables, type, *item);
+    any = true;
+  }
+  return any;
+}
+
+TrialTable RecordingWalk::trials() {
+  TrialTable t;
+  int count = qvr_get_trial_count(handle_);
+  for (int i = 0; i < count; ++i) {
+    TRIAL trial{};
+    if (qvr_jump_to_trial(handle_, i) != 0 || qvr_get_trial_header(handle_, &trial) != 0) continue;
+    t.start.push_back(trial.starttime);
+    t.end.push_back(trial.endtime);
+  }
+  return t;
+}
+
+void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item) {
+  if (is_event_code(type)) {
+    add_event(tables, item.fe, block_interval(), state_, options_);
+  } else if (is_block_event(type)) {
+    add_event(tables, item.fe, 0, state_, options_);
+  } else if (type == ITEM_RECORDING) {
+    state_.raw_sample_mode = -1;
+    state_.in_block = false;
+    if (item.rec.state != 0)
+      block_start(tables.blocks, item.rec);
+    else
+      block_end(tables.blocks, item.rec);
+  } else if (type == ITEM_SAMPLE) {
+    // Samples outside a recording block have no line.
+    if (state_.in_block && options_.samples) add_sample(tables.samples, item.fs, state_, options_);
+  }
+}
+
+void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
+  state_.raw_sample_mode = -1;
+  state_.block = r;
+  state_.in_block = true;
+  if (options_.events && block_has_events(r)) state_.event_kind = r.pos_type;
+  int shown_kind = 0;
+  if (options_.samples && block_has_samples(r)) {
+    state_.sample_kind = choose_sample_kind(options_.sample_kind, r.sflags);
+    shown_kind = state_.sample_kind;
+  }
+  open_block_row_ = static_cast<long>(blocks.start.size());
+  add_block_row(blocks, r, r.time, shown_kind);
+}
+
+// The END line's resolution: the mean of what was collected since the last
+// END line written.  Without events no END line is written and the sums run
+// on into the next block.
+void RecordingWalk::block_end(BlockTable& blocks, const RECORDINGS& r) {
+  if (open_block_row_ < 0) {
+    open_block_row_ = static_cast<long>(blocks.start.size());
+    add_block_row(blocks, r, kNaN, 0);
+  }
+  auto row = static_cast<std::size_t>(open_block_row_);
+  open_block_row_ = -1;
+  blocks.end[row] = r.time;
+  if (!options_.events) return;
+  ResolutionSums& sums = state_.resolution;
+  if (sums.count != 0) {
+    blocks.res_x[row] = sums.x / sums.count;
+    blocks.res_y[row] = sums.y / sums.count;
+    sums = ResolutionSums{};
+  }
+}
+
+unsigned RecordingWalk::block_interval() const {
+  return state_.in_block ? static_cast<unsigned>(per_rate(1000.0f, state_.block.sample_rate)) : 0;
+}
+
+// A whole read reserves room for as many samples as the recording has
+// items: one allocation per column instead of a doubling series (whose
+// copies would double the peak memory), and the pages beyond the last
+// sample are never touched, so they cost no memory.
+void RecordingWalk::reserve_samples(SampleTable& t) const {
+  if (!options_.samples) return;
+  int count = qvr_get_element_count(handle_);
+  if (count <= 0) return;
+  auto n = static_cast<std::size_t>(count);
+  t.time.reserve(n);
+  for (int e = 0; e < 2; ++e) {
+    if (!(e == 0 ? options_.left : options_.right)) continue;
+    t.x[e].reserve(n);
+    t.y[e].reserve(n);
+    t.pupil[e].reserve(n);
+    if (options_.velocity) {
+      t.vx[e].reserve(n);
+      t.vy[e].reserve(n);
+    }
+  }
+  if (options_.resolution) {
+    t.res_x.reserve(n);
+    t.res_y.reserve(n);
+  }
+}
+
+}  // namespace qvrpy

@@ -1,0 +1,171 @@
+#include "sample_rows.h"
+
+#include <cmath>
+
+namespace qvrpy {
+
+namespace {
+
+// Pupil sizes below this mark an eye the tracker did not really see: its
+// position is not trusted, and the converter shows it missing.
+constexpr float kMinPupil = 15.0f;
+
+// HREF plane distance squared and degrees per radian of the HREF resolution.
+constexpr double kHrefPlane2 = 225000000.0;
+constexpr double kDegreesPerRadian = 57.2958;
+
+constexpr float kMissing = MISSING_VALUE;
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+bool pupil_too_small(const FSAMPLE& s, int eye) {
+  return (s.flags & SAMPLE_PUPILSIZE) != 0 && s.pa[eye] < kMinPupil;
+}
+
+struct EyeValues {
+  float x = kMissing, y = kMissing, pupil = 0;
+};
+
+// Position and pupil of one present eye in the block's kind.  The pupil
+// column shows the size only where the position is known, 0 elsewhere.
+EyeValues eye_values(const FSAMPLE& s, int eye, int kind) {
+  EyeValues v;
+  if ((s.flags & SAMPLE_PUPILSIZE) != 0) {
+    v.pupil = s.pa[eye];
+    if (v.pupil < kMinPupil) return v;
+  }
+  if (kind == kGaze && (s.flags & SAMPLE_GAZEXY) != 0) {
+    v.x = s.gx[eye];
+    v.y = s.gy[eye];
+  } else if (kind == kHref && (s.flags & SAMPLE_HREFXY) != 0) {
+    v.x = s.hx[eye];
+    v.y = s.hy[eye];
+  } else if (kind == kRawPupil && (s.flags & SAMPLE_PUPILXY) != 0) {
+    v.x = s.px[eye];
+    v.y = s.py[eye];
+  }
+  if (v.x == kMissing || v.y == kMissing) v.pupil = 0;
+  return v;
+}
+
+// The resolution at the mean HREF position of the eyes that pass the pupil
+// check; the sample's own values when there is none.
+void href_resolution(const FSAMPLE& s, float& rx, float& ry) {
+  if ((s.flags & SAMPLE_HREFXY) == 0) return;
+  float sum_x = 0, sum_y = 0;
+  int count_x = 0, count_y = 0;
+  for (int e = 0; e < 2; ++e) {
+    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 || pupil_too_small(s, e)) continue;
+    if (s.hx[e] != kMissing) sum_x += s.hx[e], ++count_x;
+    if (s.hy[e] != kMissing) sum_y += s.hy[e], ++count_y;
+  }
+  if (count_x == 0 || count_y == 0) return;
+  float mx = sum_x / static_cast<float>(count_x);
+  float my = sum_y / static_cast<float>(count_y);
+  float x2 = mx * mx, y2 = my * my;
+  double sum = static_cast<double>(x2) + y2 + kHrefPlane2;
+  rx = static_cast<float>(sum / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
+  ry = static_cast<float>(sum / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
+}
+
+// The sample's resolution as its line uses it, by the block's kind.
+void sample_resolution(const FSAMPLE& s, int kind, float& rx, float& ry) {
+  rx = s.rx;
+  ry = s.ry;
+  if (kind == kHref) {
+    href_resolution(s, rx, ry);
+  } else if (kind == kGaze) {
+    if ((s.flags & SAMPLE_GAZERES) == 0) rx = ry = kMissing;
+  } else if (kind == kRawPupil) {
+    rx = ry = kMissing;
+  }
+}
+
+void velocity_of(const FSAMPLE& s, int eye, int kind, float& vx, float& vy) {
+  if (kind == kHref) {
+    vx = s.hxvel[eye], vy = s.hyvel[eye];
+  } else if (kind == kRawPupil) {
+    vx = s.rxvel[eye], vy = s.ryvel[eye];
+  } else {
+    vx = s.gxvel[eye], vy = s.gyvel[eye];
+  }
+}
+
+// A sample whose pupil value is negative carries raw camera values in its
+// fields; the converter gives such a sample a line with its time only.
+bool is_raw(const FSAMPLE& s, const bool present[2]) {
+  return (present[0] && s.pa[0] < 0) || (present[1] && s.pa[1] < 0);
+}
+
+void add_time(SampleTable& t, const FSAMPLE& s) {
+  t.time.push_back(static_cast<double>(s.time) + ((s.flags & SAMPLE_HALF_MS) != 0 ? 0.5 : 0.0));
+}
+
+void add_missing_row(SampleTable& t, const ReadOptions& options) {
+  for (int e = 0; e < 2; ++e) {
+    if (!(e == 0 ? options.left : options.right)) continue;
+    t.x[e].push_back(kNaNf);
+    t.y[e].push_back(kNaNf);
+    t.pupil[e].push_back(kNaNf);
+    if (options.velocity) {
+      t.vx[e].push_back(kNaNf);
+      t.vy[e].push_back(kNaNf);
+    }
+  }
+  if (options.resolution) {
+    t.res_x.push_back(kNaNf);
+    t.res_y.push_back(kNaNf);
+  }
+}
+
+}  // namespace
+
+void add_sample(SampleTable& t, const FSAMPLE& s, ReadState& state, const ReadOptions& options) {
+  const RECORDINGS& block = state.block;
+  const bool present[2] = {block_has_left(block) && (s.flags & SAMPLE_LEFT) != 0,
+                           block_has_right(block) && (s.flags & SAMPLE_RIGHT) != 0};
+  add_time(t, s);
+  // The raw layout is decided by the first sample of a block.
+  if (state.raw_sample_mode != 0 && is_raw(s, present)) {
+    state.raw_sample_mode = 1;
+    add_missing_row(t, options);
+    return;
+  }
+  if (state.raw_sample_mode == -1) state.raw_sample_mode = 0;
+
+  const int kind = state.sample_kind;
+  float rx, ry;
+  sample_resolution(s, kind, rx, ry);
+  state.resolution.add(rx, ry);
+
+  for (int e = 0; e < 2; ++e) {
+    if (!(e == 0 ? options.left : options.right)) continue;
+    if (!present[e]) {
+      t.x[e].push_back(kNaNf);
+      t.y[e].push_back(kNaNf);
+      t.pupil[e].push_back(kNaNf);
+      if (options.velocity) {
+        t.vx[e].push_back(kNaNf);
+        t.vy[e].push_back(kNaNf);
+      }
+      continue;
+    }
+    EyeValues v = eye_values(s, e, kind);
+    t.x[e].push_back(column_value(v.x));
+    t.y[e].push_back(column_value(v.y));
+    t.pupil[e].push_back(column_value(v.pupil));
+    if (options.velocity) {
+      // Missing where the position is.
+      float vx, vy;
+      velocity_of(s, e, kind, vx, vy);
+      t.vx[e].push_back(v.x != kMissing ? column_value(vx) : kNaNf);
+      t.vy[e].push_back(v.y != kMissing ? column_value(vy) : kNaNf);
+    }
+  }
+  if (options.resolution) {
+    bool own = usable_resolution(rx) && usable_resolution(ry);
+    t.res_x.push_back(own ? rx : kNaNf);
+    t.res_y.push_back(own ? ry : kNaNf);
+  }
+}
+
+}  // namespace qvrpy

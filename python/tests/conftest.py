@@ -1,0 +1,57 @@
+"""Fixture recordings, written by the project's own writers, and the
+converter that the package is held against.  CTest passes the paths of the
+built programs in QVR2ASC, QVRDEMO and QVRFIXTURE."""
+
+import os
+import subprocess
+
+import pytest
+
+
+def _tool(name):
+    path = os.environ.get(name)
+    if not path or not os.path.exists(path):
+        pytest.fail(f"{name} does not name a built program (run the tests through CTest)")
+    return path
+
+
+@pytest.fixture(scope="session")
+def recordings(tmp_path_factory):
+    """Paths of the fixture recordings by name."""
+    folder = tmp_path_factory.mktemp("recordings")
+    fixture, demo = _tool("QVRFIXTURE"), _tool("QVRDEMO")
+    commands = {
+        "blocks": [fixture, "blocks"],
+        "blocks_z": [fixture, "blocks", None, "-z"],
+        "truncated": [fixture, "truncated"],
+        "demo": [demo],
+        "demo_z": [demo, None, "-z"],
+    }
+    paths = {}
+    for name, command in commands.items():
+        path = str(folder / f"{name}.qvr")
+        if None in command:
+            command = [path if part is None else part for part in command]
+        else:
+            command = command + [path]
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        paths[name] = path
+    return paths
+
+
+@pytest.fixture(scope="session")
+def convert(tmp_path_factory):
+    """convert(recording, options) -> the .asc text qvr2asc writes."""
+    qvr2asc = _tool("QVR2ASC")
+    folder = tmp_path_factory.mktemp("asc")
+    count = [0]
+
+    def run(recording, options):
+        count[0] += 1
+        out = str(folder / f"out{count[0]}.asc")
+        subprocess.run([qvr2asc, "-y", "-q", *options, recording, out], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(out, encoding="latin-1") as f:
+            return f.read()
+
+    return run

@@ -1,0 +1,77 @@
+"""Failures are exceptions with the library's message; the file is closed
+on every path."""
+
+import os
+
+import pytest
+
+import qvr
+
+
+def test_failures_carry_the_library_message(recordings, tmp_path):
+    text = tmp_path / "notes.qvr"
+    text.write_text("not a recording\n")
+    cases = [
+        (str(tmp_path / "absent.qvr"), "File Could not be opened!"),
+        (str(text), "Bad magic.  Corrupt qvr file."),
+        (recordings["truncated"], "End of file Exception"),
+    ]
+    for path, message in cases:
+        with pytest.raises(qvr.QvrError) as caught:
+            qvr.read(path)
+        assert caught.value.message == message and caught.value.path == path
+        with pytest.raises(qvr.QvrError):
+            next(qvr.iter_blocks(path))
+
+
+def test_failsafe_reads_what_is_left(recordings):
+    cut = qvr.read(recordings["truncated"], failsafe=True)
+    whole = qvr.read(recordings["blocks"])
+    assert 0 < len(cut.samples) < len(whole.samples)
+
+
+def test_bad_options_are_refused(recordings):
+    with pytest.raises(ValueError):
+        qvr.read(recordings["blocks"], eye="both")
+    with pytest.raises(ValueError):
+        qvr.read(recordings["blocks"], sample_kind="raw")
+
+
+def open_count(path):
+    """How many descriptors of this process have `path` open."""
+    target = os.path.realpath(path)
+    count = 0
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            count += os.readlink(f"/proc/self/fd/{fd}") == target
+        except OSError:
+            pass
+    return count
+
+
+def test_the_file_is_closed_on_every_path(recordings):
+    path = recordings["blocks"]
+    with qvr.open(path) as reader:
+        assert open_count(path) == 1
+    assert reader.closed and open_count(path) == 0
+    with pytest.raises(ValueError):
+        reader.read()
+
+    with pytest.raises(RuntimeError):
+        with qvr.open(path) as reader:
+            raise RuntimeError("the user's own failure")
+    assert open_count(path) == 0
+
+    qvr.read(path)
+    assert open_count(path) == 0
+
+    # An iteration given up half-way closes its file when it is closed.
+    blocks = qvr.iter_blocks(path)
+    next(blocks)
+    assert open_count(path) == 1
+    blocks.close()
+    assert open_count(path) == 0
+
+    with pytest.raises(qvr.QvrError):
+        qvr.read(recordings["truncated"])
+    assert open_count(recordings["truncated"]) == 0

@@ -1,0 +1,191 @@
+// qvrfixture: writes the small recordings the Python package is tested on.
+//
+//   qvrfixture blocks out.qvr [-z]     four blocks of different kinds
+//   qvrfixture truncated out.qvr       the same, cut off in its last block
+//
+// "blocks" holds what a reader must tell apart: messages before the first
+// block (a calibration geometry message among them, which the converter
+// leaves out by default), a binocular gaze block at 1000 Hz with missing
+// gaze, pupils too small to trust, a blink, buttons and an input change; a
+// left-eye HREF block at 500 Hz; a right-eye raw pupil block at 250 Hz; and
+// a binocular block at 2000 Hz whose second samples fall on half
+// milliseconds.  The output is the same on every run.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qvr_writer.h"
+#include "synthetic_gaze.h"
+
+namespace {
+
+using namespace synth;
+
+constexpr std::uint32_t kStart = 100000;
+
+void gaze_block(qvrw::QvrWriter& w, Random& rng, std::uint32_t t) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  w.start_block(block);
+  w.message(t + 1, "TRIAL_START gaze block");
+  const std::vector<Segment> plan = {
+      {Kind::Fixation, t + 2, t + 101, 500, 400, 500, 400},
+      {Kind::Saccade, t + 102, t + 131, 500, 400, 900, 300},
+      {Kind::Fixation, t + 132, t + 191, 900, 300, 900, 300},
+      {Kind::Blink, t + 192, t + 231, 900, 300, 900, 300},
+      {Kind::Fixation, t + 232, t + 300, 900, 300, 900, 300},
+  };
+  for (const Segment& s : plan) {
+    write_events(w, s, true);
+    for (std::uint32_t u = s.start; u <= s.end; ++u) {
+      FSAMPLE smp = sample_at(s, u, rng);
+      smp.rx = static_cast<float>(kResolution);
+      smp.ry = static_cast<float>(kResolution - 0.8);
+      if (u % 37 == 0) smp.gx[0] = MISSING_VALUE;  // a lost left gaze
+      if (u % 53 == 0) smp.pa[1] = 10.0f;          // a pupil too small to trust
+      if (u % 71 == 0) smp.rx = MISSING_VALUE;     // no resolution
+      smp.errors = 0;
+      smp.input = 0;
+      smp.buttons = 0;
+      w.sample(smp);
+      if (u == t + 150) w.button(u, 0x0101);  // button 1 pressed
+      if (u == t + 170) w.button(u, 0x0300);  // released, button 2 changed too
+      if (u == t + 180) w.input(u, 5);
+    }
+    write_events(w, s, false);
+  }
+  w.message(t + 300, "TRIAL_END gaze block");
+  w.end_block(t + 301);
+}
+
+// A left-eye block of HREF positions whose events carry HREF positions.
+void href_block(qvrw::QvrWriter& w, std::uint32_t t) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  block.sample_rate = 500.0f;
+  block.eye = 1;
+  block.pos_type = 128;
+  block.sample_content = qvrw::kSampleLeft | qvrw::kSampleHrefXY | qvrw::kSamplePupilSize |
+                         qvrw::kSampleStatus;
+  block.pupil_prescale = 2;  // diameter
+  w.start_block(block);
+  for (std::uint32_t u = t + 2; u <= t + 200; u += 2) {
+    FSAMPLE smp = qvrw::blank_sample(u, block.sample_content);
+    float phase = static_cast<float>(u - t);
+    smp.hx[0] = -1200.0f + 13.0f * phase;
+    smp.hy[0] = 800.0f - 7.0f * phase;
+    smp.pa[0] = u % 30 == 0 ? 12.0f : 700.0f + phase;
+    smp.errors = 0;
+    w.sample(smp);
+  }
+  FEVENT fix = qvrw::blank_event(ITEM_FIXATION_END, 0, t + 2, t + 99);
+  fix.hstx = -1180, fix.hsty = 790, fix.henx = -100, fix.heny = 120;
+  fix.havx = -640, fix.havy = 455, fix.sta = 702, fix.ena = 790, fix.ava = 745;
+  w.event(fix, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
+                qvrw::kAvgHref, qvrw::kStartPupil, qvrw::kEndPupil, qvrw::kAvgPupil});
+  FEVENT sacc = qvrw::blank_event(ITEM_SACCADE_END, 0, t + 100, t + 139);
+  sacc.hstx = -100, sacc.hsty = 120, sacc.henx = 600, sacc.heny = -170;
+  sacc.svel = 30, sacc.evel = 25, sacc.avel = 140, sacc.pvel = 310;
+  w.event(sacc, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
+                 qvrw::kStartVel, qvrw::kEndVel, qvrw::kAvgVel, qvrw::kPeakVel});
+  w.end_block(t + 201);
+}
+
+// A right-eye block of raw pupil positions; its saccade has velocities but
+// no resolution.
+void raw_pupil_block(qvrw::QvrWriter& w, std::uint32_t t) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  block.sample_rate = 250.0f;
+  block.eye = 2;
+  block.pos_type = 64;
+  block.sample_content = qvrw::kSampleRight | qvrw::kSamplePupilXY | qvrw::kSamplePupilSize;
+  block.crmode = 0;
+  block.file_filter = 1;
+  w.start_block(block);
+  for (std::uint32_t u = t + 4; u <= t + 200; u += 4) {
+    FSAMPLE smp = qvrw::blank_sample(u, block.sample_content);
+    smp.px[1] = 3000.0f + static_cast<float>(u - t);
+    smp.py[1] = u % 48 == 0 ? MISSING_VALUE : -2000.0f + static_cast<float>(u - t);
+    smp.pa[1] = 900.0f;
+    w.sample(smp);
+  }
+  FEVENT sacc = qvrw::blank_event(ITEM_SACCADE_END, 1, t + 40, t + 71);
+  sacc.hstx = sacc.gstx = 3040, sacc.hsty = sacc.gsty = -1960;
+  sacc.henx = sacc.genx = 3071, sacc.heny = sacc.geny = -1929;
+  sacc.avel = 90, sacc.pvel = 200;
+  w.event(sacc, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartRaw, qvrw::kEndRaw,
+                 qvrw::kAvgVel, qvrw::kPeakVel});
+  FEVENT blink = qvrw::blank_event(ITEM_BLINK_END, 1, t + 100, t + 139);
+  w.event(blink);
+  w.end_block(t + 201);
+}
+
+// Two samples with the same stored time: the reader places the second half
+// a millisecond later.
+void fast_block(qvrw::QvrWriter& w, Random& rng, std::uint32_t t) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  block.sample_rate = 2000.0f;
+  w.start_block(block);
+  Segment still{Kind::Fixation, t + 1, t + 20, 300, 200, 300, 200};
+  for (std::uint32_t u = still.start; u <= still.end; ++u) {
+    for (int half = 0; half < 2; ++half) {
+      FSAMPLE smp = sample_at(still, u, rng);
+      smp.rx = smp.ry = static_cast<float>(kResolution);
+      smp.errors = smp.input = smp.buttons = 0;
+      w.sample(smp);
+    }
+  }
+  write_events(w, still, true);
+  write_events(w, still, false);
+  w.end_block(t + 21);
+}
+
+qvrw::QvrWriter blocks_recording(bool compressed) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261215u);
+  std::uint32_t t = kStart;
+  w.message(t, "SESSION_NOTE fixture recording for the reader package");
+  w.message(t + 1, "!GEOM 0 0 400 300 700");
+  w.message(t + 2, "!V DRAW_LINE 1 2 3 4");
+  w.message(t + 3, "  -12 !V TRIAL_VAR offset message");
+  gaze_block(w, rng, t + 10);
+  w.message(t + 500, "BETWEEN_BLOCKS");
+  href_block(w, t + 1000);
+  raw_pupil_block(w, t + 2000);
+  fast_block(w, rng, t + 3000);
+  w.end_tag();
+  return w;
+}
+
+int usage() {
+  std::printf("usage: qvrfixture blocks|truncated out.qvr [-z]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return usage();
+  const bool compressed = argc == 4 && std::strcmp(argv[3], "-z") == 0;
+  const std::string kind = argv[1];
+  qvrw::Bytes bytes;
+  if (kind == "blocks") {
+    bytes = blocks_recording(compressed).bytes();
+  } else if (kind == "truncated") {
+    qvrw::QvrWriter w = blocks_recording(compressed);
+    bytes = qvrw::truncate(w.bytes(), w.header_size() + w.item_bytes().size() * 9 / 10);
+  } else {
+    return usage();
+  }
+  if (!qvrw::write_bytes(argv[2], bytes)) {
+    std::printf("qvrfixture: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
