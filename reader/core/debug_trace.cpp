@@ -20,7 +20,7 @@
 
 #include "debug_trace.h"
 #include "qvr_exception.h"
-#include "qvr_file.h"
+#include "scanner.h"
 
 namespace {
 
@@ -51,56 +51,56 @@ int readHeaderWord(InputStream& in) {
 
 // Writes the bytes that follow the stream position as one hex line and
 // leaves the position where it was.  Fewer bytes are left near the end.
-void QVRFile::dumpDebugBytes(DebugParaT& d) {
-  const int64_t at = file->getFilePos();
-  const size_t n = file->getRawData(d.data_block, sizeof d.data_block);
+void Scanner::dumpDebugBytes(DebugParaT& d) {
+  const int64_t at = decoder->stream().getFilePos();
+  const size_t n = decoder->stream().getRawData(d.data_block, sizeof d.data_block);
   for (size_t i = 0; i < n; ++i)
     std::fprintf(debugFile.get(), "%X", d.data_block[i]);
   std::fprintf(debugFile.get(), "\n");
-  file->seek(at);
+  decoder->stream().seek(at);
 }
 
 // A read that runs off the end of the data (a cut record, or a search that
 // finds no header) ends the trace, not the opening: the line below goes to
 // the trace, the stream is put back where the trace found it, and the scan
 // goes on exactly as it would without the trace.
-void QVRFile::troubleshootScan(DebugParaT& d, int status) {
+void Scanner::troubleshootScan(DebugParaT& d, int status) {
   if (debugFile == nullptr || d.stopped) return;
-  const int64_t foundAt = file->getFilePos();
+  const int64_t foundAt = decoder->stream().getFilePos();
   try {
     traceTag(d, status);
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);  // the failed read has logged its line
     std::fprintf(debugFile.get(),
                  "No valid header found before the end of the file \n");
-    file->seek(foundAt);
+    decoder->stream().seek(foundAt);
     d.stopped = true;
   }
 }
 
-void QVRFile::traceTag(DebugParaT& d, int status) {
+void Scanner::traceTag(DebugParaT& d, int status) {
   FILE* out = debugFile.get();
   if (d.qvr_file_size < 0)
-    d.qvr_file_size = static_cast<int32_t>(file->getFileSize());
+    d.qvr_file_size = static_cast<int32_t>(decoder->stream().getFileSize());
   ++d.totalElItem;
-  d.prevPos = static_cast<int32_t>(file->getFilePos());
+  d.prevPos = static_cast<int32_t>(decoder->stream().getFilePos());
 
   if (status == 0 || status == 1) {
-    const uint8_t first = file->getByte();
+    const uint8_t first = decoder->stream().getByte();
     if (status == 1) {
       d.curElDataTime += first;  // the time increment of a sample
       ++d.totalSamples;
     } else {
       unsigned char t[4];
-      file->getData(t, 4);
+      decoder->stream().getData(t, 4);
       d.curElDataTime = static_cast<int64_t>(
           (uint32_t{t[0]} << 24) | (uint32_t{t[1]} << 16) |
           (uint32_t{t[2]} << 8) | t[3]);
       ++d.totalEvents;
     }
-    file->seek(d.prevPos);
-    d.read_size = readHeaderWord(*file);
-    file->seek(d.prevPos);
+    decoder->stream().seek(d.prevPos);
+    d.read_size = readHeaderWord(decoder->stream());
+    decoder->stream().seek(d.prevPos);
     if (!plausibleBody(status, d.read_size)) {
       std::fprintf(out, "ELData Time %d k = %d diff %d header %d \n",
                    static_cast<int>(d.curElDataTime), status,
@@ -110,7 +110,7 @@ void QVRFile::traceTag(DebugParaT& d, int status) {
     }
   } else {
     std::fprintf(out, "End of file detected %d \n", d.prevPos);
-    if (file->getFilePos() + DebugParaT::kDumpSize < d.qvr_file_size) {
+    if (decoder->stream().getFilePos() + DebugParaT::kDumpSize < d.qvr_file_size) {
       std::fprintf(out, "Trying to get more as size is %d \n",
                    d.qvr_file_size);
       d.corruption = 1;
@@ -122,31 +122,31 @@ void QVRFile::traceTag(DebugParaT& d, int status) {
     return;
   }
   std::fprintf(out, "File position corruption at %d \n",
-               static_cast<int>(file->getFilePos()));
+               static_cast<int>(decoder->stream().getFilePos()));
   dumpDebugBytes(d);
   // The search ends at a plausible header, or at the end of the data where
   // the read throws.  The second dump shows the bytes after the header word.
   for (;;) {
-    file->getByte();
-    const int64_t at = file->getFilePos();
-    const int word = readHeaderWord(*file);
+    decoder->stream().getByte();
+    const int64_t at = decoder->stream().getFilePos();
+    const int word = readHeaderWord(decoder->stream());
     if (isRecordHeader(word)) {
       std::fprintf(out, "Good position is found at %d valid header %d \n",
                    static_cast<int>(at), word);
       dumpDebugBytes(d);
-      file->seek(at);
+      decoder->stream().seek(at);
       d.corruption = 0;
       return;
     }
-    file->seek(at);
+    decoder->stream().seek(at);
   }
 }
 
-void QVRFile::closeDebugTrace(const DebugParaT& d) {
+void Scanner::closeDebugTrace(const DebugParaT& d) {
   if (debugFile == nullptr) return;
   std::fprintf(debugFile.get(),
                "Total El Items %d events %d samples %d File position %d \n",
                d.totalElItem, d.totalEvents, d.totalSamples,
-               static_cast<int>(file->getFilePos()));
+               static_cast<int>(decoder->stream().getFilePos()));
   debugFile.reset();
 }

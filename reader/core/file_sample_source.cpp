@@ -3,43 +3,44 @@
 #include <cstring>
 
 #include "qvr_exception.h"
-#include "qvr_file.h"
 
-std::size_t FileSampleSource::itemCount() const { return file.items().size(); }
+std::size_t FileSampleSource::itemCount() const { return items.size(); }
 
 QueueItem FileSampleSource::item(std::size_t index) const {
-  const QVRItem& it = file.items()[index];
+  const QVRItem& it = items[index];
   return QueueItem{it.getTimeStamp(), it.getType(), it.getFilePos() == -1};
 }
 
 void FileSampleSource::positionAt(std::size_t index) {
-  file.resetPosition(file.items()[index]);
+  decoder.positionAt(items[index].getFilePos(), items[index].getLastTag());
 }
 
 RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,
                                             UINT32 expectedTime) {
-  if (file.last_tag == 0 && file.next_combfile_item(nullptr) < 0)
+  if (decoder.nextTag() == 0 && decoder.next_combfile_item(nullptr) < 0)
     return RecordRead{RecordKind::SampleFailed};
-  if ((file.last_tag & 1) != 0) {
+  if ((decoder.nextTag() & 1) != 0) {
     Sample s;
-    if (file.read_combfile_sample_noexcept(&s, expectedTime) != 0)
+    if (decoder.read_combfile_sample_noexcept(&s, expectedTime) != 0)
       return RecordRead{RecordKind::SampleFailed};
     std::memcpy(static_cast<void*>(&out), static_cast<const FSAMPLE*>(&s),
                 sizeof(FSAMPLE));
     return RecordRead{RecordKind::Sample};
   }
-  const INT64 pos = file.getStream()->getFilePos();
-  EData ev(&file);
-  const int r = file.read_combfile_event_noexcept(&ev);
+  const INT64 pos = decoder.stream().getFilePos();
+  EData ev;
+  const int r = decoder.read_combfile_event_noexcept(&ev);
   if (r < 0) return RecordRead{RecordKind::EventFailed, r, pos};
   if (ev.type == ITEM_SAMPLES_END || ev.type == ITEM_EVENTS_END)
     return RecordRead{RecordKind::BlockEnd};
   return RecordRead{RecordKind::Event};
 }
 
-bool FileSampleSource::repairsOn() const { return file.isRepairing(); }
+bool FileSampleSource::repairsOn() const { return repairs; }
 
-int FileSampleSource::vorsanRevision() const { return file.vorsan_revision; }
+int FileSampleSource::vorsanRevision() const {
+  return decoder.getVorsanRevision();
+}
 
 void FileSampleSource::raise(const char* message) {
   throw new QVRException("%s", message);

@@ -1,14 +1,20 @@
-// The file object's side of the sample queue: the item index and the item
-// stream as the queue reads them.
+// The sample queue's view of a recording: the item index, read only, and
+// the item decoder that decodes the records behind it.
 #pragma once
 
-#include "sample_queue.h"
+#include <vector>
 
-class QVRFile;
+#include "item_decoder.h"
+#include "qvr_item.h"
+#include "sample_queue.h"
 
 class FileSampleSource final : public SampleSource {
  public:
-  explicit FileSampleSource(QVRFile& f) : file(f) {}
+  // `items` is the index the file object fills by its scan; the source
+  // reads it as it stands at each call.
+  FileSampleSource(ItemDecoder& decoder, const std::vector<QVRItem>& items,
+                   bool repairs)
+      : decoder(decoder), items(items), repairs(repairs) {}
 
   std::size_t itemCount() const override;
   QueueItem item(std::size_t index) const override;
@@ -19,5 +25,7 @@ class FileSampleSource final : public SampleSource {
   [[noreturn]] void raise(const char* message) override;
 
  private:
-  QVRFile& file;
+  ItemDecoder& decoder;
+  const std::vector<QVRItem>& items;
+  bool repairs;
 };

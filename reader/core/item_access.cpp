@@ -40,7 +40,3 @@ ALLF_DATA* QVRFile::getFloatData() {
   return getFData();
 }
 
-void QVRFile::resetPosition(const QVRItem& item) {
-  file->seek(item.getFilePos());
-  last_tag = item.getLastTag();
-}

@@ -60,29 +60,15 @@ void QVRFile::assembleLongMessage(const QVRItem& start, const char* text) {
 
   // The pieces overwrote the string buffer: decode the start again and give
   // it the joined text.
-  EData ev(this);
+  EData ev;
   decodeEventAt(start, &ev);
-  ev.process_event(this);
-  deliverMessageText(a);
-  ev.message = reinterpret_cast<LSTRING*>(lstring_buffer.get());
+  ev.process_event();
+  ev.message = decoder->putString(a);
   std::memcpy(fData.get(), static_cast<const FEVENT*>(&ev), sizeof(FEVENT));
 }
 
-// Puts the joined text into lstring_buffer.  Its length field is 16 bits
-// signed: a longer text keeps its full bytes and NUL, and the length field
-// is held at the largest value it can show.
-void QVRFile::deliverMessageText(const std::string& text) {
-  unsigned char* buf = lstring_buffer.get();
-  const size_t room = kLStringBufferSize - 3;
-  const size_t n = std::min(text.size(), room);
-  std::memcpy(buf + 2, text.data(), n);
-  buf[2 + n] = '\0';
-  auto* str = reinterpret_cast<LSTRING*>(buf);
-  str->len = static_cast<INT16>(std::min<size_t>(n, INT16_MAX));
-}
-
 void QVRFile::readMsgItem(QVRItem* item, const std::string& marker) {
-  EData ev(this);
+  EData ev;
   decodeEventAt(*item, &ev);
   if (ev.message == nullptr || ev.message->c == '\0') return;
   const std::string y = &ev.message->c;

@@ -4,18 +4,40 @@
 
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "qvr_file.h"
 #include "qvr_format.h"
 #include "scan_state.h"
+#include "scanner.h"
 
-void QVRFile::preScan(int failsafe) {
-  ScanState st(this);
+ItemIndex::ItemIndex() {
+  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
+}
+
+Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
+                 const ScanOptions& options)
+    : decoder(&decoder),
+      config(config),
+      fixConsistency(options.repairs),
+      failsafe(options.failsafe ? 1 : 0),
+      loadEvents(options.loadEvents),
+      loadSamples(options.loadSamples),
+      scanByteLimit(options.byteLimit) {}
+
+Scanner::~Scanner() = default;
+
+ItemIndex Scanner::run() {
+  preScan(failsafe);
+  return std::move(index);
+}
+
+void Scanner::preScan(int failsafe) {
+  ScanState st;
   openDebugTrace();
   for (;;) {
     int status;
     try {
-      status = next_combfile_item(nullptr);
-      if (failsafe != 0 && status == -1) status = next_combfile_item(nullptr);
+      status = decoder->next_combfile_item(nullptr);
+      if (failsafe != 0 && status == -1)
+        status = decoder->next_combfile_item(nullptr);
     } catch (QVRException* raw) {
       if (failsafe == 0) throw;
       QVRExceptionGuard e(raw);
@@ -41,17 +63,17 @@ void QVRFile::preScan(int failsafe) {
 }
 
 // With CONFIG's debug switch the scan writes a trace of what it reads.
-void QVRFile::openDebugTrace() {
+void Scanner::openDebugTrace() {
   if (config == nullptr || config->enable_debug != 1 ||
       config->debug_file_name == nullptr)
     return;
   debugFile.reset(std::fopen(config->debug_file_name, "w"));
   if (debugFile == nullptr) return;
   std::fprintf(debugFile.get(), "%s file size %d \n", "Start of debug ",
-               static_cast<int>(file->getFileSize()));
+               static_cast<int>(decoder->stream().getFileSize()));
 }
 
-bool QVRFile::passedScanLimit(int64_t pos) {
+bool Scanner::passedScanLimit(int64_t pos) {
   if (pos <= scanByteLimit) return false;
   print_log(
       "WARNING: The QVR file is larger than 2 GB. The qvr2asc tool can only "
@@ -61,15 +83,15 @@ bool QVRFile::passedScanLimit(int64_t pos) {
 }
 
 // Returns true when the scan must end here.
-bool QVRFile::scanSample(ScanState& st, int failsafe) {
-  const int64_t p = file->getFilePos();
-  const uint16_t tag = last_tag;
+bool Scanner::scanSample(ScanState& st, int failsafe) {
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
   Sample& s = st.sample;
-  const int r = read_combfile_sample(&s, 0, failsafe);
+  const int r = decoder->read_combfile_sample(&s, 0, failsafe);
   if (r == 0) {
     st.sampleDecoded = true;
-    if (!st.firstRecordSeen) minTime = s.time;
-    if (s.time > maxTime) maxTime = s.time;
+    if (!st.firstRecordSeen) index.minTime = s.time;
+    if (s.time > index.maxTime) index.maxTime = s.time;
     st.firstRecordSeen = true;
   }
   st.stop = passedScanLimit(p);
@@ -91,17 +113,17 @@ bool QVRFile::scanSample(ScanState& st, int failsafe) {
   };
   if (st.raw_sam_chk != 0 && (((s.flags & SAMPLE_LEFT) && s.pa[0] < 0) ||
                               ((s.flags & SAMPLE_RIGHT) && s.pa[1] < 0)))
-    raw_samples = 1;
+    index.raw_samples = 1;
   if ((s.flags & SAMPLE_PUPILSIZE) != 0 &&
       (rawEye(0, SAMPLE_LEFT) || rawEye(1, SAMPLE_RIGHT)))
-    raw_samples = 1;
-  if (s.input != qvrfmt::kAbsentWord) inputType |= 2;
+    index.raw_samples = 1;
+  if (s.input != qvrfmt::kAbsentWord) index.inputType |= 2;
 
   const int64_t t = s.time;
   const int64_t key = 2 * t + (t == st.lastSampleTime ? 1 : 0);
   if (fixConsistency && st.lastSampleTime > 0 && st.lastLastSampleTime > 0)
     fillSampleGap(st, key);
-  qvrItemList.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
+  index.items.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
                            static_cast<uint64_t>(key));
   st.lastLastSampleTime = st.lastSampleTime;
   st.lastSampleTime = t;
@@ -111,7 +133,7 @@ bool QVRFile::scanSample(ScanState& st, int failsafe) {
 
 // Placeholder samples for samples missing inside a block: the index gets an
 // item for every sampling period of the gap, with no record behind it.
-void QVRFile::fillSampleGap(ScanState& st, int64_t key) {
+void Scanner::fillSampleGap(ScanState& st, int64_t key) {
   const int64_t k1 = 2 * st.lastSampleTime +
                      (st.lastSampleTime == st.lastLastSampleTime ? 1 : 0);
   if (st.samPeriod < 1 || st.samPeriod > 8) {
@@ -119,7 +141,7 @@ void QVRFile::fillSampleGap(ScanState& st, int64_t key) {
     st.samPeriod = static_cast<int32_t>(learned > 8 ? -1 : learned);
     if (st.samPeriod < 1 || st.samPeriod > 8) return;
   } else {
-    const int r = static_cast<int>(2000.0f / sam_per_sec);
+    const int r = static_cast<int>(2000.0f / decoder->sampleRate());
     if (r >= 1 && r <= 8 && r != st.samPeriod) {
       print_log(
           "Intersample period does not match with the sample rate given by "
@@ -144,6 +166,6 @@ void QVRFile::fillSampleGap(ScanState& st, int64_t key) {
     return;
   }
   for (int64_t i = 1; i < m; ++i)
-    qvrItemList.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
+    index.items.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
                              static_cast<uint64_t>(k1 + i * st.samPeriod));
 }

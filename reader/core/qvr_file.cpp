@@ -11,22 +11,19 @@
 
 #include "file_sample_source.h"
 #include "sample_queue.h"
-
-int64_t QVRFile::scanByteLimit = qvrfmt::kMaxIndexedOffset;
+#include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
-                 int loadSamplesArg, CONFIG* cfg) {
+                 int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
+    : scanByteLimit(scanByteLimit) {
   // Configuration is process-wide: a CONFIG given here governs every file.
   config = &default_config;
   if (cfg != nullptr) setDefaultConfig(*cfg);
 
-  enableMsgTimestampOffsetTranslation = (options & kOptionMsgTimeOffset) != 0;
   disableTimeFix = (options & kOptionDisableTimeFix) != 0;
   loadEvents = loadEventsArg;
   loadSamples = loadSamplesArg;
 
-  sampleSource = std::make_unique<FileSampleSource>(*this);
-  sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
   msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
 
   if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
@@ -36,27 +33,20 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
   std::memset(eventpairs, 0xFF, sizeof eventpairs);
   std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
-  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
 
-  openStream(fileName);
-
-  sample_divisor = 1;
-  is_input = 1;
-  is_open = 1;
-  vorsan_revision = 1;
-  sam_per_sec = 250.0f;
-  gaze_prescale = 1.0f;
-  velocity_prescale = 10.0f;
-  pupil_prescale = 1.0f;
-  head_prescale = 1.0f;
+  decoder = std::make_unique<ItemDecoder>(
+      std::make_unique<FileInputStream>(fileName),
+      (options & kOptionMsgTimeOffset) != 0);
+  sampleSource = std::make_unique<FileSampleSource>(*decoder, qvrItemList,
+                                                    fixConsistency);
+  sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
   fData = std::make_unique<unsigned char[]>(kFDataSize);
   fDataLog = std::make_unique<unsigned char[]>(kFDataLogSize);
-  lstring_buffer = std::make_unique<unsigned char[]>(kLStringBufferSize);
 
   const bool compressed = readFirstLine();
   readPreamble();
   if (compressed) inflateItemStream();
-  preScan((options & kOptionFailsafe) != 0 ? 1 : 0);
+  scan(options);
 
   if ((options & kConsistencyMask) != 0) checkConsistency();
 }
@@ -65,12 +55,7 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
 // so removes the temporary file of a compressed recording.
 QVRFile::~QVRFile() {
   sampleQueue.reset();
-  file.reset();
-  is_open = 0;
-}
-
-void QVRFile::openStream(const char* fileName) {
-  file = std::make_unique<FileInputStream>(fileName);
+  decoder.reset();
 }
 
 // The message log lies beside the recording unless the interface named one.
@@ -88,7 +73,7 @@ void QVRFile::setMessageLogName(const char* fileName) {
 
 bool QVRFile::readFirstLine() {
   char line[qvrfmt::kFirstLineSize] = {};
-  file->getString(line, sizeof line);
+  decoder->stream().getString(line, sizeof line);
   for (const auto& known : qvrfmt::kFirstLines)
     if (std::strcmp(line, known.text) == 0) return known.compressed;
   throw new QVRException("Bad magic.  Corrupt qvr file. \n");
@@ -99,10 +84,35 @@ bool QVRFile::readFirstLine() {
 void QVRFile::inflateItemStream() {
   FILE* tmp = std::tmpfile();
   if (tmp == nullptr) throw new QVRException("Failed to create temp file \n");
-  auto* plain = static_cast<FileInputStream*>(file.get());
+  auto& plain = static_cast<FileInputStream&>(decoder->stream());
   // A damaged stream leaves what was inflated before the damage; the scan
   // then meets the end of that data.
-  do_uncompress(plain->getRawFile(), tmp);
-  file.reset();
-  file = std::make_unique<FileInputStream>(tmp);
+  do_uncompress(plain.getRawFile(), tmp);
+  decoder->replaceStream(std::make_unique<FileInputStream>(tmp));
+}
+
+void QVRFile::readPreamble() {
+  char buffer[qvrfmt::kPreambleSize] = {};
+  decoder->getPreamble(buffer, sizeof buffer);
+  size_t n = std::strlen(buffer);
+  preText = std::make_unique<char[]>(n + 1);
+  std::memcpy(preText.get(), buffer, n + 1);
+}
+
+// The scan's result becomes the file's index.  The index vector stays the
+// same object, as the sample source reads it by reference.
+void QVRFile::scan(int options) {
+  ScanOptions o;
+  o.failsafe = (options & kOptionFailsafe) != 0;
+  o.repairs = fixConsistency;
+  o.loadEvents = loadEvents;
+  o.loadSamples = loadSamples;
+  o.byteLimit = scanByteLimit;
+  ItemIndex found = Scanner(*decoder, config, o).run();
+  qvrItemList = std::move(found.items);
+  allRecordings = std::move(found.recordings);
+  *msg_item_list = std::move(found.continuations);
+  minTime = found.minTime;
+  maxTime = found.maxTime;
+  inputType = found.inputType;
 }

@@ -17,6 +17,7 @@
 
 #include "edata.h"
 #include "input_stream.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
@@ -25,7 +26,6 @@
 #include "sample.h"
 
 class SampleQueue;
-struct DebugParaT;
 class FileSampleSource;
 
 // The opaque handle type of the C interface.
@@ -46,27 +46,20 @@ class QVRFile : public _QVRFILE {
   static constexpr size_t kFDataLogSize = 346;
   static constexpr size_t kLStringBufferSize = 66560;
 
+  // `scanByteLimit`: records are indexed only up to this stream offset
+  // (tests lower it).
   QVRFile(const char* fileName, int options, int loadEventsArg,
-          int loadSamplesArg, CONFIG* cfg);
+          int loadSamplesArg, CONFIG* cfg,
+          int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset);
   ~QVRFile();
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
 
   // ---- Preamble ----
-  int getPreamble(char* buffer, int length);
-  int get_combfile_preamble_text(char* buffer, int size);
   const char* getPreamText() const { return preText.get(); }
-  int getRevision() const { return revision; }
-  int getVorsanRevision() const { return vorsan_revision; }
-  int getCRMode() const { return crmode; }
-
-  // ---- Decoding of single records ----
-  int combfile_status();
-  int next_combfile_item(uint16_t* type);
-  int read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime);
-  int read_combfile_sample(Sample* s, UINT32 expectedTime, int catchFlag);
-  int read_combfile_event_noexcept(EData* ev);
-  int read_combfile_event(EData* ev, int catchFlag);
+  int getRevision() const { return decoder->getRevision(); }
+  int getVorsanRevision() const { return decoder->getVorsanRevision(); }
+  int getCRMode() const { return decoder->getCRMode(); }
 
   // ---- Index, delivery and stepping ----
   const std::vector<QVRItem>& items() const { return qvrItemList; }
@@ -80,14 +73,11 @@ class QVRFile : public _QVRFILE {
   int readItem(QVRItem* item, int index);
   int readItem(int index);
   void readMsgItem(QVRItem* item, const std::string& marker);
-  // Positions the stream at the item's record (the tag word already read).
-  void resetPosition(const QVRItem& item);
   int getNextData();
   ALLF_DATA* getFloatData();
   ALLF_DATA* getFData() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
   uint32_t getCurrentData() const { return currentData; }
   Recording* getLastRecording() const { return lastRecording; }
-  InputStream* getStream() { return file.get(); }
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use);
 
@@ -128,7 +118,7 @@ class QVRFile : public _QVRFILE {
   UINT32 getMinTime() const { return minTime; }
   UINT32 getMaxTime() const { return maxTime; }
   uint32_t getInputType() const { return inputType; }
-  int getFilterLevel() const { return ffilter; }
+  int getFilterLevel() const { return decoder->getFilterLevel(); }
   int getNumOfLogMsg() const { return numOfLogMsg; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
   bool isRepairing() const { return fixConsistency; }
@@ -141,75 +131,14 @@ class QVRFile : public _QVRFILE {
   // elsewhere in the stream.
   void resetStartTimeSlots();
 
-  // Decoder state, read by the sample queue and the velocity models.
-  CONFIG* config = nullptr;
-  int16_t is_input = 0;
-  int16_t is_open = 0;
-  int16_t stage = 0;
-  int16_t first_sample = 0;
-  int16_t revision = 0;
-  int16_t vorsan_revision = 0;
-  int16_t crmode = 0, ffilter = 0, lfilter = 0;
-  float gaze_prescale = 0, velocity_prescale = 0, pupil_prescale = 0,
-        head_prescale = 0;
-  UINT32 curr_time = 0, first_time = 0, last_time = 0;
-  float sam_per_sec = 0;
-  int16_t sample_divisor = 0;
-  int16_t sam_data = 0;
-  uint16_t evt_flags = 0, evt_data = 0;
-  uint16_t parsedby = 0;
-  uint16_t last_tag = 0;
-  bool enableMsgTimestampOffsetTranslation = false;
-
-  // Records indexed only up to this stream offset; tests lower it.
-  static int64_t scanByteLimit;
-
  private:
-  struct ScanState;
-
   void readPreamble();
-  void openStream(const char* fileName);
+  // Scans the item stream into the index.
+  void scan(int options);
   bool readFirstLine();  // true for a compressed item stream
   void inflateItemStream();
   void setMessageLogName(const char* fileName);
 
-  // Decoding helpers.
-  float gazeWord();
-  float velocityWord();
-  float pupilWord();
-  float checkedWord();
-  void readSampleGroups(Sample* s, UINT16 content);
-  void readExtensionBlocks(Sample* s);
-  void readEllipse(Sample* s);
-  void skipCountedBlocks();
-  int readEventFields(EData* ev, bool isStart, int& pupilFields,
-                      int& headFields);
-  int readCountedString(EData* ev);
-  int applyBlockStart(EData* ev, int pupilFields, int headFields);
-  void translateMessageTime(EData* ev);
-
-  // The scan.
-  void preScan(int failsafe);
-  bool scanSample(ScanState& st, int failsafe);
-  bool scanEvent(ScanState& st, int failsafe);
-  void fillSampleGap(ScanState& st, int64_t key);
-  Recording* scanBlockStart(ScanState& st, const EData& ev);
-  Recording* scanBlockEnd(ScanState& st, const EData& ev);
-  void adjustBlockSampleFlags(Recording& block, const Sample& last);
-  void noteFixationEnd(ScanState& st, const EData& ev);
-  void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
-  bool passedScanLimit(int64_t pos);
-  void openDebugTrace();
-  void finishScan();
-  // The closing steps after the scan loop, repairs and debug trace.
-  void closeScan(DebugParaT& debug);
-  void troubleshootScan(DebugParaT& debug, int status);
-  void traceTag(DebugParaT& debug, int status);
-  void dumpDebugBytes(DebugParaT& debug);
-  void closeDebugTrace(const DebugParaT& debug);
-  void repairFixationStarts();
-  void insertBlockStartSamples();
-  void reportSampleIntervals();
   // Navigation helpers: a move of the reading position, and the block
   // start in force at an index.
   void moveTo(uint32_t index);
@@ -230,7 +159,6 @@ class QVRFile : public _QVRFILE {
   int readEvent(QVRItem* item);
   void decodeEventAt(const QVRItem& item, EData* ev);
   void assembleLongMessage(const QVRItem& start, const char* text);
-  void deliverMessageText(const std::string& text);
 
   // ---- Position and navigation ----
   uint32_t currentData = 0;
@@ -239,7 +167,10 @@ class QVRFile : public _QVRFILE {
 
   std::unique_ptr<std::map<int64_t, std::vector<QVRItem>>> msg_item_list;
   std::unique_ptr<char[]> preText;
-  std::unique_ptr<InputStream> file;
+  // The process-wide configuration (library_config.h).
+  CONFIG* config = nullptr;
+  std::unique_ptr<ItemDecoder> decoder;
+  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
   char fname[256] = {};
 
   // The source outlives the queue that holds a reference to it.
@@ -254,8 +185,6 @@ class QVRFile : public _QVRFILE {
 
   char* trialID = nullptr;  // held by reference, owned by the caller
   char* endTrialID = nullptr;
-  int32_t start_fix_time_stamp_fix_indx = 0;
-  uint64_t start_fix_time_stamp_fix[100][3] = {};
   uint32_t eventpairs[2][2][2] = {};
   uint32_t fixationpairs[1][2][2] = {};
   // The saccade or fixation end whose start time was corrected last, and
@@ -265,7 +194,6 @@ class QVRFile : public _QVRFILE {
   uint32_t correctedEndSttime = 0;
   bool fixConsistency = false;
   int32_t loadEvents = 0, loadSamples = 0;
-  std::unique_ptr<unsigned char[]> lstring_buffer;
   unsigned char lstring_buffer_for_log[502] = {};
   bool trialsCollected = false, newData = true;
   Recording* lastRecording = nullptr;
@@ -273,12 +201,6 @@ class QVRFile : public _QVRFILE {
   bool disableTimeFix = false;
   bool timeFixDecided = false;  // adjustTimes made its first-call decision
   UINT32 minTime = 0, maxTime = 0;
-  int raw_samples = 0;
-  // The scan's debug trace, open while the scan runs when CONFIG asks.
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, FileCloser> debugFile;
 
   // Message log merging (filled in by the message log reader).
   uint32_t inputType = 0;

@@ -39,8 +39,8 @@ int QVRFile::readItem(QVRItem* item, int index) {
 }
 
 void QVRFile::decodeEventAt(const QVRItem& item, EData* ev) {
-  resetPosition(item);
-  const int r = read_combfile_event_noexcept(ev);
+  decoder->positionAt(item.getFilePos(), item.getLastTag());
+  const int r = decoder->read_combfile_event_noexcept(ev);
   if (r < 0) {
     print_log("error reading qvr file 4   %d %ld\n", r,
               static_cast<long>(item.getFilePos()));
@@ -59,9 +59,9 @@ int QVRFile::readEvent(QVRItem* item) {
     std::memcpy(fData.get(), &blink, sizeof blink);
     return 0;
   }
-  EData ev(this);
+  EData ev;
   decodeEventAt(*item, &ev);
-  ev.process_event(this);
+  ev.process_event();
   std::memcpy(fData.get(), static_cast<const FEVENT*>(&ev), sizeof(FEVENT));
   if (ev.message != nullptr &&
       std::strstr(&ev.message->c, msg_marker_st.c_str()) != nullptr)

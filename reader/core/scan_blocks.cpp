@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "qvr_file.h"
+#include "scanner.h"
 #include "scan_state.h"
 
 namespace {
@@ -34,12 +34,12 @@ void mergeInto(Recording* target, uint64_t t, const Recording& fresh) {
 }  // namespace
 
 // Returns the new Recording when it was kept (it then gets an index item).
-Recording* QVRFile::scanBlockStart(ScanState& st, const EData& ev) {
+Recording* Scanner::scanBlockStart(ScanState& st, const EData& ev) {
   const bool samples = ev.type == ITEM_SAMPLES_START;
   auto fresh = std::make_unique<Recording>(
       ev.sttime, 1, samples ? kSamplesOnly : kEventsOnly,
-      ev.buttons == 1 ? 0 : 1, crmode != 0 ? 1 : 0,
-      static_cast<byte>(ffilter), sam_per_sec,
+      ev.buttons == 1 ? 0 : 1, decoder->getCRMode() != 0 ? 1 : 0,
+      static_cast<byte>(decoder->getFilterLevel()), decoder->sampleRate(),
       static_cast<byte>(ev.parsedby));
   Rec& pair = st.starts;
   const uint64_t t = 2 * static_cast<uint64_t>(ev.sttime);
@@ -61,7 +61,7 @@ Recording* QVRFile::scanBlockStart(ScanState& st, const EData& ev) {
   }
 
   Recording* kept = nullptr;
-  const auto tolerance = static_cast<uint64_t>(2 * sam_per_sec);
+  const auto tolerance = static_cast<uint64_t>(2 * decoder->sampleRate());
   if (sameBlock(pair, tolerance)) {
     const uint64_t earlier = std::min(pair.sampleTime, pair.eventTime);
     if (samples && pair.first == 1)
@@ -72,20 +72,20 @@ Recording* QVRFile::scanBlockStart(ScanState& st, const EData& ev) {
   } else {
     kept = fresh.get();
     if (samples) pair.sample = kept;
-    allRecordings.push_back(std::move(fresh));
+    index.recordings.push_back(std::move(fresh));
   }
   st.lastSampleTime = st.lastLastSampleTime = -1;
   st.samPeriod = -1;
   return kept;
 }
 
-Recording* QVRFile::scanBlockEnd(ScanState& st, const EData& ev) {
+Recording* Scanner::scanBlockEnd(ScanState& st, const EData& ev) {
   const bool samples = ev.type == ITEM_SAMPLES_END;
-  Recording* last = allRecordings.empty() ? nullptr : allRecordings.back().get();
+  Recording* last = index.recordings.empty() ? nullptr : index.recordings.back().get();
   auto fresh = std::make_unique<Recording>(
       ev.entime, 0, samples ? kSamplesOnly : kEventsOnly,
-      ev.buttons == 1 ? 0 : 1, crmode != 0 ? 1 : 0,
-      static_cast<byte>(ffilter), sam_per_sec,
+      ev.buttons == 1 ? 0 : 1, decoder->getCRMode() != 0 ? 1 : 0,
+      static_cast<byte>(decoder->getFilterLevel()), decoder->sampleRate(),
       static_cast<byte>(ev.parsedby));
   // An end before any start has no block to take its eye from.
   fresh->updateSide(last != nullptr ? last->eye : 0);
@@ -107,7 +107,7 @@ Recording* QVRFile::scanBlockEnd(ScanState& st, const EData& ev) {
   }
 
   Recording* kept = nullptr;
-  const auto tolerance = static_cast<uint64_t>(2 * sam_per_sec);
+  const auto tolerance = static_cast<uint64_t>(2 * decoder->sampleRate());
   if (sameBlock(pair, tolerance)) {
     const uint64_t later = std::max(pair.sampleTime, pair.eventTime);
     if (samples && pair.first == 1)
@@ -117,14 +117,14 @@ Recording* QVRFile::scanBlockEnd(ScanState& st, const EData& ev) {
     pair.reset();
   } else {
     kept = fresh.get();
-    allRecordings.push_back(std::move(fresh));
+    index.recordings.push_back(std::move(fresh));
   }
   st.lastSampleTime = st.lastLastSampleTime = -1;
   return kept;
 }
 
 // The block's last sample tells whether its head data words are real.
-void QVRFile::adjustBlockSampleFlags(Recording& block, const Sample& last) {
+void Scanner::adjustBlockSampleFlags(Recording& block, const Sample& last) {
   const INT16 htype = last.htype;
   if ((htype & 0x8) != 0 && htype != NOT_RECORDED) {
     block.updateSFlags(static_cast<UINT16>(block.sflags | 0x0001));

@@ -1,9 +1,13 @@
 // The ordering step among the closing steps of the scan (closeScan): the
 // index, built in file order, is ordered by time.  No debug trace stays
 // open past this point.
-#include "qvr_file.h"
+#include "scanner.h"
 
-void QVRFile::finishScan() {
+#include "index_order.h"
+
+void Scanner::finishScan() {
   debugFile.reset();  // closeDebugTrace has normally closed it already
   sortItems();
 }
+
+void Scanner::sortItems() { sortIndex(index.items); }

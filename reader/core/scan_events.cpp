@@ -6,7 +6,7 @@
 
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "qvr_file.h"
+#include "scanner.h"
 #include "qvr_format.h"
 #include "scan_state.h"
 
@@ -19,16 +19,16 @@ bool isBlockBoundary(int type) {
 }  // namespace
 
 // Returns true when the scan must end here.
-bool QVRFile::scanEvent(ScanState& st, int failsafe) {
-  const int64_t p = file->getFilePos();
-  const uint16_t tag = last_tag;
+bool Scanner::scanEvent(ScanState& st, int failsafe) {
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
   EData& ev = st.event;
-  ev = EData(this);
-  const int r = read_combfile_event(&ev, failsafe);
+  ev = EData();
+  const int r = decoder->read_combfile_event(&ev, failsafe);
   if (r == 0) {
-    if (!st.firstRecordSeen) minTime = ev.sttime;
+    if (!st.firstRecordSeen) index.minTime = ev.sttime;
     const UINT32 latest = std::max(ev.sttime, ev.entime);
-    if (latest > maxTime) maxTime = latest;
+    if (latest > index.maxTime) index.maxTime = latest;
     st.firstRecordSeen = true;
   }
   st.stop = passedScanLimit(p);
@@ -56,7 +56,7 @@ bool QVRFile::scanEvent(ScanState& st, int failsafe) {
   // from one in the index (whose entry holds a Recording, not a key): it is
   // reported as the unknown event it is and left out.
   if (type == ITEM_RECORDING) {
-    ev.process_event(this);
+    ev.process_event();
     return false;
   }
 
@@ -110,12 +110,12 @@ bool QVRFile::scanEvent(ScanState& st, int failsafe) {
       side = ev.eye + 1;
       break;
     case ITEM_INPUT:
-      inputType |= 1;
+      index.inputType |= 1;
       break;
     default:
       break;
   }
-  if (made != nullptr) qvrItemList.emplace_back(made);
+  if (made != nullptr) index.items.emplace_back(made);
   const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
                      2 * static_cast<uint64_t>(t));
   indexLongMessage(st, ev, item);
@@ -124,12 +124,12 @@ bool QVRFile::scanEvent(ScanState& st, int failsafe) {
 
 // A fixation end before its own start: reported now, repaired after the
 // scan when repairs are on.
-void QVRFile::noteFixationEnd(ScanState& st, const EData& ev) {
+void Scanner::noteFixationEnd(ScanState& st, const EData& ev) {
   st.fix_pair[ev.eye][1] = ev.entime;
   if (ev.entime >= st.fix_pair[ev.eye][0]) return;
   uint64_t recTime = 0;
-  if (!allRecordings.empty()) {
-    recTime = allRecordings.back()->getTime();
+  if (!index.recordings.empty()) {
+    recTime = index.recordings.back()->getTime();
   } else {
     std::printf("ERROR: No start rec \n");
   }
@@ -140,8 +140,8 @@ void QVRFile::noteFixationEnd(ScanState& st, const EData& ev) {
       static_cast<int>(ev.sttime), static_cast<int>(recTime / 2));
   // The table is fixed in size; further corrections are left unrepaired.
   constexpr int kMaxFixes = 100;
-  if (start_fix_time_stamp_fix_indx >= kMaxFixes) return;
-  auto& entry = start_fix_time_stamp_fix[start_fix_time_stamp_fix_indx++];
+  if (index.start_fix_time_stamp_fix_indx >= kMaxFixes) return;
+  auto& entry = index.start_fix_time_stamp_fix[index.start_fix_time_stamp_fix_indx++];
   entry[0] = static_cast<uint64_t>(st.fix_pair[ev.eye][0]);
   entry[1] = ev.sttime;
   entry[2] = recTime / 2;
@@ -149,20 +149,20 @@ void QVRFile::noteFixationEnd(ScanState& st, const EData& ev) {
 
 // Pieces of a long message do not enter the index: they hang off the item
 // of the message that starts it, to be joined when that one is delivered.
-void QVRFile::indexLongMessage(ScanState& st, const EData& ev,
+void Scanner::indexLongMessage(ScanState& st, const EData& ev,
                                const QVRItem& item) {
   const char* text = ev.message != nullptr ? &ev.message->c : nullptr;
   if (text != nullptr && std::strstr(text, msg_marker_st.c_str()) != nullptr) {
-    qvrItemList.push_back(item);
-    msg_item_list->try_emplace(item.getFilePos());
+    index.items.push_back(item);
+    index.continuations.try_emplace(item.getFilePos());
     st.last_insert_pos = item.getFilePos();
     return;
   }
   if (text != nullptr &&
       std::strstr(text, msg_marker_cont.c_str()) != nullptr) {
-    auto it = msg_item_list->find(st.last_insert_pos);
-    if (it != msg_item_list->end()) it->second.push_back(item);
+    auto it = index.continuations.find(st.last_insert_pos);
+    if (it != index.continuations.end()) it->second.push_back(item);
     return;
   }
-  qvrItemList.push_back(item);
+  index.items.push_back(item);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qvr.h"
-#include "qvr_file.h"
+#include "scanner.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ bool isBlockStart(const QVRItem& item) {
 // that fixation.  The start is flagged (its time is then taken from its key
 // when delivered) and moved to the end record's start time, or to the start
 // of the block when the end's start time lies before the block.
-void QVRFile::repairFixationStarts() {
+void Scanner::repairFixationStarts() {
   int64_t lastStart[2] = {-1, -1};
-  for (size_t i = 0; i < qvrItemList.size(); ++i) {
-    const QVRItem& item = qvrItemList[i];
+  for (size_t i = 0; i < index.items.size(); ++i) {
+    const QVRItem& item = index.items[i];
     const int side = item.getSide();
     if (side < 1 || side > 2) continue;
     if (item.getType() == ITEM_FIXATION_START) {
@@ -49,7 +49,7 @@ void QVRFile::repairFixationStarts() {
     if (item.getType() != ITEM_FIXATION_END || lastStart[side - 1] < 0)
       continue;
     const auto startIndex = static_cast<long long>(lastStart[side - 1]);
-    QVRItem& start = qvrItemList[static_cast<size_t>(startIndex)];
+    QVRItem& start = index.items[static_cast<size_t>(startIndex)];
     const uint64_t endKey = item.getTimeStamp();
     if (endKey >= start.getTimeStamp()) continue;
     start.setFixedTimeStamp();
@@ -59,8 +59,8 @@ void QVRFile::repairFixationStarts() {
         "efix.entime=%lld\n",
         startIndex, static_cast<long long>(startTime),
         static_cast<long long>(endKey / 2));
-    for (int k = 0; k < start_fix_time_stamp_fix_indx; ++k) {
-      const uint64_t* entry = start_fix_time_stamp_fix[k];
+    for (int k = 0; k < index.start_fix_time_stamp_fix_indx; ++k) {
+      const uint64_t* entry = index.start_fix_time_stamp_fix[k];
       if (entry[0] != startTime) continue;
       const uint64_t endStart = entry[1], blockStart = entry[2];
       if (blockStart != 0 && endStart < blockStart) {
@@ -88,7 +88,7 @@ void QVRFile::repairFixationStarts() {
 // samples are left alone.  The gaps are found in one pass and filled in a
 // second one that moves every item at most once, from the back, so that a
 // recording of many blocks costs no more than one copy of its index.
-void QVRFile::insertBlockStartSamples() {
+void Scanner::insertBlockStartSamples() {
   struct Fill {
     size_t before;  // index of the block's first sample
     uint64_t firstKey;
@@ -96,19 +96,19 @@ void QVRFile::insertBlockStartSamples() {
   };
   std::vector<Fill> fills;
   size_t total = 0;
-  for (size_t i = 0; i < qvrItemList.size(); ++i) {
-    if (!isBlockStart(qvrItemList[i])) continue;
-    const Recording& rec = *qvrItemList[i].getRecording();
+  for (size_t i = 0; i < index.items.size(); ++i) {
+    if (!isBlockStart(index.items[i])) continue;
+    const Recording& rec = *index.items[i].getRecording();
     if ((rec.getSFlags() & (SAMPLE_LEFT | SAMPLE_RIGHT)) == 0) continue;
     // The first sample of this block; a block without samples gets none.
     size_t first = i + 1;
-    while (first < qvrItemList.size() && !qvrItemList[first].isSample() &&
-           !qvrItemList[first].isRecording())
+    while (first < index.items.size() && !index.items[first].isSample() &&
+           !index.items[first].isRecording())
       ++first;
-    if (first >= qvrItemList.size() || !qvrItemList[first].isSample())
+    if (first >= index.items.size() || !index.items[first].isSample())
       continue;
-    const uint64_t T = qvrItemList[i].getTimeStamp();
-    const uint64_t F = qvrItemList[first].getTimeStamp();
+    const uint64_t T = index.items[i].getTimeStamp();
+    const uint64_t F = index.items[first].getTimeStamp();
     i = first;  // the walk goes on after that first sample
     if (T >= F) continue;
     const auto d = static_cast<int64_t>((F - T) / 2);
@@ -138,21 +138,21 @@ void QVRFile::insertBlockStartSamples() {
   }
   if (total == 0) return;
 
-  size_t src = qvrItemList.size();
-  qvrItemList.insert(qvrItemList.end(), total,
+  size_t src = index.items.size();
+  index.items.insert(index.items.end(), total,
                      QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0, 0));
-  size_t dst = qvrItemList.size();
+  size_t dst = index.items.size();
   for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
     const auto from = static_cast<std::ptrdiff_t>(fill->before);
-    std::move_backward(qvrItemList.begin() + from,
-                       qvrItemList.begin() + static_cast<std::ptrdiff_t>(src),
-                       qvrItemList.begin() + static_cast<std::ptrdiff_t>(dst));
+    std::move_backward(index.items.begin() + from,
+                       index.items.begin() + static_cast<std::ptrdiff_t>(src),
+                       index.items.begin() + static_cast<std::ptrdiff_t>(dst));
     dst -= src - fill->before;
     src = fill->before;
     // Ascending keys: the last placeholder lies one period before the
     // first sample.
     for (int64_t c = 1; c <= fill->count; ++c)
-      qvrItemList[--dst] =
+      index.items[--dst] =
           QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
                   fill->firstKey - static_cast<uint64_t>(c * fill->period));
   }
@@ -160,13 +160,13 @@ void QVRFile::insertBlockStartSamples() {
 
 // Counts sample intervals that differ from the period of their block, and
 // reports samples that lie between a block end and the next block start.
-void QVRFile::reportSampleIntervals() {
+void Scanner::reportSampleIntervals() {
   unsigned shorter = 0, longer = 0;
   int64_t q = 0;
   bool inBlock = false;
   bool havePrevious = false;
   uint64_t previous = 0;
-  for (const QVRItem& item : qvrItemList) {
+  for (const QVRItem& item : index.items) {
     if (item.isRecording()) {
       inBlock = isBlockStart(item);
       q = inBlock ? periodOf(item.getRecording()->getSampleRate()) : 0;
@@ -203,11 +203,11 @@ void QVRFile::reportSampleIntervals() {
 // The steps after the scan loop, in their order: the debug trace is closed,
 // fixation starts are repaired before the index is ordered by time, and the
 // block-start samples and the interval report work on the ordered index.
-void QVRFile::closeScan(DebugParaT& debug) {
+void Scanner::closeScan(DebugParaT& debug) {
   closeDebugTrace(debug);
   if (fixConsistency) repairFixationStarts();
   finishScan();  // orders the index
   if (!fixConsistency) return;
-  if (raw_samples == 0) insertBlockStartSamples();
+  if (index.raw_samples == 0) insertBlockStartSamples();
   reportSampleIntervals();
 }

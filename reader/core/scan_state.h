@@ -1,11 +1,11 @@
-// State of the one scan over the item stream (QVRFile::preScan).
+// State of the one scan over the item stream (Scanner::preScan).
 #pragma once
 
 #include <cstdint>
 
 #include "debug_trace.h"
 #include "edata.h"
-#include "qvr_file.h"
+#include "scanner.h"
 #include "recording.h"
 #include "sample.h"
 
@@ -23,8 +23,8 @@ struct Rec {
   void reset() { *this = Rec{}; }
 };
 
-struct QVRFile::ScanState {
-  explicit ScanState(QVRFile* f) : event(f) {}
+struct Scanner::ScanState {
+  ScanState() = default;
 
   Rec starts, ends;
   int64_t lastSampleTime = -1;  // last two indexed samples of the block

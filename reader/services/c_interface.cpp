@@ -2,13 +2,13 @@
 // object.  No exception crosses this interface; the library's own exception
 // is logged and freed where it is caught.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "library_config.h"
+#include "log.h"
 #include "physical_setup.h"
 #include "qvr.h"
 #include "qvr_exception.h"
@@ -17,12 +17,8 @@
 
 namespace {
 
-void (*logfcn)(char* line) = nullptr;
-
 // The options record that qvr_open_file passes on.
 CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
-
-constexpr int kLogBufferSize = 500;  // a line is cut at 499 characters
 
 QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
 
@@ -45,20 +41,7 @@ extern "C" {
 
 // ---- Logging ----
 
-void qvr_set_log_function(void (*lfcn)(char* line)) { logfcn = lfcn; }
-
-int print_log(const char* fmt, ...) {
-  char buffer[kLogBufferSize];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  if (logfcn != nullptr)
-    logfcn(buffer);
-  else
-    std::printf("%s", buffer);
-  return 0;
-}
+void qvr_set_log_function(void (*lfcn)(char* line)) { setLogFunction(lfcn); }
 
 const char* qvr_get_version(void) {
   return "5.1.607.0 Linux   standalone Jul 15 2026";

@@ -21,6 +21,8 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
+void QVRFile::sortItems() { sortIndex(qvrItemList); }
+
 void QVRFile::checkConsistency() {
   sortItems();
   MergeEyeEventsOutsideOfTrials(qvrItemList);

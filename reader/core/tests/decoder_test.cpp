@@ -2,7 +2,9 @@
 // the end tag of a small recording, where the scan never reads, and decoded
 // directly from there.
 #include <cstring>
+#include <optional>
 
+#include "item_decoder.h"
 #include "test_support.h"
 
 namespace {
@@ -14,28 +16,49 @@ using coretest::TempFile;
 
 constexpr float kNR = -32768.0f;
 
+// A samples start at the given rate field: gaze and velocity prescalers 10,
+// mode word 0x0921, content bits 0xC401.
+Bytes samplesStart(uint32_t time, std::optional<uint32_t> rate) {
+  Be b;
+  b.w(0x0FC0).u8(0x21).l(time);
+  if (rate) b.u8(0x41).l(*rate);
+  b.u8(0x30).w(10).u8(0x51).w(10).u8(0x4B).w(0x0921).w(0).u8(0xB4).w(0xC401);
+  return b.u8(0).b;
+}
+
 class Decoder : public ::testing::Test {
  protected:
-  // Opens a recording whose bytes after the end tag are `records`, and
-  // positions the stream on them.
-  void load(const Bytes& records, bool withVersion = true) {
+  // Decodes a recording whose bytes after the end tag are `records`: reads
+  // its preamble, then positions the stream on them.
+  void load(const Bytes& records, bool withVersion = true,
+            bool messageTimeOffsets = false) {
     qvrw::QvrWriter w;
     w.first_line(qvrw::FileKind::Vorsan5200);
     if (withVersion) w.preamble_line("VERSION: VORSAN MX 4");
     w.end_tag();
     Bytes b = w.bytes();
-    start = static_cast<int64_t>(b.size());
     b.insert(b.end(), records.begin(), records.end());
     tmp.write(b);
-    file = coretest::open(tmp.path());
-    ASSERT_NE(file, nullptr);
-    file->getStream()->seek(start);
-    file->last_tag = 0;
+    file = std::make_unique<ItemDecoder>(
+        std::make_unique<FileInputStream>(tmp.c_str()), messageTimeOffsets);
+    char line[80];
+    file->stream().getString(line, sizeof line);  // the first line
+    char preamble[1000];
+    ASSERT_EQ(file->getPreamble(preamble, sizeof preamble), 0);
+    start = static_cast<int64_t>(w.bytes().size());
+    file->positionAt(start, 0);
   }
-  int64_t pos() { return file->getStream()->getFilePos() - start; }
+  // The same after a samples start that puts prescalers of 10 in force.
+  void loadPrescaled(const Bytes& records) {
+    load(Be().bytes(samplesStart(0, std::nullopt)).bytes(records).b);
+    EData block;
+    ASSERT_EQ(file->read_combfile_event(&block, 0), 0);
+    start = file->stream().getFilePos();
+  }
+  int64_t pos() { return file->stream().getFilePos() - start; }
 
   TempFile tmp;
-  std::unique_ptr<QVRFile> file;
+  std::unique_ptr<ItemDecoder> file;
   int64_t start = 0;
 };
 
@@ -67,7 +90,8 @@ TEST_F(Decoder, BinocularGazeSampleWithAbsoluteTime) {
 TEST_F(Decoder, TimeIncrementAndExpectedTime) {
   load(Be().w(0xA401).l(1000).w(1).w(2)
            .w(0x8401).u8(5).w(3).w(4)
-           .w(0x8401).u8(5).w(5).w(6).b);
+           .w(0x8401).u8(5).w(5).w(6)
+           .w(0x8401).u8(2).w(7).w(8).b);
   Sample s;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
@@ -75,13 +99,14 @@ TEST_F(Decoder, TimeIncrementAndExpectedTime) {
   EXPECT_EQ(+s.px[0], kNR);  // raw pupil position absent
   ASSERT_EQ(file->read_combfile_sample(&s, 1020, 0), 0);
   EXPECT_EQ(+s.time, 1020u);  // the expected time wins over 1005 + 5
-  EXPECT_EQ(file->curr_time, 1020u);
+  ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
+  EXPECT_EQ(+s.time, 1022u);  // the next increment builds on 1020
 }
 
 TEST_F(Decoder, GroupsInFileOrder) {
   // Left eye only: raw pupil, HREF, gaze, resolution, pupil size, status,
   // input, buttons, head data (3 words).
-  load(Be().w(0xBFF1).l(77)
+  loadPrescaled(Be().w(0xBFF1).l(77)
            .w(-32768 & 0xFFFF).w(2)  // raw: a plain word keeps -32768
            .w(3).w(4)                 // HREF
            .w(50).w(60)               // gaze
@@ -91,7 +116,6 @@ TEST_F(Decoder, GroupsInFileOrder) {
            .u8(0x03).w(11).w(12).w(13).b);
   Sample s;
   for (auto& h : s.hdata) h = 99;
-  file->gaze_prescale = 10.0f;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
   EXPECT_EQ(+s.px[0], kNR);
   EXPECT_EQ(+s.py[0], 2.0f);
@@ -143,8 +167,7 @@ TEST_F(Decoder, HeadWordsDeriveHeadPose) {
   rec.u8(24).u8(1);
   for (int i = 0; i < 12; ++i) rec.w(i * 10);
   rec.u8(0);
-  load(rec.b);
-  file->gaze_prescale = 10.0f;
+  loadPrescaled(rec.b);
   Sample s;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
   EXPECT_EQ(+s.unused_headInSpaceX[1], 1.0f);
@@ -160,7 +183,7 @@ TEST_F(Decoder, HeadWordsDeriveHeadPose) {
 TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
   load(Be().w(0x4700).u8(0x21).l(10).u8(0)
            .w(0xC8C2).u8(0x41).l(20).u8(0).b);
-  EData a(file.get()), b(file.get());
+  EData a, b;
   ASSERT_EQ(file->read_combfile_event(&a, 0), 0);
   EXPECT_EQ(+a.type, 7);
   EXPECT_EQ(+a.eye, 1);
@@ -176,16 +199,14 @@ TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
 }
 
 TEST_F(Decoder, EventFieldsAndReadBits) {
-  load(Be().w(0x0600).u8(0x21).l(100).u8(0x41).l(150)
+  loadPrescaled(Be().w(0x0600).u8(0x21).l(100).u8(0x41).l(150)
            .u8(0x29).w(-32768 & 0xFFFF).w(7)  // checked words
            .u8(0x4A).w(100).w(200)             // gaze words
            .u8(0x68).w(-32768 & 0xFFFF).w(9)  // plain words
            .u8(0x53).w(55)                     // velocity word
            .u8(0x93).w(70)                     // peak velocity
            .u8(0x56).w(0x0102).u8(0xB4).w(0x00F0).u8(0).b);
-  file->gaze_prescale = 10.0f;
-  file->velocity_prescale = 10.0f;
-  EData e(file.get());
+  EData e;
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
   EXPECT_EQ(+e.hstx, MISSING_VALUE);
   EXPECT_EQ(+e.hsty, 7.0f);
@@ -201,15 +222,6 @@ TEST_F(Decoder, EventFieldsAndReadBits) {
                         0x0104 | 0x2000);
 }
 
-// A samples start at the given rate field; returns the decoded record.
-Bytes samplesStart(uint32_t time, std::optional<uint32_t> rate) {
-  Be b;
-  b.w(0x0FC0).u8(0x21).l(time);
-  if (rate) b.u8(0x41).l(*rate);
-  b.u8(0x30).w(10).u8(0x51).w(10).u8(0x4B).w(0x0921).w(0).u8(0xB4).w(0xC401);
-  return b.u8(0).b;
-}
-
 TEST_F(Decoder, BlockStartSetsRateAndMode) {
   Be all;
   all.bytes(samplesStart(100, 0x03E80000))  // 1000 Hz
@@ -219,51 +231,51 @@ TEST_F(Decoder, BlockStartSetsRateAndMode) {
       .bytes(samplesStart(500, 0x012C0000));   // 300 is no rate: 250
   load(all.b);
   LogCapture log;
-  EData e(file.get());
+  EData e;
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
-  EXPECT_EQ(file->sam_per_sec, 1000.0f);
+  EXPECT_EQ(file->sampleRate(), 1000.0f);
   EXPECT_EQ(+e.avel, 1000.0f);
   EXPECT_EQ(+e.entime, 100u);
-  EXPECT_EQ(file->gaze_prescale, 10.0f);
-  EXPECT_EQ(file->sam_data, static_cast<int16_t>(0xC401));
-  EXPECT_EQ(file->crmode, 9);
-  EXPECT_EQ(file->ffilter, 2);
-  EXPECT_EQ(file->lfilter, 1);
-  EXPECT_EQ(file->pupil_prescale, 1.0f);  // no 'V' field
+  EXPECT_EQ(file->gazePrescaler(), 10.0f);
+  EXPECT_EQ(file->sampleContent(), static_cast<int16_t>(0xC401));
+  EXPECT_EQ(file->getCRMode(), 9);
+  EXPECT_EQ(file->getFilterLevel(), 2);
+  EXPECT_EQ(file->linkFilterLevel(), 1);
+  EXPECT_EQ(file->pupilPrescaler(), 1.0f);  // no 'V' field
   EXPECT_EQ(+e.buttons, 1);
   EXPECT_EQ(+e.pvel, 1.0f);
-  e = EData(file.get());
+  e = EData();
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
-  EXPECT_EQ(file->sam_per_sec, 250.0f);
+  EXPECT_EQ(file->sampleRate(), 250.0f);
   EXPECT_EQ(LogCapture::all(),
             "Possible miss handle! sample per second is 1000.000000 resetting "
             "to 250 \n");
   for (float expected : {500.0f, 500.0f, 250.0f}) {
-    e = EData(file.get());
+    e = EData();
     ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
-    EXPECT_EQ(file->sam_per_sec, expected);
+    EXPECT_EQ(file->sampleRate(), expected);
   }
   EXPECT_EQ(LogCapture::lines().size(), 1u);
 }
 
 TEST_F(Decoder, BlockStartWithoutVersionLineIsOldFormat) {
   load(samplesStart(100, 0x03E80000), /*withVersion=*/false);
-  EData e(file.get());
+  EData e;
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
-  EXPECT_EQ(file->sam_per_sec, 250.0f);
-  EXPECT_EQ(file->crmode, 9);
-  EXPECT_EQ(file->ffilter, 1);
-  EXPECT_EQ(file->lfilter, 1);
+  EXPECT_EQ(file->sampleRate(), 250.0f);
+  EXPECT_EQ(file->getCRMode(), 9);
+  EXPECT_EQ(file->getFilterLevel(), 1);
+  EXPECT_EQ(file->linkFilterLevel(), 1);
 }
 
 TEST_F(Decoder, EventDecoderLeavesASampleToTheSampleDecoder) {
   load(Be().w(0xA001).l(42).b);
-  EData e(file.get());
+  EData e;
   uint16_t type = 0;
   ASSERT_EQ(file->next_combfile_item(&type), 1);
   EXPECT_EQ(type, 0xA001);
   EXPECT_EQ(file->read_combfile_event(&e, 0), -2);
-  EXPECT_EQ(file->last_tag, 0xA001);
+  EXPECT_EQ(file->nextTag(), 0xA001);
   Sample s;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
   EXPECT_EQ(+s.time, 42u);
@@ -271,7 +283,7 @@ TEST_F(Decoder, EventDecoderLeavesASampleToTheSampleDecoder) {
 
 TEST_F(Decoder, UnknownFieldCodeIsReportedAndSkipped) {
   load(Be().w(0x0900).u8(0x7F).u8(0x21).l(5).u8(0).b);
-  EData e(file.get());
+  EData e;
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -281,10 +293,10 @@ TEST_F(Decoder, UnknownFieldCodeIsReportedAndSkipped) {
 
 TEST_F(Decoder, UnknownEventTypeIsLogged) {
   load(Be().w(0x0B00).u8(0x21).l(5).u8(0).b);
-  EData e(file.get());
+  EData e;
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
   LogCapture log;
-  e.process_event(file.get());
+  e.process_event();
   EXPECT_EQ(LogCapture::all(), ">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (11)\n");
 }
 
@@ -306,12 +318,12 @@ TEST_F(Decoder, CountedStrings) {
   other.u8(0);
   load(Be().bytes(message(10, "hello", 8)).bytes(ext.b).bytes(other.b)
            .w(0x1800).u8(0x5E).w(499).b);
-  EData m(file.get());
+  EData m;
   ASSERT_EQ(file->read_combfile_event(&m, 0), 0);
   ASSERT_NE(m.message, nullptr);
   EXPECT_EQ(+m.message->len, 8);
   EXPECT_STREQ(&m.message->c, "hello");
-  EData x(file.get());
+  EData x;
   ASSERT_EQ(file->read_combfile_event(&x, 0), 0);
   EXPECT_EQ(+x.message, nullptr);
   EXPECT_EQ(+x.read, 0x4000);
@@ -322,11 +334,11 @@ TEST_F(Decoder, CountedStrings) {
   float want;
   std::memcpy(&want, &bits, sizeof want);
   EXPECT_EQ(last, want);
-  EData y(file.get());
+  EData y;
   ASSERT_EQ(file->read_combfile_event(&y, 0), 0);
   EXPECT_EQ(+y.message, nullptr);
   EXPECT_EQ(+y.read, 0);
-  EData z(file.get());
+  EData z;
   EXPECT_EQ(file->read_combfile_event(&z, 0), -1);  // longer than 498
 }
 
@@ -347,11 +359,10 @@ TEST_F(Decoder, MessageTimeOffsets) {
   };
   Be all;
   for (const auto& c : cases) all.bytes(message(1000, c.text, c.len));
-  load(all.b);
-  file->enableMsgTimestampOffsetTranslation = true;
+  load(all.b, /*withVersion=*/true, /*messageTimeOffsets=*/true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EData e(file.get());
+    EData e;
     ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
     EXPECT_EQ(+e.sttime, c.sttime);
     EXPECT_STREQ(&e.message->c, c.result.c_str());

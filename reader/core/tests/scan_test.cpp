@@ -20,11 +20,12 @@ struct Opened {
 };
 
 std::unique_ptr<Opened> openWriter(const QvrWriter& w, int options = 0,
-                                   int loadEvents = 1, int loadSamples = 1) {
+                                   int loadEvents = 1, int loadSamples = 1,
+                                   int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
   auto o = std::make_unique<Opened>();
   o->file.write(w.bytes());
   o->qvr = coretest::open(o->file.path(), options, loadEvents, loadSamples,
-                          &o->error);
+                          &o->error, scanByteLimit);
   return o;
 }
 
@@ -367,11 +368,8 @@ TEST(Scan, IndexEndsAtTheSizeLimit) {
   w.start_block(coretest::block(1000, 1000, 1));
   for (uint32_t t = 1000; t < 1100; ++t) absoluteSample(w, t);
   w.end_tag();
-  const int64_t saved = QVRFile::scanByteLimit;
-  QVRFile::scanByteLimit = static_cast<int64_t>(w.header_size()) + 200;
   LogCapture log;
-  auto o = openWriter(w);
-  QVRFile::scanByteLimit = saved;
+  auto o = openWriter(w, 0, 1, 1, static_cast<int64_t>(w.header_size()) + 200);
   ASSERT_NE(o->qvr, nullptr);
   const auto& items = o->qvr->items();
   ASSERT_LT(items.size(), 50u);

@@ -71,10 +71,11 @@ class TempFile {
 // constructor throws.
 inline std::unique_ptr<QVRFile> open(const std::string& path, int options = 0,
                                      int loadEvents = 1, int loadSamples = 1,
-                                     std::string* error = nullptr) {
+                                     std::string* error = nullptr,
+                                     int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
   try {
     return std::make_unique<QVRFile>(path.c_str(), options, loadEvents,
-                                     loadSamples, nullptr);
+                                     loadSamples, nullptr, scanByteLimit);
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     if (error != nullptr) *error = e->getMessage();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qvr_file.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -22,15 +22,7 @@ int16_t revisionNumber(const char* text) {
 
 }  // namespace
 
-void QVRFile::readPreamble() {
-  char buffer[qvrfmt::kPreambleSize] = {};
-  getPreamble(buffer, sizeof buffer);
-  size_t n = std::strlen(buffer);
-  preText = std::make_unique<char[]>(n + 1);
-  std::memcpy(preText.get(), buffer, n + 1);
-}
-
-int QVRFile::getPreamble(char* buffer, int length) {
+int ItemDecoder::getPreamble(char* buffer, int length) {
   if (buffer == nullptr || length <= 0) return -1;
   std::memset(buffer, 0, static_cast<size_t>(length));
   char text[qvrfmt::kPreambleSize] = {};
@@ -55,7 +47,7 @@ int QVRFile::getPreamble(char* buffer, int length) {
   return 0;
 }
 
-int QVRFile::get_combfile_preamble_text(char* buffer, int size) {
+int ItemDecoder::get_combfile_preamble_text(char* buffer, int size) {
   if (buffer == nullptr || is_open == 0 || is_input == 0) return -1;
   if (stage != 0) return 1;
   file->getString(buffer, size);

@@ -1,15 +1,15 @@
 // Tag words: what the next record of the item stream is.
-#include "qvr_file.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 
-int QVRFile::combfile_status() {
+int ItemDecoder::combfile_status() {
   if (is_open == 0) return -1;
   if (file->eof()) return 1;
   if (stage != 1) return 2;
   return 0;
 }
 
-int QVRFile::next_combfile_item(uint16_t* type) {
+int ItemDecoder::next_combfile_item(uint16_t* type) {
   int status = combfile_status();
   if (status != 0) return status;
   last_tag = static_cast<uint16_t>(file->getWord());
@@ -20,4 +20,9 @@ int QVRFile::next_combfile_item(uint16_t* type) {
   }
   if (type != nullptr) *type = static_cast<uint16_t>(last_tag >> 8);
   return 0;
+}
+
+void ItemDecoder::positionAt(int64_t filePos, uint16_t tag) {
+  file->seek(filePos);
+  last_tag = tag;
 }

@@ -2,7 +2,7 @@
 
 #include "qvr.h"
 
-void EData::process_event(QVRFile*) {
+void EData::process_event() {
   if (!ITEM_IN_GROUP(type, ITEM_EVENT_CODES))
     print_log(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (%d)\n", type);
 }

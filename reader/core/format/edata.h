@@ -6,24 +6,18 @@
 
 #include "qvr_records.h"
 
-class QVRFile;
-
 struct EData : FEVENT {
   char missing_string[20];
-  QVRFile* combfile;
 
   // All fields zero.
-  explicit EData(QVRFile* file) {
-    std::memset(static_cast<void*>(this), 0, sizeof *this);
-    combfile = file;
-  }
+  EData() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
   // Copies the event fields, the message pointer included.
-  EData(QVRFile* file, const FEVENT& ev) : EData(file) {
+  explicit EData(const FEVENT& ev) : EData() {
     static_cast<FEVENT&>(*this) = ev;
   }
 
   // Logs a type that is not an event code.
-  void process_event(QVRFile* file);
+  void process_event();
 };
 
 // Reading cursor over the bytes that follow `len` of a counted string.  The

@@ -4,7 +4,7 @@
 
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "qvr_file.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -41,33 +41,33 @@ void setExtendedMissing(Sample* s) {
 
 }  // namespace
 
-float QVRFile::checkedWord() {
+float ItemDecoder::checkedWord() {
   int16_t w = file->getWord();
   return w == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(w);
 }
 
-float QVRFile::gazeWord() {
+float ItemDecoder::gazeWord() {
   float v = checkedWord();
   if (v != MISSING_VALUE && gaze_prescale > qvrfmt::kMinPrescaler)
     v /= gaze_prescale;
   return v;
 }
 
-float QVRFile::velocityWord() {
+float ItemDecoder::velocityWord() {
   float v = checkedWord();
   if (v != MISSING_VALUE && velocity_prescale > qvrfmt::kMinPrescaler)
     v /= velocity_prescale;
   return v;
 }
 
-float QVRFile::pupilWord() {
+float ItemDecoder::pupilWord() {
   float v = checkedWord();
   if (v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler)
     v /= pupil_prescale;
   return v;
 }
 
-int QVRFile::read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime) {
+int ItemDecoder::read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime) {
   if (s == nullptr || combfile_status() != 0 || is_input == 0) return -1;
   if (last_tag == 0 && next_combfile_item(nullptr) == -1) return -1;
   const UINT16 tag = last_tag;
@@ -94,7 +94,7 @@ int QVRFile::read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime) {
   return 0;
 }
 
-int QVRFile::read_combfile_sample(Sample* s, UINT32 expectedTime,
+int ItemDecoder::read_combfile_sample(Sample* s, UINT32 expectedTime,
                                   int catchFlag) {
   try {
     return read_combfile_sample_noexcept(s, expectedTime);
@@ -108,7 +108,7 @@ int QVRFile::read_combfile_sample(Sample* s, UINT32 expectedTime,
 
 // The groups of a sample record, in the order the file stores them; each
 // per-eye group holds the left eye first.
-void QVRFile::readSampleGroups(Sample* s, UINT16 content) {
+void ItemDecoder::readSampleGroups(Sample* s, UINT16 content) {
   auto perEye = [&](UINT16 group, auto&& read) {
     if ((content & group) == 0) return;
     for (int e = 0; e < 2; ++e)
@@ -162,7 +162,7 @@ void QVRFile::readSampleGroups(Sample* s, UINT16 content) {
   if ((content & SAMPLE_ADD_OFFSET) != 0) skipCountedBlocks();
 }
 
-void QVRFile::skipCountedBlocks() {
+void ItemDecoder::skipCountedBlocks() {
   unsigned char scratch[256];
   for (uint8_t n = file->getByte(); n != 0; n = file->getByte()) {
     file->getByte();  // kind, not interpreted

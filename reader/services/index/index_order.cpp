@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "bounded_sort.h"
-#include "qvr_file.h"
 
 namespace {
 
@@ -94,5 +93,3 @@ void sortIndex(std::vector<QVRItem>& items) {
     begin = end - kSortWindowOverlap;
   }
 }
-
-void QVRFile::sortItems() { sortIndex(qvrItemList); }

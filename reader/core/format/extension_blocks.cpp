@@ -2,7 +2,7 @@
 // eye-in-head data of head-tracking recordings and the pupil ellipse.  Each
 // block is a length byte L, a kind byte K and L payload bytes; a length of
 // 0 ends the run.  Blocks of other forms are skipped by their length.
-#include "qvr_file.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -14,7 +14,7 @@ bool present(float v) { return v != MISSING_VALUE; }
 
 }  // namespace
 
-void QVRFile::readExtensionBlocks(Sample* s) {
+void ItemDecoder::readExtensionBlocks(Sample* s) {
   using namespace qvrfmt;
   for (uint8_t len = file->getByte(); len != 0; len = file->getByte()) {
     const uint8_t kind = file->getByte();
@@ -81,7 +81,7 @@ void QVRFile::readExtensionBlocks(Sample* s) {
   }
 }
 
-void QVRFile::readEllipse(Sample* s) {
+void ItemDecoder::readEllipse(Sample* s) {
   for (int e = 0; e < 2; ++e) {
     s->ex[e] = file->getFloat();
     s->ey[e] = file->getFloat();

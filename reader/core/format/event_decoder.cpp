@@ -8,7 +8,7 @@
 
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "qvr_file.h"
+#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool isBlockStart(int type) {
 
 }  // namespace
 
-int QVRFile::read_combfile_event(EData* ev, int catchFlag) {
+int ItemDecoder::read_combfile_event(EData* ev, int catchFlag) {
   try {
     return read_combfile_event_noexcept(ev);
   } catch (QVRException* raw) {
@@ -30,7 +30,7 @@ int QVRFile::read_combfile_event(EData* ev, int catchFlag) {
   }
 }
 
-int QVRFile::read_combfile_event_noexcept(EData* ev) {
+int ItemDecoder::read_combfile_event_noexcept(EData* ev) {
   const int status = combfile_status();
   if (status != 0) {
     print_log(" bad status  %d\n", status);
@@ -93,7 +93,7 @@ int QVRFile::read_combfile_event_noexcept(EData* ev) {
 
 // Reads fields up to the end code.  Returns 0, or -1 for an over-long
 // counted string (the stream is then left inside the record).
-int QVRFile::readEventFields(EData* ev, bool isStart, int& pupilFields,
+int ItemDecoder::readEventFields(EData* ev, bool isStart, int& pupilFields,
                              int& headFields) {
   using namespace qvrfmt;
   for (uint8_t code = file->getByte(); code != kFieldEnd;
@@ -247,7 +247,7 @@ int QVRFile::readEventFields(EData* ev, bool isStart, int& pupilFields,
 
 // A counted string is read into lstring_buffer: text for a message, or the
 // binary extended event data of head-tracking recordings.
-int QVRFile::readCountedString(EData* ev) {
+int ItemDecoder::readCountedString(EData* ev) {
   using namespace qvrfmt;
   const auto len = static_cast<uint16_t>(file->getWord());
   if (len > kMaxCountedString) return -1;

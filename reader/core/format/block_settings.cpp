@@ -1,7 +1,7 @@
 // Settings that a recording block start (samples start or events start)
 // puts in force for the records that follow: prescalers, sample rate, mode.
 #include "qvr.h"
-#include "qvr_file.h"
+#include "item_decoder.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ bool isKnownRate(float r) {
 
 }  // namespace
 
-int QVRFile::applyBlockStart(EData* ev, int pupilFields, int headFields) {
+int ItemDecoder::applyBlockStart(EData* ev, int pupilFields, int headFields) {
   if (pupilFields == 0) {
     ev->buttons = 1;
     pupil_prescale = 1.0f;

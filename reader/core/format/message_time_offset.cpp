@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qvr_file.h"
+#include "item_decoder.h"
 
 namespace {
 constexpr int kMaxLeadingSpaces = 20;
@@ -12,7 +12,7 @@ constexpr int kMaxTokenLength = 7;
 constexpr long kMaxOffset = 999;
 }  // namespace
 
-void QVRFile::translateMessageTime(EData* ev) {
+void ItemDecoder::translateMessageTime(EData* ev) {
   if (ev->message == nullptr) return;
   LSTRING* str = ev->message;
   char* text = &str->c;

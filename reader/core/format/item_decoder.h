@@ -1,0 +1,112 @@
+// ItemDecoder: the reader of the data file format.  It owns the stream of
+// one recording and the state that decoding carries from record to record:
+// the prescalers and the sample rate that block starts put in force, the
+// format revisions from the preamble, the tag word read ahead of a record
+// and the time of the last sample (which a time increment builds on).
+//
+// Everything above it reads records only through its operations, so that
+// no one else can change what the next record decodes to.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "edata.h"
+#include "input_stream.h"
+#include "qvr_records.h"
+#include "sample.h"
+
+class ItemDecoder {
+ public:
+  static constexpr size_t kLStringBufferSize = 66560;
+
+  // `messageTimeOffsets`: messages that begin with a small integer are moved
+  // back in time by it (message_time_offset.cpp).
+  explicit ItemDecoder(std::unique_ptr<InputStream> stream,
+                       bool messageTimeOffsets = false);
+  ItemDecoder(const ItemDecoder&) = delete;
+  ItemDecoder& operator=(const ItemDecoder&) = delete;
+
+  // ---- The stream ----
+  InputStream& stream() { return *file; }
+  // Replaces the stream (the inflated item stream of a compressed file);
+  // the decoder state stays.
+  void replaceStream(std::unique_ptr<InputStream> stream);
+  void close() { is_open = 0; }
+
+  // ---- The preamble ----
+  // All preamble lines, each after the preamble prefix, cut to `length`.
+  int getPreamble(char* buffer, int length);
+  // One preamble line; 1 at its end ("ENDP:").
+  int get_combfile_preamble_text(char* buffer, int size);
+  int getRevision() const { return revision; }
+  int getVorsanRevision() const { return vorsan_revision; }
+
+  // ---- Records ----
+  // 0 ready, -1 closed, 1 at the end of the stream, 2 still in the preamble.
+  int combfile_status();
+  // Reads the next tag word: 1 for a sample, 0 for an event, -1 at the end
+  // tag; `type` gets the sample content bits or the event type.
+  int next_combfile_item(uint16_t* type);
+  // The tag read ahead of the record under the position, or 0.
+  uint16_t nextTag() const { return last_tag; }
+  // Puts the stream at a record whose tag word was read already (`tag`),
+  // or before the tag word (`tag` 0).
+  void positionAt(int64_t filePos, uint16_t tag);
+
+  // Decode the record at the position; `expectedTime` (when not 0) replaces
+  // the time of a sample stored as an increment.
+  int read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime);
+  int read_combfile_sample(Sample* s, UINT32 expectedTime, int catchFlag);
+  int read_combfile_event_noexcept(EData* ev);
+  int read_combfile_event(EData* ev, int catchFlag);
+
+  // Puts `text` into the counted-string buffer that decoded messages point
+  // into, and returns it (the joined text of a long message).
+  LSTRING* putString(const std::string& text);
+
+  // ---- What the last block start put in force ----
+  int getCRMode() const { return crmode; }
+  int getFilterLevel() const { return ffilter; }
+  int linkFilterLevel() const { return lfilter; }
+  float sampleRate() const { return sam_per_sec; }
+  float gazePrescaler() const { return gaze_prescale; }
+  float pupilPrescaler() const { return pupil_prescale; }
+  // The content bits of the samples block (0 outside one).
+  int16_t sampleContent() const { return sam_data; }
+
+ private:
+  float gazeWord();
+  float velocityWord();
+  float pupilWord();
+  float checkedWord();
+  void readSampleGroups(Sample* s, UINT16 content);
+  void readExtensionBlocks(Sample* s);
+  void readEllipse(Sample* s);
+  void skipCountedBlocks();
+  int readEventFields(EData* ev, bool isStart, int& pupilFields,
+                      int& headFields);
+  int readCountedString(EData* ev);
+  int applyBlockStart(EData* ev, int pupilFields, int headFields);
+  void translateMessageTime(EData* ev);
+
+  std::unique_ptr<InputStream> file;
+  std::unique_ptr<unsigned char[]> lstring_buffer;
+  int16_t is_input = 1;
+  int16_t is_open = 1;
+  int16_t stage = 0;
+  int16_t first_sample = 0;
+  int16_t revision = 0;
+  int16_t vorsan_revision = 1;
+  int16_t crmode = 0, ffilter = 0, lfilter = 0;
+  float gaze_prescale = 1.0f, velocity_prescale = 10.0f,
+        pupil_prescale = 1.0f, head_prescale = 1.0f;
+  UINT32 curr_time = 0, first_time = 0, last_time = 0;
+  float sam_per_sec = 250.0f;
+  int16_t sample_divisor = 1;
+  int16_t sam_data = 0;
+  uint16_t evt_flags = 0, evt_data = 0;
+  uint16_t last_tag = 0;
+  bool enableMsgTimestampOffsetTranslation = false;
+};

@@ -1,0 +1,101 @@
+// The scan: one pass over the item stream that turns the decoder's records
+// into the item index, then the closing repairs (with repairs on) and the
+// ordering by time.  With CONFIG's debug switch it writes a trace of what
+// it reads.  The result is handed over as one value.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edata.h"
+#include "item_decoder.h"
+#include "qvr_format.h"
+#include "qvr_item.h"
+#include "qvr_records.h"
+#include "recording.h"
+#include "sample.h"
+
+struct DebugParaT;
+
+// What the scan found.
+struct ItemIndex {
+  ItemIndex();
+
+  std::vector<QVRItem> items;
+  std::vector<std::unique_ptr<Recording>> recordings;
+  // Continuation pieces of long messages, by the start record's position.
+  std::map<int64_t, std::vector<QVRItem>> continuations;
+  UINT32 minTime = 0, maxTime = 0;
+  uint32_t inputType = 0;  // bit 1: samples carry input words
+  int raw_samples = 0;     // samples carry raw camera values
+  // Fixation starts seen after their own end: per record the end time, the
+  // start time and the eye (repaired by the closing steps).
+  int32_t start_fix_time_stamp_fix_indx = 0;
+  uint64_t start_fix_time_stamp_fix[100][3];
+};
+
+struct ScanOptions {
+  bool failsafe = false;  // a read error ends the scan instead of failing
+  bool repairs = false;   // gaps, fixation starts, block-start samples
+  int loadEvents = 1;
+  int loadSamples = 1;
+  // Records are indexed only up to this stream offset.
+  int64_t byteLimit = qvrfmt::kMaxIndexedOffset;
+};
+
+class Scanner {
+ public:
+  Scanner(ItemDecoder& decoder, const CONFIG* config,
+          const ScanOptions& options);
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // Reads the whole stream from the decoder's position; throws a
+  // QVRException* for an error the options do not let it survive.
+  ItemIndex run();
+
+ private:
+  struct ScanState;
+
+  void preScan(int failsafe);
+  bool scanSample(ScanState& st, int failsafe);
+  bool scanEvent(ScanState& st, int failsafe);
+  void fillSampleGap(ScanState& st, int64_t key);
+  Recording* scanBlockStart(ScanState& st, const EData& ev);
+  Recording* scanBlockEnd(ScanState& st, const EData& ev);
+  void adjustBlockSampleFlags(Recording& block, const Sample& last);
+  void noteFixationEnd(ScanState& st, const EData& ev);
+  void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
+  bool passedScanLimit(int64_t pos);
+  void sortItems();
+  void finishScan();
+  // The closing steps after the scan loop, repairs and debug trace.
+  void closeScan(DebugParaT& debug);
+  void repairFixationStarts();
+  void insertBlockStartSamples();
+  void reportSampleIntervals();
+  void openDebugTrace();
+  void troubleshootScan(DebugParaT& debug, int status);
+  void traceTag(DebugParaT& debug, int status);
+  void dumpDebugBytes(DebugParaT& debug);
+  void closeDebugTrace(const DebugParaT& debug);
+
+  ItemDecoder* decoder;
+  const CONFIG* config;
+  bool fixConsistency;
+  int failsafe;
+  int32_t loadEvents, loadSamples;
+  int64_t scanByteLimit;
+  ItemIndex index;
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<FILE, FileCloser> debugFile;
+  std::string msg_marker_st{qvrfmt::kLongMessageStart};
+  std::string msg_marker_cont{qvrfmt::kLongMessageCont};
+};
