@@ -10,6 +10,9 @@
 #include "qvr_format.h"
 
 #include "file_sample_source.h"
+#include "log_merge.h"
+#include "log_message_record.h"
+#include "message_log.h"
 #include "sample_queue.h"
 #include "scanner.h"
 
@@ -26,8 +29,10 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
 
   msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
 
-  if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
-  linestring = std::make_unique<char[]>(4200);
+  if ((loadEvents & kLoadMessageLog) != 0) {
+    setMessageLogName(fileName);
+    openEyeLogFile();
+  }
 
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
@@ -41,7 +46,6 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
                                                     fixConsistency);
   sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
   fData = std::make_unique<unsigned char[]>(kFDataSize);
-  fDataLog = std::make_unique<unsigned char[]>(kFDataLogSize);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -56,19 +60,6 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
 QVRFile::~QVRFile() {
   sampleQueue.reset();
   decoder.reset();
-}
-
-// The message log lies beside the recording unless the interface named one.
-void QVRFile::setMessageLogName(const char* fileName) {
-  if (plogMsgFile != nullptr) {
-    eyeLogFileName = plogMsgFile;
-    return;
-  }
-  const char* slash = std::strrchr(fileName, '/');
-  const size_t dirLength = slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
-  eyeLogFileName.assign(fileName, dirLength);
-  eyeLogFileName.append("qk_messages.log");
-  // Opening and reading the log belong to the message log reader.
 }
 
 bool QVRFile::readFirstLine() {

@@ -27,6 +27,9 @@
 
 class SampleQueue;
 class FileSampleSource;
+class MessageLog;
+class LogMessageRecord;
+class LogMerge;
 
 // The opaque handle type of the C interface.
 struct _QVRFILE {};
@@ -43,7 +46,6 @@ class QVRFile : public _QVRFILE {
   static constexpr int kLoadMessageLog = 2;
 
   static constexpr size_t kFDataSize = 66906;
-  static constexpr size_t kFDataLogSize = 346;
   static constexpr size_t kLStringBufferSize = 66560;
 
   // `scanByteLimit`: records are indexed only up to this stream offset
@@ -119,7 +121,11 @@ class QVRFile : public _QVRFILE {
   UINT32 getMaxTime() const { return maxTime; }
   uint32_t getInputType() const { return inputType; }
   int getFilterLevel() const { return decoder->getFilterLevel(); }
+  // Messages read from the message log, -1 when none was read; counted
+  // also when they are not merged.
   int getNumOfLogMsg() const { return numOfLogMsg; }
+  // The log's messages are merged into the stream.
+  bool loadEyeLog() const { return logMerge != nullptr; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
   bool isRepairing() const { return fixConsistency; }
 
@@ -137,7 +143,11 @@ class QVRFile : public _QVRFILE {
   void scan(int options);
   bool readFirstLine();  // true for a compressed item stream
   void inflateItemStream();
+  // The message log: its name beside the data file (or the library's),
+  // and reading it.
   void setMessageLogName(const char* fileName);
+  void setEyeLogFileName(const std::string& name);
+  int openEyeLogFile();
 
   // Navigation helpers: a move of the reading position, and the block
   // start in force at an index.
@@ -181,7 +191,6 @@ class QVRFile : public _QVRFILE {
   std::vector<BOOKMARK> bookmarks;
   std::vector<std::unique_ptr<Recording>> allRecordings;
   std::unique_ptr<unsigned char[]> fData;
-  std::unique_ptr<unsigned char[]> fDataLog;
 
   char* trialID = nullptr;  // held by reference, owned by the caller
   char* endTrialID = nullptr;
@@ -194,7 +203,6 @@ class QVRFile : public _QVRFILE {
   uint32_t correctedEndSttime = 0;
   bool fixConsistency = false;
   int32_t loadEvents = 0, loadSamples = 0;
-  unsigned char lstring_buffer_for_log[502] = {};
   bool trialsCollected = false, newData = true;
   Recording* lastRecording = nullptr;
   UINT32 firsttime = 0;
@@ -202,14 +210,17 @@ class QVRFile : public _QVRFILE {
   bool timeFixDecided = false;  // adjustTimes made its first-call decision
   UINT32 minTime = 0, maxTime = 0;
 
-  // Message log merging (filled in by the message log reader).
+  // The experiment's message log (message_log_file.cpp): its name, the
+  // log as read (its file stays open while the object lives), and the
+  // merge of its messages when the log asks for one.
+  std::string eyeLogFileName;
+  std::unique_ptr<MessageLog> messageLog;
+  int numOfLogMsg = -1;  // -1: no log was read
+  std::unique_ptr<LogMessageRecord> logRecord;
+  std::unique_ptr<LogMerge> logMerge;
+
   uint32_t inputType = 0;
   uint32_t segmentationType = 0;
-  bool loadEYELOG = false;
-  int vtIdx = -1, logIdx = -1, readLogId = -1, numOfLogMsg = -1;
-  bool isFromLogFile = false;
-  std::string eyeLogFileName;
-  std::unique_ptr<char[]> linestring;
   int ignoreRecordStart = 0;
 
   std::string msg_marker_st{qvrfmt::kLongMessageStart};

@@ -1,6 +1,7 @@
 // Moving the reading position and finding samples by their time key.
 #include <cstddef>
 
+#include "log_merge.h"
 #include "qvr.h"
 #include "qvr_file.h"
 
@@ -12,9 +13,7 @@
 // is the one around the new position.
 void QVRFile::moveTo(uint32_t index) {
   currentData = index;
-  logIdx = -1;
-  readLogId = -1;
-  isFromLogFile = false;
+  if (logMerge != nullptr) logMerge->findAgain();
   resetStartTimeSlots();
   // The block in force is the one whose start lies before the new position.
   lastRecording = blockStartBefore(index);

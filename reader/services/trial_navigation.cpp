@@ -1,13 +1,12 @@
 // Moving between trials, the current trial's header, and the recording
 // properties of the trial that covers a time.
+#include "log_merge.h"
 #include "qvr_file.h"
 
 int QVRFile::jumpToTrial(int trial) {
   if (!trialsCollected) collectTrials();
   // The message log cursor is found again by time after any jump.
-  logIdx = -1;
-  readLogId = -1;
-  isFromLogFile = false;
+  if (logMerge != nullptr) logMerge->findAgain();
   if (trial < 0 || static_cast<size_t>(trial) >= trials.size()) return -1;
   currentTrial = static_cast<uint32_t>(trial);
   moveTo(static_cast<uint32_t>(trials[static_cast<size_t>(trial)].start));

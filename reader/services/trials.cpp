@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "log_merge.h"
 #include "qvr.h"
 #include "qvr_file.h"
 
@@ -193,8 +194,7 @@ void QVRFile::collectTrials() {
   trials.clear();
   trialsCollected = true;
   currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
+  if (logMerge != nullptr) logMerge->restart();
   resetStartTimeSlots();
   const bool inputMode = segmentationType == 1;
   const bool blockMode = !inputMode && trialID == nullptr &&
@@ -212,7 +212,6 @@ void QVRFile::collectTrials() {
   const size_t steps =
       qvrItemList.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);
   for (size_t step = 0; step < steps; ++step) {
-    readLogId = -1;
     const int i = static_cast<int>(currentData);
     const int type = getNextData();
     if (type == ITEM_NONE) break;
@@ -241,8 +240,7 @@ void QVRFile::collectTrials() {
   }
   walk.finish();
   currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
+  if (logMerge != nullptr) logMerge->restart();
   lastRecording = nullptr;
   resetStartTimeSlots();
 }
