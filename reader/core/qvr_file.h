@@ -77,6 +77,12 @@ class QVRFile : public _QVRFILE {
   void readMsgItem(QVRItem* item, const std::string& marker);
   int getNextData();
   ALLF_DATA* getFloatData();
+  // The stream a client walks: the index with the message log's messages
+  // merged in (the plain stepping when no log is merged), the record of
+  // its current element, and whether that element came from the log.
+  int getNextDataMergeWithLog();
+  ALLF_DATA* getFloatDataMergeWithLog();
+  bool atLogMessage() const;
   ALLF_DATA* getFData() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
   uint32_t getCurrentData() const { return currentData; }
   Recording* getLastRecording() const { return lastRecording; }
@@ -218,6 +224,7 @@ class QVRFile : public _QVRFILE {
   int numOfLogMsg = -1;  // -1: no log was read
   std::unique_ptr<LogMessageRecord> logRecord;
   std::unique_ptr<LogMerge> logMerge;
+  class MergePosition;
 
   uint32_t inputType = 0;
   uint32_t segmentationType = 0;

@@ -22,12 +22,19 @@ CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
 
 QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
 
-// The record of the current item, viewed by its type code, or null.
+// The type code of the current element: a message for one of the message
+// log, else that of the current item; ITEM_NONE when there is none.
+int currentType(const QVRFile& f) {
+  if (f.atLogMessage()) return ITEM_MESSAGE;
+  const uint32_t cur = f.getCurrentData();
+  if (cur == 0 || cur > f.items().size()) return ITEM_NONE;
+  return f.items()[cur - 1].getType();
+}
+
+// The record of the current element, viewed by its type code, or null.
 ALLF_DATA* currentOf(QVRFILE* ef, bool (*accepts)(int)) {
-  QVRFile* f = fileOf(ef);
-  const uint32_t cur = f->getCurrentData();
-  if (cur == 0 || cur > f->items().size()) return nullptr;
-  if (!accepts(f->items()[cur - 1].getType())) return nullptr;
+  const int type = currentType(*fileOf(ef));
+  if (type == ITEM_NONE || !accepts(type)) return nullptr;
   return qvr_get_float_data(ef);
 }
 
@@ -86,13 +93,13 @@ int qvr_set_extra_message_file(const char* fname) {
 
 // ---- The data stream ----
 
-int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
+int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextDataMergeWithLog(); }
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
   QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getFloatData();
+  ALLF_DATA* d = f->getFloatDataMergeWithLog();
   if (d == nullptr) return nullptr;
-  const int kind = f->items()[f->getCurrentData() - 1].getType();
+  const int kind = currentType(*f);
   // A sample read with no block in force leaves the previous record, whose
   // times were already adjusted.
   if (kind != ITEM_SAMPLE || f->getLastRecording() != nullptr)

@@ -212,9 +212,12 @@ void QVRFile::collectTrials() {
   const size_t steps =
       qvrItemList.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);
   for (size_t step = 0; step < steps; ++step) {
-    const int i = static_cast<int>(currentData);
-    const int type = getNextData();
+    const int before = static_cast<int>(currentData);
+    const int type = getNextDataMergeWithLog();
     if (type == ITEM_NONE) break;
+    // A log message belongs where the position stood; an item of the index
+    // is the one delivered (after any items the merge left out).
+    const int i = atLogMessage() ? before : static_cast<int>(currentData) - 1;
     if (type == ITEM_INPUT && inputMode) {
       const ALLF_DATA* d = getFloatData();
       if (d == nullptr) continue;
@@ -223,7 +226,7 @@ void QVRFile::collectTrials() {
       else if (d->fe.input == endValue)
         walk.endMarker(i);
     } else if (type == ITEM_MESSAGE && !inputMode && !blockMode) {
-      const ALLF_DATA* d = getFloatData();
+      const ALLF_DATA* d = getFloatDataMergeWithLog();
       if (d == nullptr || d->fe.message == nullptr) continue;
       const char* text = &d->fe.message->c;
       if (containsMarker(text, trialID))
