@@ -2,20 +2,12 @@
 // project's writer: the event, message and block lines under the options
 // that shape them, compared with the text they must give.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "conversion_run.h"
 #include "qvr_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -110,41 +102,22 @@ void write_head_recording(qvrw::QvrWriter& w) {
   w.end_tag();
 }
 
-class EventConversion : public testing::Test {
+class EventConversion : public ConversionRun {
  protected:
+  EventConversion() : ConversionRun("events") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_events_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    ConversionRun::SetUp();
     qvrw::QvrWriter w;
     write_event_recording(w);
     ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Converts events.qvr with `args`; returns the .asc text after its header
   // (which carries the date of the conversion) and keeps the console text.
   std::string convert(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -q -y " +
-                          args + " events.qvr >console.txt 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    console_ = read_file(dir_ / "console.txt");
-    std::string all = read_file(dir_ / "events.asc");
-    std::size_t end = all.find("\n**\n\n");
-    return end == std::string::npos ? all : all.substr(end + 5);
+    run(args + " events.qvr");
+    return asc_body("events.asc");
   }
-
-  static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
-  std::string console_;
 };
 
 TEST_F(EventConversion, OptionCombinations) {

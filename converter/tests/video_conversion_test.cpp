@@ -2,19 +2,15 @@
 // recordings made by the project's writer, frame tables made by its table
 // writer, compared with the lines they must give.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "conversion_run.h"
 #include "ett_writer.h"
 #include "qvr_writer.h"
 
@@ -111,41 +107,21 @@ std::string events_only(const std::string& block0_frames,
          block_start(2000) + block1_frames + block_end(2016);
 }
 
-class VideoConversion : public testing::Test {
+class VideoConversion : public ConversionRun {
  protected:
+  VideoConversion() : ConversionRun("vframes") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_vframes_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    ConversionRun::SetUp();
     write_recordings(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program on `names` with `args`; returns the text of `asc`
   // after its header and keeps the console text.
   std::string convert(const std::string& args, const std::string& names,
                       const std::string& asc) {
-    std::string command = "cd '" + dir_.string() +
-                          "' && '" QVR2ASC_PATH "' -q -y " + args + " " +
-                          names + " >console.txt 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    console_ = read_file(dir_ / "console.txt");
-    std::string all = read_file(dir_ / asc);
-    std::size_t end = all.find("\n**\n\n");
-    return end == std::string::npos ? all : all.substr(end + 5);
+    run(args + " " + names);
+    return asc_body(asc);
   }
-
-  static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
-  std::string console_;
 };
 
 TEST_F(VideoConversion, FrameMessagesPerBlock) {
