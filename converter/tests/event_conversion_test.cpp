@@ -3,10 +3,11 @@
 // that shape them, compared with the text they must give.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "conversion_run.h"
+#include "conversion_dir.h"
 #include "qvr_writer.h"
 
 namespace {
@@ -102,22 +103,22 @@ void write_head_recording(qvrw::QvrWriter& w) {
   w.end_tag();
 }
 
-class EventConversion : public ConversionRun {
+class EventConversion : public testing::Test {
  protected:
-  EventConversion() : ConversionRun("events") {}
   void SetUp() override {
-    ConversionRun::SetUp();
     qvrw::QvrWriter w;
     write_event_recording(w);
-    ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+    ASSERT_TRUE(dir_.write(w, "events.qvr"));
   }
 
   // Converts events.qvr with `args`; returns the .asc text after its header
-  // (which carries the date of the conversion) and keeps the console text.
+  // (which carries the date of the conversion).
   std::string convert(const std::string& args) {
-    run(args + " events.qvr");
-    return asc_body("events.asc");
+    dir_.run(args + " events.qvr");
+    return dir_.asc_after_header("events.asc");
   }
+
+  ConversionDir dir_{"events"};
 };
 
 TEST_F(EventConversion, OptionCombinations) {
@@ -436,15 +437,15 @@ TEST_F(EventConversion, OptionCombinations) {
 TEST_F(EventConversion, PreferredKindWarningOnTheConsole) {
   // The first block records gaze only, the second HREF only.
   convert("-sh");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(dir_.console(),
             "\rWARNING: preferred sample type HREF not available: using GAZE "
             "data\n");
   convert("");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(dir_.console(),
             "\rWARNING: preferred sample type GAZE not available: using HREF "
             "data\n");
   convert("-e");  // no sample lines, no choice
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(dir_.console(), "");
 }
 
 TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
@@ -452,7 +453,7 @@ TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, true);
   write_event_recording(w);
-  ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "events.qvr"));
   EXPECT_EQ(convert("-e -res"), plain);
 }
 
@@ -463,7 +464,7 @@ namespace {
 TEST_F(EventConversion, ExtendedColumnsOfVorsanQ) {
   qvrw::QvrWriter w;
   write_head_recording(w);
-  ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "events.qvr"));
   const std::string names =
       "\thead-in-space-x-start\thead-in-space-y-start\thead-in-space-x-end"
       "\thead-in-space-y-end\thead-in-space-x-avg\thead-in-space-y-avg"

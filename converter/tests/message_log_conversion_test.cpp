@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conversion_run.h"
+#include "conversion_dir.h"
 #include "message_log_writer.h"
 #include "qvr_writer.h"
 
@@ -79,22 +79,24 @@ std::string sample(int k) {
          ".0\t   50.0\t  800.0\t...\n";
 }
 
-class MessageLogConversion : public ConversionRun {
+class MessageLogConversion : public testing::Test {
  protected:
-  MessageLogConversion() : ConversionRun("logmsg") {}
   void SetUp() override {
-    ConversionRun::SetUp();
     qvrw::QvrWriter w;
     write_recording(w);
-    ASSERT_TRUE(w.write_file((dir_ / "rec.qvr").string()));
+    ASSERT_TRUE(dir_.write(w, "rec.qvr"));
   }
   void write_log(const qvrw::MessageLogWriter& log) {
     ASSERT_TRUE(log.write_file(qvrw::message_log_beside((dir_ / "rec.qvr").string())));
   }
+  // Converts rec.qvr with `args`; returns the .asc text after its header.
   std::string convert(const std::string& args) {
-    run(args + " rec.qvr");
-    return asc_body("rec.asc");
+    dir_.run(args + " rec.qvr");
+    return dir_.asc_after_header("rec.asc");
   }
+  const std::string& console() const { return dir_.console(); }
+
+  ConversionDir dir_{"logmsg"};
 };
 
 // The lines of experiment_log() merged into the conversion, with or
@@ -132,7 +134,7 @@ TEST_F(MessageLogConversion, MessagesMergedInTimeOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.args), c.expected) << c.args;
-    EXPECT_EQ(console_, c.console) << c.args;
+    EXPECT_EQ(console(), c.console) << c.args;
   }
 }
 
@@ -140,14 +142,14 @@ TEST_F(MessageLogConversion, LogsThatAreNotMerged) {
   const std::string& alone = kRecordingAlone;
   // No log beside the recording.
   EXPECT_EQ(convert("-e -logmsg"), alone);
-  EXPECT_EQ(console_, "Log file name qk_messages.log \n");
+  EXPECT_EQ(console(), "Log file name qk_messages.log \n");
   // A log without its end line.
   write_log(experiment_log());
   EXPECT_EQ(convert("-e -logmsg"), alone);
   // A log whose only synchronisation line does not parse.
   write_log(qvrw::MessageLogWriter().line("1000 TRACKER_TIME").message(1500, "lost").end(3000));
   EXPECT_EQ(convert("-e -logmsg"), alone);
-  EXPECT_EQ(console_, "Log file name qk_messages.log \nERROR: incorrect TRACKER_TIME format\n");
+  EXPECT_EQ(console(), "Log file name qk_messages.log \nERROR: incorrect TRACKER_TIME format\n");
 }
 
 TEST_F(MessageLogConversion, SyncMessagesOfBothWithinTwoMsAreLeftOut) {
@@ -158,7 +160,7 @@ TEST_F(MessageLogConversion, SyncMessagesOfBothWithinTwoMsAreLeftOut) {
   w.message(999, "TRACKER_TIME 7");
   w.message(1010, "kept");
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "rec.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "rec.qvr"));
   write_log(qvrw::MessageLogWriter().sync(0, 1000, 7).message(5, "from the log").end(20));
   EXPECT_EQ(convert("-e -logmsg"), "MSG\t1005  from the log\nMSG\t1010 kept\n");
 }

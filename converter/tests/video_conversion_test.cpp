@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_run.h"
+#include "conversion_dir.h"
 #include "ett_writer.h"
 #include "qvr_writer.h"
 
@@ -107,21 +107,19 @@ std::string events_only(const std::string& block0_frames,
          block_start(2000) + block1_frames + block_end(2016);
 }
 
-class VideoConversion : public ConversionRun {
+class VideoConversion : public testing::Test {
  protected:
-  VideoConversion() : ConversionRun("vframes") {}
-  void SetUp() override {
-    ConversionRun::SetUp();
-    write_recordings(dir_);
-  }
+  void SetUp() override { write_recordings(dir_.path()); }
 
   // Runs the program on `names` with `args`; returns the text of `asc`
-  // after its header and keeps the console text.
+  // after its header.
   std::string convert(const std::string& args, const std::string& names,
                       const std::string& asc) {
-    run(args + " " + names);
-    return asc_body(asc);
+    dir_.run(args + " " + names);
+    return dir_.asc_after_header(asc);
   }
+
+  ConversionDir dir_{"vframes"};
 };
 
 TEST_F(VideoConversion, FrameMessagesPerBlock) {
@@ -190,10 +188,10 @@ TEST_F(VideoConversion, FrameMessagesPerBlock) {
     for (const auto& [name, bytes] : c.tables)
       ASSERT_TRUE(qvrw::write_bytes((dir_ / name).string(), bytes));
     EXPECT_EQ(convert(c.args, "rec.qvr", "rec.asc"), c.expected);
-    EXPECT_NE(console_.find(c.console), std::string::npos) << console_;
+    EXPECT_NE(dir_.console().find(c.console), std::string::npos) << dir_.console();
     if (std::string(c.args).find("-i") == std::string::npos &&
         std::string(c.args).find("-SCENECAM") == std::string::npos) {
-      EXPECT_EQ(console_.find("ett file"), std::string::npos) << console_;
+      EXPECT_EQ(dir_.console().find("ett file"), std::string::npos) << dir_.console();
     }
   }
 }
@@ -237,8 +235,8 @@ TEST_F(VideoConversion, TablesDoNotCarryOverToTheNextFile) {
   ASSERT_TRUE(qvrw::write_bytes((dir_ / "rec1.ett").string(), table1()));
   std::string asc = convert("-ns -i", "rec.qvr other.qvr", "other.asc");
   EXPECT_EQ(asc.find("VFRAME"), std::string::npos) << asc;
-  EXPECT_NE(console_.find("Loading ett file other0.ett \n"), std::string::npos)
-      << console_;
+  EXPECT_NE(dir_.console().find("Loading ett file other0.ett \n"), std::string::npos)
+      << dir_.console();
 }
 
 }  // namespace
