@@ -9,8 +9,6 @@
 #include "qvr_exception.h"
 #include "qvr_format.h"
 
-#include "file_sample_source.h"
-#include "sample_queue.h"
 #include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
@@ -24,24 +22,14 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   loadEvents = loadEventsArg;
   loadSamples = loadSamplesArg;
 
-  msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
-
   if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
-  linestring = std::make_unique<char[]>(4200);
 
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
-  std::memset(eventpairs, 0xFF, sizeof eventpairs);
-  std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
 
   decoder = std::make_unique<ItemDecoder>(
       std::make_unique<FileInputStream>(fileName),
       (options & kOptionMsgTimeOffset) != 0);
-  sampleSource = std::make_unique<FileSampleSource>(*decoder, qvrItemList,
-                                                    fixConsistency);
-  sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
-  fData = std::make_unique<unsigned char[]>(kFDataSize);
-  fDataLog = std::make_unique<unsigned char[]>(kFDataLogSize);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -49,13 +37,20 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   scan(options);
 
   if ((options & kConsistencyMask) != 0) checkConsistency();
+  cursor = std::make_unique<Cursor>(cursorContext());
 }
 
-// Every member owns what it holds; deleting the stream closes the file and
-// so removes the temporary file of a compressed recording.
+// Every member owns what it holds; the cursor goes before the decoder it
+// reads through, and deleting the stream closes the file and so removes
+// the temporary file of a compressed recording.
 QVRFile::~QVRFile() {
-  sampleQueue.reset();
+  cursor.reset();
   decoder.reset();
+}
+
+CursorContext QVRFile::cursorContext() {
+  return CursorContext{index, *decoder, config, fixConsistency,
+                       disableTimeFix};
 }
 
 // The message log lies beside the recording unless the interface named one.
@@ -99,8 +94,7 @@ void QVRFile::readPreamble() {
   std::memcpy(preText.get(), buffer, n + 1);
 }
 
-// The scan's result becomes the file's index.  The index vector stays the
-// same object, as the sample source reads it by reference.
+// The scan's result becomes the file's index.
 void QVRFile::scan(int options) {
   ScanOptions o;
   o.failsafe = (options & kOptionFailsafe) != 0;
@@ -108,11 +102,5 @@ void QVRFile::scan(int options) {
   o.loadEvents = loadEvents;
   o.loadSamples = loadSamples;
   o.byteLimit = scanByteLimit;
-  ItemIndex found = Scanner(*decoder, config, o).run();
-  qvrItemList = std::move(found.items);
-  allRecordings = std::move(found.recordings);
-  *msg_item_list = std::move(found.continuations);
-  minTime = found.minTime;
-  maxTime = found.maxTime;
-  inputType = found.inputType;
+  index = Scanner(*decoder, config, o).run();
 }

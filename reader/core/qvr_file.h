@@ -3,9 +3,10 @@
 // The constructor opens the file, recognises its first line, reads the
 // preamble, inflates a compressed item stream into an anonymous temporary
 // file and scans the whole item stream once into the item index.  Afterwards
-// the file is walked item by item; every item is decoded again from its file
-// position when it is delivered.  Failures leave the constructor as a thrown
-// QVRException* (owned by the catcher).
+// the client walks the file item by item through the file's cursor
+// (cursor.h); every item is decoded again from its file position when it is
+// delivered.  Failures leave the constructor as a thrown QVRException*
+// (owned by the catcher).
 #pragma once
 
 #include <cstdint>
@@ -15,18 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "edata.h"
-#include "input_stream.h"
+#include "cursor.h"
 #include "item_decoder.h"
+#include "item_index.h"
+#include "item_reader.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
 #include "qvr_trial.h"
 #include "recording.h"
-#include "sample.h"
-
-class SampleQueue;
-class FileSampleSource;
 
 // The opaque handle type of the C interface.
 struct _QVRFILE {};
@@ -41,10 +39,6 @@ class QVRFile : public _QVRFILE {
   static constexpr int kOptionMsgTimeOffset = 16;
   // Bit of the load-events argument that also opens the message log.
   static constexpr int kLoadMessageLog = 2;
-
-  static constexpr size_t kFDataSize = 66906;
-  static constexpr size_t kFDataLogSize = 346;
-  static constexpr size_t kLStringBufferSize = 66560;
 
   // `scanByteLimit`: records are indexed only up to this stream offset
   // (tests lower it).
@@ -62,24 +56,23 @@ class QVRFile : public _QVRFILE {
   int getCRMode() const { return decoder->getCRMode(); }
 
   // ---- Index, delivery and stepping ----
-  const std::vector<QVRItem>& items() const { return qvrItemList; }
+  const std::vector<QVRItem>& items() const { return index.items; }
   const std::vector<std::unique_ptr<Recording>>& recordings() const {
-    return allRecordings;
+    return index.recordings;
   }
   // Continuation pieces of long messages, by the start record's position.
   const std::map<int64_t, std::vector<QVRItem>>& continuations() const {
-    return *msg_item_list;
+    return index.continuations;
   }
-  int readItem(QVRItem* item, int index);
-  int readItem(int index);
-  void readMsgItem(QVRItem* item, const std::string& marker);
-  int getNextData();
-  ALLF_DATA* getFloatData();
-  ALLF_DATA* getFData() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
-  uint32_t getCurrentData() const { return currentData; }
-  Recording* getLastRecording() const { return lastRecording; }
+  int getNextData() { return cursor->step(); }
+  // The current item's record as the client is handed it (time shift
+  // applied), or null.
+  ALLF_DATA* getFloatData() { return cursor->deliver(); }
+  int getCurrentType() const { return cursor->currentType(); }
+  uint32_t getCurrentData() const { return cursor->position(); }
+  const Recording* getLastRecording() const { return cursor->blockInForce(); }
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
-  void setVelocityUse(unsigned use);
+  void setVelocityUse(unsigned use) { cursor->setVelocityUse(use); }
 
   // ---- Navigation, trials and bookmarks ----
   // Index of a sample whose key is `find_time` between the two indexes
@@ -115,21 +108,13 @@ class QVRFile : public _QVRFILE {
   void getWindowSize(UINT32 time, int32_t& w, int32_t& h);
 
   // ---- Results of the scan ----
-  UINT32 getMinTime() const { return minTime; }
-  UINT32 getMaxTime() const { return maxTime; }
-  uint32_t getInputType() const { return inputType; }
+  UINT32 getMinTime() const { return index.minTime; }
+  UINT32 getMaxTime() const { return index.maxTime; }
+  uint32_t getInputType() const { return index.inputType; }
   int getFilterLevel() const { return decoder->getFilterLevel(); }
   int getNumOfLogMsg() const { return numOfLogMsg; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
   bool isRepairing() const { return fixConsistency; }
-
-  // Shift of delivered times for clocks near the 32-bit limit; `kind` is the
-  // item type code the record is delivered as.
-  void adjustTimes(ALLF_DATA* data, int kind);
-  // Forgets the start times seen while stepping; every move of the reading
-  // position calls it, so that an end event does not take a start time from
-  // elsewhere in the stream.
-  void resetStartTimeSlots();
 
  private:
   void readPreamble();
@@ -138,83 +123,46 @@ class QVRFile : public _QVRFILE {
   bool readFirstLine();  // true for a compressed item stream
   void inflateItemStream();
   void setMessageLogName(const char* fileName);
+  // What a cursor of this file reads.
+  CursorContext cursorContext();
 
-  // Navigation helpers: a move of the reading position, and the block
-  // start in force at an index.
-  void moveTo(uint32_t index);
-  Recording* blockStartBefore(size_t index) const;
+  // Trials: the walk that builds the list, with a cursor of its own, and
+  // the trial that covers a time (collecting first when needed, without
+  // moving the client's position).
+  void buildTrials();
   const QVRTrial* trialCovering(UINT32 time);
 
   // Hooks of the index repairs (ordering and consistency pass).
   void sortItems();
   void checkConsistency();
-  void moveMessagesNearCloseRecordings();
-  bool messageContains(size_t index, const char* text);
-  // Blink marks and start-time corrections of the item just decoded.
-  void correctDeliveredItem(size_t index);
-  void correctEventTimes(size_t index, FEVENT& ev);
-
-  // Delivery.
-  int readSample(QVRItem* item, int index);
-  int readEvent(QVRItem* item);
-  void decodeEventAt(const QVRItem& item, EData* ev);
-  void assembleLongMessage(const QVRItem& start, const char* text);
+  void moveMessagesNearCloseRecordings(ItemReader& reader);
 
   // ---- Position and navigation ----
-  uint32_t currentData = 0;
   uint32_t currentBookMark = 0;
   uint32_t currentTrial = 0xFFFFFFFFu;
 
-  std::unique_ptr<std::map<int64_t, std::vector<QVRItem>>> msg_item_list;
   std::unique_ptr<char[]> preText;
   // The process-wide configuration (library_config.h).
   CONFIG* config = nullptr;
   std::unique_ptr<ItemDecoder> decoder;
   int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
-  char fname[256] = {};
+  ItemIndex index;
+  // The client's reading position.
+  std::unique_ptr<Cursor> cursor;
 
-  // The source outlives the queue that holds a reference to it.
-  std::unique_ptr<FileSampleSource> sampleSource;
-  std::unique_ptr<SampleQueue> sampleQueue;
-  std::vector<QVRItem> qvrItemList;
   std::vector<QVRTrial> trials;
   std::vector<BOOKMARK> bookmarks;
-  std::vector<std::unique_ptr<Recording>> allRecordings;
-  std::unique_ptr<unsigned char[]> fData;
-  std::unique_ptr<unsigned char[]> fDataLog;
 
   char* trialID = nullptr;  // held by reference, owned by the caller
   char* endTrialID = nullptr;
-  uint32_t eventpairs[2][2][2] = {};
-  uint32_t fixationpairs[1][2][2] = {};
-  // The saccade or fixation end whose start time was corrected last, and
-  // that start time: reading the same record again gives the same time
-  // although the correction used up the slots.
-  int64_t correctedEndIndex = -1;
-  uint32_t correctedEndSttime = 0;
   bool fixConsistency = false;
-  int32_t loadEvents = 0, loadSamples = 0;
-  unsigned char lstring_buffer_for_log[502] = {};
-  bool trialsCollected = false, newData = true;
-  Recording* lastRecording = nullptr;
-  UINT32 firsttime = 0;
   bool disableTimeFix = false;
-  bool timeFixDecided = false;  // adjustTimes made its first-call decision
-  UINT32 minTime = 0, maxTime = 0;
+  int32_t loadEvents = 0, loadSamples = 0;
+  bool trialsCollected = false;
 
-  // Message log merging (filled in by the message log reader).
-  uint32_t inputType = 0;
-  uint32_t segmentationType = 0;
-  bool loadEYELOG = false;
-  int vtIdx = -1, logIdx = -1, readLogId = -1, numOfLogMsg = -1;
-  bool isFromLogFile = false;
+  // The experiment's message log.
+  int numOfLogMsg = -1;  // -1: no log was read
   std::string eyeLogFileName;
-  std::unique_ptr<char[]> linestring;
+  uint32_t segmentationType = 0;
   int ignoreRecordStart = 0;
-
-  std::string msg_marker_st{qvrfmt::kLongMessageStart};
-  std::string msg_marker_cont{qvrfmt::kLongMessageCont};
-  std::string msg_marker_delimiter{qvrfmt::kLongMessageDelimiter};
-  std::string msg_marker_space{qvrfmt::kLongMessageSpace};
-  std::vector<std::string> msg_items_msg;
 };

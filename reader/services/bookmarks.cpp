@@ -19,8 +19,8 @@ std::ptrdiff_t findBookMark(const std::vector<BOOKMARK>& list, UINT32 id) {
 }  // namespace
 
 int QVRFile::setBookMark(BOOKMARK* bm) {
-  if (bm == nullptr || currentData >= qvrItemList.size()) return -1;
-  bm->id = currentData;
+  if (bm == nullptr || cursor->position() >= index.items.size()) return -1;
+  bm->id = cursor->position();
   if (findBookMark(bookmarks, bm->id) < 0) bookmarks.push_back(*bm);
   return 0;
 }
@@ -44,7 +44,7 @@ int QVRFile::gotoBookMark(BOOKMARK* bm) {
   if (bm == nullptr) return -1;
   const std::ptrdiff_t i = findBookMark(bookmarks, bm->id);
   if (i < 0) return -1;
-  moveTo(bookmarks[static_cast<size_t>(i)].id);
+  cursor->moveTo(bookmarks[static_cast<size_t>(i)].id);
   currentBookMark = static_cast<uint32_t>(i);
   return 0;
 }
@@ -53,13 +53,13 @@ int QVRFile::gotoNextBookMark() {
   const uint32_t next = currentBookMark + 1;  // from before the list to 0
   if (next >= bookmarks.size()) return -1;
   currentBookMark = next;
-  moveTo(bookmarks[next].id);
+  cursor->moveTo(bookmarks[next].id);
   return 0;
 }
 
 int QVRFile::gotoPreviousBookMark() {
   if (currentBookMark < 1 || currentBookMark >= bookmarks.size()) return -1;
   --currentBookMark;
-  moveTo(bookmarks[currentBookMark].id);
+  cursor->moveTo(bookmarks[currentBookMark].id);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_file.h"
+#include "qvr_velocity_use.h"
 #include "raw_values.h"
 
 namespace {
@@ -25,9 +26,8 @@ QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
 // The record of the current item, viewed by its type code, or null.
 ALLF_DATA* currentOf(QVRFILE* ef, bool (*accepts)(int)) {
   QVRFile* f = fileOf(ef);
-  const uint32_t cur = f->getCurrentData();
-  if (cur == 0 || cur > f->items().size()) return nullptr;
-  if (!accepts(f->items()[cur - 1].getType())) return nullptr;
+  const int type = f->getCurrentType();
+  if (type == ITEM_NONE || !accepts(type)) return nullptr;
   return qvr_get_float_data(ef);
 }
 
@@ -79,6 +79,12 @@ int qvr_close_file(QVRFILE* ef) {
   return 0;
 }
 
+int qvr_set_velocity_use(QVRFILE* ef, int use) {
+  if (ef == nullptr) return -1;
+  fileOf(ef)->setVelocityUse(static_cast<unsigned>(use));
+  return 0;
+}
+
 int qvr_set_extra_message_file(const char* fname) {
   setMessageLogFileName(fname);
   return 0;
@@ -89,22 +95,11 @@ int qvr_set_extra_message_file(const char* fname) {
 int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
-  QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getFloatData();
-  if (d == nullptr) return nullptr;
-  const int kind = f->items()[f->getCurrentData() - 1].getType();
-  // A sample read with no block in force leaves the previous record, whose
-  // times were already adjusted.
-  if (kind != ITEM_SAMPLE || f->getLastRecording() != nullptr)
-    f->adjustTimes(d, kind);
-  return d;
+  return fileOf(ef)->getFloatData();
 }
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
-  QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getSampleCloseToTime(2 * static_cast<UINT64>(time));
-  if (d != nullptr) f->adjustTimes(d, ITEM_SAMPLE);
-  return d;
+  return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
 }
 
 FEVENT* qvr_get_event_data(QVRFILE* ef) {

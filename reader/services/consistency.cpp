@@ -21,48 +21,58 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
-void QVRFile::sortItems() { sortIndex(qvrItemList); }
+void QVRFile::sortItems() { sortIndex(index.items); }
 
 void QVRFile::checkConsistency() {
+  std::vector<QVRItem>& items = index.items;
   sortItems();
-  MergeEyeEventsOutsideOfTrials(qvrItemList);
+  MergeEyeEventsOutsideOfTrials(items);
   sortItems();
-  const bool movedBlockEnd = checkBlinkPairs(qvrItemList, fixConsistency);
+  const bool movedBlockEnd = checkBlinkPairs(items, fixConsistency);
   if (fixConsistency) {
     if (!movedBlockEnd) sortItems();
-    mergeBlinksInsideSaccade(qvrItemList);
-    markSamplesInsideBlink(qvrItemList);
+    mergeBlinksInsideSaccade(items);
+    markSamplesInsideBlink(items);
   }
-  moveMessagesNearCloseRecordings();
+  // The messages are read with a reader of the pass's own: no record that
+  // a client will hold is touched while the file opens.
+  ItemReader reader(index, *decoder, config, fixConsistency);
+  moveMessagesNearCloseRecordings(reader);
 }
 
-// Whether the message at `index` has a text containing `text`.  A message
+namespace {
+
+// Whether the message at `at` has a text containing `text`.  A message
 // that can no longer be decoded counts as one without text.
-bool QVRFile::messageContains(size_t index, const char* text) {
+bool messageContains(ItemReader& reader, size_t at, const char* text) {
   try {
-    if (readItem(static_cast<int>(index)) != 0) return false;
+    if (reader.readItem(at, nullptr) != 0) return false;
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     return false;
   }
-  const LSTRING* message = getFData()->fe.message;
+  const LSTRING* message = reader.record()->fe.message;
   return message != nullptr && std::strstr(&message->c, text) != nullptr;
 }
+
+}  // namespace
 
 // When two recording boundaries lie within 3 ms, the messages that describe
 // a block's configuration ("RECCFG ...") and those after them may have been
 // sorted before the block end that they follow in the recording: they move
 // to just after their block end, keeping their order.
-void QVRFile::moveMessagesNearCloseRecordings() {
+void QVRFile::moveMessagesNearCloseRecordings(ItemReader& reader) {
   bool close = false;
-  for (size_t r = 1; r < allRecordings.size() && !close; ++r) {
+  const auto& recordings = index.recordings;
+  for (size_t r = 1; r < recordings.size() && !close; ++r) {
     const auto diff = static_cast<int32_t>(
-        static_cast<uint32_t>(allRecordings[r]->timestamp) -
-        static_cast<uint32_t>(allRecordings[r - 1]->timestamp));
+        static_cast<uint32_t>(recordings[r]->timestamp) -
+        static_cast<uint32_t>(recordings[r - 1]->timestamp));
     close = std::llabs(static_cast<long long>(diff)) < kCloseRecordings;
   }
   if (!close) return;
 
+  std::vector<QVRItem>& qvrItemList = index.items;
   std::vector<size_t> collected;
   std::vector<QVRItem> moving;
   bool insideBlock = false;
@@ -96,7 +106,8 @@ void QVRFile::moveMessagesNearCloseRecordings() {
     } else if (insideBlock && item.getType() == ITEM_MESSAGE) {
       // Once a block has shown its configuration, every later message of
       // the block goes with it.
-      if (!configSeen) configSeen = messageContains(i, kRecordingConfig);
+      if (!configSeen)
+        configSeen = messageContains(reader, i, kRecordingConfig);
       if (configSeen) collected.push_back(i);
     }
   }

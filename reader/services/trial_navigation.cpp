@@ -4,13 +4,9 @@
 
 int QVRFile::jumpToTrial(int trial) {
   if (!trialsCollected) collectTrials();
-  // The message log cursor is found again by time after any jump.
-  logIdx = -1;
-  readLogId = -1;
-  isFromLogFile = false;
   if (trial < 0 || static_cast<size_t>(trial) >= trials.size()) return -1;
   currentTrial = static_cast<uint32_t>(trial);
-  moveTo(static_cast<uint32_t>(trials[static_cast<size_t>(trial)].start));
+  cursor->moveTo(static_cast<uint32_t>(trials[static_cast<size_t>(trial)].start));
   return 0;
 }
 
@@ -55,8 +51,10 @@ QVRTrial* QVRFile::getTrialHeaders() {
 }
 
 // The latest trial whose span holds the time.
+// A lookup: when the trials are collected first, the client's position
+// stays where it is.
 const QVRTrial* QVRFile::trialCovering(UINT32 time) {
-  if (!trialsCollected) collectTrials();
+  if (!trialsCollected) buildTrials();
   for (size_t t = trials.size(); t > 0; --t) {
     const QVRTrial& trial = trials[t - 1];
     if (trial.starttime <= time && time <= trial.endtime) return &trial;

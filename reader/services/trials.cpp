@@ -187,15 +187,17 @@ void QVRFile::setTrialIdentifier(char* startId, char* endId) {
   collectTrials();
 }
 
-// Steps through the whole stream once.  The walk leaves the reading
-// position at the start of the stream.
+// Collecting puts the client's reading position back at the start of the
+// stream, as a client that asks for trials starts reading from there.
 void QVRFile::collectTrials() {
+  buildTrials();
+  cursor->rewind();
+}
+
+// Steps through the whole stream once, with a cursor of the walk's own.
+void QVRFile::buildTrials() {
   trials.clear();
   trialsCollected = true;
-  currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
-  resetStartTimeSlots();
   const bool inputMode = segmentationType == 1;
   const bool blockMode = !inputMode && trialID == nullptr &&
                          endTrialID == nullptr;
@@ -208,23 +210,23 @@ void QVRFile::collectTrials() {
 
   // One step per element of the stream, as a client reads it: the items
   // and, when the file has one, the messages of its message log.
-  TrialWalk walk(trials, qvrItemList, ignoreRecordStart == 1);
+  Cursor walker(cursorContext());
+  TrialWalk walk(trials, index.items, ignoreRecordStart == 1);
   const size_t steps =
-      qvrItemList.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);
+      index.items.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);
   for (size_t step = 0; step < steps; ++step) {
-    readLogId = -1;
-    const int i = static_cast<int>(currentData);
-    const int type = getNextData();
+    const int i = static_cast<int>(walker.position());
+    const int type = walker.step();
     if (type == ITEM_NONE) break;
     if (type == ITEM_INPUT && inputMode) {
-      const ALLF_DATA* d = getFloatData();
+      const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr) continue;
       if (d->fe.input == startValue)
         walk.startMarker(i);
       else if (d->fe.input == endValue)
         walk.endMarker(i);
     } else if (type == ITEM_MESSAGE && !inputMode && !blockMode) {
-      const ALLF_DATA* d = getFloatData();
+      const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr || d->fe.message == nullptr) continue;
       const char* text = &d->fe.message->c;
       if (containsMarker(text, trialID))
@@ -232,7 +234,7 @@ void QVRFile::collectTrials() {
       else if (containsMarker(text, endTrialID))
         walk.endMarker(i);
     } else if (type == ITEM_RECORDING) {
-      Recording* rec = qvrItemList[static_cast<size_t>(i)].getRecording();
+      Recording* rec = index.items[static_cast<size_t>(i)].getRecording();
       if (rec != nullptr && rec->getState() == 1)
         walk.blockStart(i, rec);
       else
@@ -240,11 +242,6 @@ void QVRFile::collectTrials() {
     }
   }
   walk.finish();
-  currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
-  lastRecording = nullptr;
-  resetStartTimeSlots();
 }
 
 int QVRFile::getTrialCount() {

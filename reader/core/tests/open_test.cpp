@@ -167,14 +167,16 @@ TEST(Open, NulInPreambleKeepsPositions) {
   TempFile f;
   auto file = openBytes(f, w.bytes());
   ASSERT_NE(file, nullptr);
-  int messages = 0;
-  for (size_t i = 0; i < file->items().size(); ++i) {
-    ASSERT_EQ(file->readItem(static_cast<int>(i)), 0);
-    if (file->items()[i].getType() == ITEM_MESSAGE) {
+  int messages = 0, items = 0;
+  for (int type; (type = file->getNextData()) != ITEM_NONE; ++items) {
+    const ALLF_DATA* d = file->getFloatData();
+    ASSERT_NE(d, nullptr);
+    if (type == ITEM_MESSAGE) {
       ++messages;
-      EXPECT_STREQ(&file->getFData()->fe.message->c, "hello");
+      EXPECT_STREQ(&d->fe.message->c, "hello");
     }
   }
+  EXPECT_EQ(items, static_cast<int>(file->items().size()));
   EXPECT_EQ(messages, 1);
 }
 

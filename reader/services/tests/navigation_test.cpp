@@ -101,12 +101,15 @@ TEST(Navigation, SampleFoundByALateTime) {
   w.end_tag();
   auto o = navtest::open(w);
   ASSERT_NE(o->qvr, nullptr) << o->error;
-  const ALLF_DATA* d = o->qvr->getSampleCloseToTime(2ull * (kLate + 4));
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->fs.time, kLate + 4);
-  // Through the interface the times of such a clock are shifted by the
-  // first time of the file.
-  d = qvr_get_sample_close_to_time(o->handle(), kLate + 4);
+  const QVRFile& f = *o->qvr;
+  const int at = o->qvr->findIndex(2ull * (kLate + 4), 0,
+                                   static_cast<int>(f.items().size()) - 1);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(f.items()[static_cast<size_t>(at)].getTimeStamp(),
+            2ull * (kLate + 4));
+  // The times of such a clock are delivered shifted by the first time of
+  // the file.
+  const ALLF_DATA* d = qvr_get_sample_close_to_time(o->handle(), kLate + 4);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->fs.time, kLate + 2);
 }

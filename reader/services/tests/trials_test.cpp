@@ -122,8 +122,8 @@ TEST(Trials, StartAndEndMessagesDivideABlock) {
   EXPECT_EQ(qvr_get_start_trial_identifier(o->handle()), start);
   EXPECT_EQ(qvr_get_end_trial_identifier(o->handle()), end);
   const int blockStart = indexOf(f, ITEM_RECORDING);
-  const int s = indexOfMessage(f, "TRIALID 7");
-  const int e = indexOfMessage(f, "TRIAL_END 7");
+  const int s = indexOfMessage(*o, "TRIALID 7");
+  const int e = indexOfMessage(*o, "TRIAL_END 7");
   // The block start opens a trial that the start message closes; the start
   // message opens the one that its end message closes just after itself.
   EXPECT_EQ(spans(f), (std::vector<Span>{{blockStart, s, 1000, 1005},
