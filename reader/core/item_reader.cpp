@@ -58,6 +58,18 @@ int ItemReader::readItem(size_t at, const Recording* block) {
   return -1;
 }
 
+bool ItemReader::messageContains(size_t at, const char* text) {
+  if (at >= index.items.size() || !index.items[at].isEvent()) return false;
+  try {
+    if (readItem(at, nullptr) != 0) return false;
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);
+    return false;
+  }
+  const LSTRING* message = record()->fe.message;
+  return message != nullptr && std::strstr(&message->c, text) != nullptr;
+}
+
 void ItemReader::decodeEventAt(const QVRItem& item, EData* ev) {
   decoder.positionAt(item.getFilePos(), item.getLastTag());
   const int r = decoder.read_combfile_event_noexcept(ev);
@@ -73,8 +85,7 @@ int ItemReader::readEvent(const QVRItem& item) {
     // A blink start made by the repairs: it has no record in the file.
     FEVENT blink{};
     blink.type = ITEM_BLINK_START;
-    blink.time = blink.sttime =
-        static_cast<UINT32>(item.getTimeStamp()) >> 1;
+    blink.time = blink.sttime = static_cast<UINT32>(item.getTimeStamp()) >> 1;
     blink.eye = static_cast<INT16>(item.getSide() - 1);
     std::memcpy(fData.get(), &blink, sizeof blink);
     return 0;

@@ -36,8 +36,8 @@ class ItemReader {
 
   // `repairs`: samples whose decoded time disagrees with their key are
   // corrected by the queue.
-  ItemReader(const ItemIndex& index, ItemDecoder& decoder,
-             const CONFIG* config, bool repairs);
+  ItemReader(const ItemIndex& index, ItemDecoder& decoder, const CONFIG* config,
+             bool repairs);
   ~ItemReader();
   ItemReader(const ItemReader&) = delete;
   ItemReader& operator=(const ItemReader&) = delete;
@@ -50,6 +50,9 @@ class ItemReader {
   // leaves the record as the previous call left it.
   int readItem(size_t index, const Recording* block);
   ALLF_DATA* record() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
+  // Whether item `index` is an event whose text contains `text`; an item
+  // that cannot be decoded has no text.
+  bool messageContains(size_t index, const char* text);
 
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use);

@@ -3,12 +3,13 @@
 
 #include <cstring>
 
+#include "consistency.h"
 #include "inflate_stream.h"
+#include "item_reader.h"
 #include "library_config.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
-
 #include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
@@ -27,9 +28,9 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
 
-  decoder = std::make_unique<ItemDecoder>(
-      std::make_unique<FileInputStream>(fileName),
-      (options & kOptionMsgTimeOffset) != 0);
+  decoder =
+      std::make_unique<ItemDecoder>(std::make_unique<FileInputStream>(fileName),
+                                    (options & kOptionMsgTimeOffset) != 0);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -37,20 +38,25 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   scan(options);
 
   if ((options & kConsistencyMask) != 0) checkConsistency();
+
   cursor = std::make_unique<Cursor>(cursorContext());
+  trials = std::make_unique<Trials>(cursorContext(), *cursor,
+                                    static_cast<size_t>(getElementCount()));
+  bookmarks = std::make_unique<Bookmarks>(*cursor);
 }
 
-// Every member owns what it holds; the cursor goes before the decoder it
-// reads through, and deleting the stream closes the file and so removes
-// the temporary file of a compressed recording.
+// Every member owns what it holds; the parts that read go before the
+// decoder they read through, and deleting the stream closes the file and so
+// removes the temporary file of a compressed recording.
 QVRFile::~QVRFile() {
+  bookmarks.reset();
+  trials.reset();
   cursor.reset();
   decoder.reset();
 }
 
 CursorContext QVRFile::cursorContext() {
-  return CursorContext{index, *decoder, config, fixConsistency,
-                       disableTimeFix};
+  return CursorContext{index, *decoder, config, fixConsistency, disableTimeFix};
 }
 
 // The message log lies beside the recording unless the interface named one.
@@ -60,7 +66,8 @@ void QVRFile::setMessageLogName(const char* fileName) {
     return;
   }
   const char* slash = std::strrchr(fileName, '/');
-  const size_t dirLength = slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
+  const size_t dirLength =
+      slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
   eyeLogFileName.assign(fileName, dirLength);
   eyeLogFileName.append("qk_messages.log");
   // Opening and reading the log belong to the message log reader.
@@ -103,4 +110,14 @@ void QVRFile::scan(int options) {
   o.loadSamples = loadSamples;
   o.byteLimit = scanByteLimit;
   index = Scanner(*decoder, config, o).run();
+}
+
+// The pass decodes the messages it looks at with a reader of its own: no
+// record that a client will hold is touched while the file opens.
+void QVRFile::checkConsistency() {
+  ItemReader reader(index, *decoder, config, fixConsistency);
+  ::checkConsistency(index.items, index.recordings, fixConsistency,
+                     [&reader](size_t at, const char* text) {
+                       return reader.messageContains(at, text);
+                     });
 }

@@ -1,30 +1,32 @@
-// QVRFile: one open QVR recording.
+// QVRFile: one open QVR recording, the handle of the C interface.
 //
 // The constructor opens the file, recognises its first line, reads the
 // preamble, inflates a compressed item stream into an anonymous temporary
-// file and scans the whole item stream once into the item index.  Afterwards
-// the client walks the file item by item through the file's cursor
-// (cursor.h); every item is decoded again from its file position when it is
-// delivered.  Failures leave the constructor as a thrown QVRException*
-// (owned by the catcher).
+// file, scans the whole item stream once into the item index and, when
+// asked, checks and repairs the index.  Failures leave the constructor as a
+// thrown QVRException* (owned by the catcher).
+//
+// The object owns the parts that do the work and offers the handle's
+// operations over them:
+//   decoder    the stream and the state of the data file format
+//   index      what the scan found (item_index.h)
+//   cursor     the client's reading position and delivered record
+//   trials,    navigation: the moves of the client's cursor
+//   bookmarks
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "bookmarks.h"
 #include "cursor.h"
 #include "item_decoder.h"
 #include "item_index.h"
-#include "item_reader.h"
 #include "qvr_format.h"
-#include "qvr_item.h"
 #include "qvr_records.h"
-#include "qvr_trial.h"
-#include "recording.h"
+#include "trials.h"
 
 // The opaque handle type of the C interface.
 struct _QVRFILE {};
@@ -49,120 +51,114 @@ class QVRFile : public _QVRFILE {
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
 
-  // ---- Preamble ----
+  // ---- Preamble and file properties ----
   const char* getPreamText() const { return preText.get(); }
+  // Length of the preamble plus its NUL; 0 without a preamble.
+  int getPreambleTextLength() const;
+  // Copies at most `length` - 1 bytes of the preamble, NUL-terminated.
+  void getPreamble(char* buffer, int length) const;
   int getRevision() const { return decoder->getRevision(); }
   int getVorsanRevision() const { return decoder->getVorsanRevision(); }
   int getCRMode() const { return decoder->getCRMode(); }
+  int getFilterLevel() const { return decoder->getFilterLevel(); }
+  uint32_t getInputType() const { return index.inputType; }
+  // Rate and interval of the recording block last entered; 0 without one.
+  float getSamplePerSecond() const;
+  int getSampleInterval() const;
+  float getSampleIntervalEx() const;
+  // Messages read from the message log, -1 when none was read.
+  int getNumOfLogMsg() const { return numOfLogMsg; }
+  const std::string& getMessageLogFileName() const { return eyeLogFileName; }
 
-  // ---- Index, delivery and stepping ----
-  const std::vector<QVRItem>& items() const { return index.items; }
-  const std::vector<std::unique_ptr<Recording>>& recordings() const {
-    return index.recordings;
-  }
-  // Continuation pieces of long messages, by the start record's position.
-  const std::map<int64_t, std::vector<QVRItem>>& continuations() const {
-    return index.continuations;
-  }
+  // ---- The data stream ----
   int getNextData() { return cursor->step(); }
   // The current item's record as the client is handed it (time shift
   // applied), or null.
   ALLF_DATA* getFloatData() { return cursor->deliver(); }
-  int getCurrentType() const { return cursor->currentType(); }
-  uint32_t getCurrentData() const { return cursor->position(); }
-  const Recording* getLastRecording() const { return cursor->blockInForce(); }
+  // The same, when the current item is of the kind asked for; else null.
+  FEVENT* getEventData();
+  FSAMPLE* getSampleData();
+  RECORDINGS* getRecordingData();
+  // The record of the sample with that key (twice its time), or null; the
+  // position does not move.  A sample at index 0 is not found.
+  ALLF_DATA* getSampleCloseToTime(UINT64 key);
+  // The items of the index and the messages read from the message log.
+  int getElementCount() const;
+  int getElementIndex() const { return static_cast<int>(cursor->position()); }
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use) { cursor->setVelocityUse(use); }
 
-  // ---- Navigation, trials and bookmarks ----
-  // Index of a sample whose key is `find_time` between the two indexes
-  // (inclusive), or -1.  Keys are 64 bits wide: twice a time above 2^31 ms
-  // must not wrap onto the key of an early sample.
-  int findIndex(UINT64 find_time, int startIndex, int endIndex);
-  // The record of the sample with that key (twice its time), or null; the
-  // position does not move.
-  ALLF_DATA* getSampleCloseToTime(UINT64 key);
+  // ---- Navigation: trials, bookmarks, a position ----
+  void setTrialIdentifier(char* startId, char* endId) {
+    trials->setTrialIdentifier(startId, endId);
+  }
+  char* getTrialIdentifier() const { return trials->getTrialIdentifier(); }
+  char* getEndTrialIdentifier() const {
+    return trials->getEndTrialIdentifier();
+  }
+  int getTrialCount() { return trials->getTrialCount(); }
+  int jumpToTrial(int trial) { return trials->jumpToTrial(trial); }
+  int gotoNextTrial() { return trials->gotoNextTrial(); }
+  int gotoPreviousTrial() { return trials->gotoPreviousTrial(); }
+  int gotoTrialWithStartTime(UINT32 time) {
+    return trials->gotoTrialWithStartTime(time);
+  }
+  int gotoTrialWithEndTime(UINT32 time) {
+    return trials->gotoTrialWithEndTime(time);
+  }
+  int getTrialHeaders(TRIAL* trial) { return trials->getTrialHeaders(trial); }
+  int setBookMark(BOOKMARK* bm) { return bookmarks->setBookMark(bm); }
+  int removeBookMark(BOOKMARK* bm) { return bookmarks->removeBookMark(bm); }
+  int gotoBookMark(BOOKMARK* bm) { return bookmarks->gotoBookMark(bm); }
+  int gotoNextBookMark() { return bookmarks->gotoNextBookMark(); }
+  int gotoPreviousBookMark() { return bookmarks->gotoPreviousBookMark(); }
+  // Moves to `index` when it lies in the index; a trial that starts there
+  // becomes the current one.
   void gotoIndex(int index);
-  int setBookMark(BOOKMARK* bm);
-  int removeBookMark(BOOKMARK* bm);
-  int gotoBookMark(BOOKMARK* bm);
-  int gotoNextBookMark();
-  int gotoPreviousBookMark();
-  const std::vector<BOOKMARK>& getBookMarks() const { return bookmarks; }
-  uint32_t getCurrentBookMark() const { return currentBookMark; }
-  void setTrialIdentifier(char* startId, char* endId);
-  char* getTrialIdentifier() const { return trialID; }
-  char* getEndTrialIdentifier() const { return endTrialID; }
-  void collectTrials();
-  int getTrialCount();  // collects on first use
-  const std::vector<QVRTrial>& getTrials() const { return trials; }
-  uint32_t getCurrentTrial() const { return currentTrial; }
-  int jumpToTrial(int trial);
-  int gotoNextTrial();
-  int gotoPreviousTrial();
-  int gotoTrialWithStartTime(UINT32 time);
-  int gotoTrialWithEndTime(UINT32 time);
-  int getTrialHeaders(TRIAL* trial);
-  QVRTrial* getTrialHeaders();
-  float getGazePrescaler(UINT32 time);
-  void getWindowSize(UINT32 time, int32_t& w, int32_t& h);
 
-  // ---- Results of the scan ----
-  UINT32 getMinTime() const { return index.minTime; }
-  UINT32 getMaxTime() const { return index.maxTime; }
-  uint32_t getInputType() const { return index.inputType; }
-  int getFilterLevel() const { return decoder->getFilterLevel(); }
-  int getNumOfLogMsg() const { return numOfLogMsg; }
-  const std::string& getMessageLogFileName() const { return eyeLogFileName; }
-  bool isRepairing() const { return fixConsistency; }
+  // ---- Recording properties at a time (for the raw values) ----
+  float getGazePrescaler(UINT32 time) { return trials->getGazePrescaler(time); }
+  void getWindowSize(UINT32 time, int32_t& w, int32_t& h) {
+    trials->getWindowSize(time, w, h);
+  }
+
+  // ---- Read-only views of what the handle owns ----
+  const ItemIndex& getIndex() const { return index; }
+  const Cursor& getCursor() const { return *cursor; }
+  const Trials& getTrials() const { return *trials; }
+  const Bookmarks& getBookmarks() const { return *bookmarks; }
 
  private:
+  bool readFirstLine();  // true for a compressed item stream
   void readPreamble();
+  void inflateItemStream();
   // Scans the item stream into the index.
   void scan(int options);
-  bool readFirstLine();  // true for a compressed item stream
-  void inflateItemStream();
+  void checkConsistency();
   void setMessageLogName(const char* fileName);
   // What a cursor of this file reads.
   CursorContext cursorContext();
+  // The record of the current item, when its type code passes `accepts`.
+  ALLF_DATA* currentOf(bool (*accepts)(int type));
 
-  // Trials: the walk that builds the list, with a cursor of its own, and
-  // the trial that covers a time (collecting first when needed, without
-  // moving the client's position).
-  void buildTrials();
-  const QVRTrial* trialCovering(UINT32 time);
-
-  // Hooks of the index repairs (ordering and consistency pass).
-  void sortItems();
-  void checkConsistency();
-  void moveMessagesNearCloseRecordings(ItemReader& reader);
-
-  // ---- Position and navigation ----
-  uint32_t currentBookMark = 0;
-  uint32_t currentTrial = 0xFFFFFFFFu;
-
-  std::unique_ptr<char[]> preText;
   // The process-wide configuration (library_config.h).
   CONFIG* config = nullptr;
-  std::unique_ptr<ItemDecoder> decoder;
-  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
-  ItemIndex index;
-  // The client's reading position.
-  std::unique_ptr<Cursor> cursor;
-
-  std::vector<QVRTrial> trials;
-  std::vector<BOOKMARK> bookmarks;
-
-  char* trialID = nullptr;  // held by reference, owned by the caller
-  char* endTrialID = nullptr;
   bool fixConsistency = false;
   bool disableTimeFix = false;
   int32_t loadEvents = 0, loadSamples = 0;
-  bool trialsCollected = false;
+  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
+
+  std::unique_ptr<ItemDecoder> decoder;
+  std::unique_ptr<char[]> preText;
+  ItemIndex index;
 
   // The experiment's message log.
-  int numOfLogMsg = -1;  // -1: no log was read
   std::string eyeLogFileName;
-  uint32_t segmentationType = 0;
-  int ignoreRecordStart = 0;
+  int numOfLogMsg = -1;  // -1: no log was read
+
+  // Made once the index is complete; the cursor before the navigation
+  // that moves it.
+  std::unique_ptr<Cursor> cursor;
+  std::unique_ptr<Trials> trials;
+  std::unique_ptr<Bookmarks> bookmarks;
 };

@@ -64,7 +64,7 @@ TEST(Delivery, LongMessageFromTheWriterRoundTrips) {
   w.end_tag();
   auto d = openWriter(w);
   ASSERT_NE(d->qvr, nullptr);
-  EXPECT_EQ(d->qvr->items().size(), 1u);
+  EXPECT_EQ(d->qvr->getIndex().items.size(), 1u);
   ALLF_DATA* m = deliver(*d->qvr, ITEM_MESSAGE);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(text(m), original);
@@ -115,7 +115,7 @@ TEST(Delivery, RecordingsAndEvents) {
   EXPECT_EQ(+r->rec.pupil_type, 1);
   EXPECT_EQ(+r->rec.eye, 3);
   EXPECT_EQ(+r->rec.sflags & 0xC400, 0xC400);
-  EXPECT_EQ(d->qvr->getLastRecording(), d->qvr->recordings()[0].get());
+  EXPECT_EQ(d->qvr->getCursor().blockInForce(), d->qvr->getIndex().recordings[0].get());
   ALLF_DATA* e = deliver(*d->qvr, ITEM_FIXATION_END);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(+e->fe.eye, 1);
@@ -125,7 +125,7 @@ TEST(Delivery, RecordingsAndEvents) {
   EXPECT_FLOAT_EQ(+e->fe.gavy, 123.0f);
   r = deliver(*d->qvr, ITEM_RECORDING);
   EXPECT_EQ(+r->rec.state, 0);
-  EXPECT_EQ(d->qvr->getLastRecording(), nullptr);
+  EXPECT_EQ(d->qvr->getCursor().blockInForce(), nullptr);
 }
 
 TEST(Delivery, SamplesComeFromTheQueueWithVelocities) {

@@ -176,7 +176,7 @@ TEST(Open, NulInPreambleKeepsPositions) {
       EXPECT_STREQ(&d->fe.message->c, "hello");
     }
   }
-  EXPECT_EQ(items, static_cast<int>(file->items().size()));
+  EXPECT_EQ(items, static_cast<int>(file->getIndex().items.size()));
   EXPECT_EQ(messages, 1);
 }
 
@@ -198,7 +198,7 @@ TEST(Open, CompressedRecordingReadsLikeThePlainOne) {
   EXPECT_EQ(coretest::types(*plain), coretest::types(*zip));
   EXPECT_EQ(coretest::keys(*plain), coretest::keys(*zip));
   EXPECT_STREQ(plain->getPreamText(), zip->getPreamText());
-  EXPECT_EQ(plain->items().size(), 107u);
+  EXPECT_EQ(plain->getIndex().items.size(), 107u);
 }
 
 TEST(Open, ConfigurationIsSharedByAllFiles) {

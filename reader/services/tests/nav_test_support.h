@@ -29,7 +29,7 @@ inline void sample(qvrw::QvrWriter& w, uint32_t t) {
 
 // Index of the n-th item (from 0) of a type, or -1.
 inline int indexOf(const QVRFile& f, int type, int n = 0) {
-  const auto& items = f.items();
+  const auto& items = f.getIndex().items;
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].getType() == type && n-- == 0) return static_cast<int>(i);
   return -1;
@@ -46,7 +46,7 @@ inline int indexOfMessage(const Opened& o, const char* text) {
     const ALLF_DATA* d = reader->getFloatData();
     if (d != nullptr && d->fe.message != nullptr &&
         std::string(&d->fe.message->c) == text)
-      return static_cast<int>(reader->getCurrentData()) - 1;
+      return static_cast<int>(reader->getCursor().position()) - 1;
   }
   return -1;
 }

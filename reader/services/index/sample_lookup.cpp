@@ -1,25 +1,14 @@
-// Moving the reading position and finding samples by their time key.
+// Finding a sample by its key.
+#include "sample_lookup.h"
+
 #include <cstddef>
-
-#include "qvr.h"
-#include "qvr_file.h"
-
-void QVRFile::gotoIndex(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= this->index.items.size()) return;
-  cursor->moveTo(static_cast<uint32_t>(index));
-  if (!trialsCollected) return;
-  for (size_t t = 0; t < trials.size(); ++t)
-    if (trials[t].start == index) {
-      currentTrial = static_cast<uint32_t>(t);
-      break;
-    }
-}
+#include <cstdint>
 
 // A bisection over the ordered index that answers only with samples.  Items
 // with equal keys may be a sample and an event in either order, so the last
 // two candidates are both looked at.
-int QVRFile::findIndex(UINT64 find_time, int startIndex, int endIndex) {
-  const std::vector<QVRItem>& qvrItemList = index.items;
+int findIndex(const std::vector<QVRItem>& qvrItemList, UINT64 find_time,
+              int startIndex, int endIndex) {
   const int last = static_cast<int>(qvrItemList.size()) - 1;
   if (startIndex < 0) startIndex = 0;
   if (endIndex > last) endIndex = last;
@@ -51,15 +40,4 @@ int QVRFile::findIndex(UINT64 find_time, int startIndex, int endIndex) {
       endIndex = mid;
     }
   }
-}
-
-// The sample is decoded as if it were the current item; the position and
-// the block in force are left as they were.  A sample at index 0 is not
-// found: the search treats a result of 0 as none.
-ALLF_DATA* QVRFile::getSampleCloseToTime(UINT64 key) {
-  if (index.items.empty()) return nullptr;
-  const int found =
-      findIndex(key, 0, static_cast<int>(index.items.size()) - 1);
-  if (found <= 0) return nullptr;
-  return cursor->deliverSampleAt(static_cast<size_t>(found));
 }

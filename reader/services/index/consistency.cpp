@@ -1,15 +1,12 @@
-// The consistency pass, run once at the end of opening when the consistency
-// option asks for it: order, pull eye events into blocks, pair blinks, and
-// with repairs on merge blinks and mark samples; in every mode, keep
-// configuration messages with their block when blocks follow closely.
+// The consistency pass over the item index.
+#include "consistency.h"
+
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "index_order.h"
 #include "index_repairs.h"
 #include "qvr.h"
-#include "qvr_exception.h"
-#include "qvr_file.h"
 
 namespace {
 
@@ -21,49 +18,30 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
-void QVRFile::sortItems() { sortIndex(index.items); }
-
-void QVRFile::checkConsistency() {
-  std::vector<QVRItem>& items = index.items;
-  sortItems();
+void checkConsistency(std::vector<QVRItem>& items,
+                      const std::vector<std::unique_ptr<Recording>>& recordings,
+                      bool repairs, const MessageTextTest& messageContains) {
+  sortIndex(items);
   MergeEyeEventsOutsideOfTrials(items);
-  sortItems();
-  const bool movedBlockEnd = checkBlinkPairs(items, fixConsistency);
-  if (fixConsistency) {
-    if (!movedBlockEnd) sortItems();
+  sortIndex(items);
+  const bool movedBlockEnd = checkBlinkPairs(items, repairs);
+  if (repairs) {
+    if (!movedBlockEnd) sortIndex(items);
     mergeBlinksInsideSaccade(items);
     markSamplesInsideBlink(items);
   }
-  // The messages are read with a reader of the pass's own: no record that
-  // a client will hold is touched while the file opens.
-  ItemReader reader(index, *decoder, config, fixConsistency);
-  moveMessagesNearCloseRecordings(reader);
+  moveMessagesNearCloseRecordings(items, recordings, messageContains);
 }
-
-namespace {
-
-// Whether the message at `at` has a text containing `text`.  A message
-// that can no longer be decoded counts as one without text.
-bool messageContains(ItemReader& reader, size_t at, const char* text) {
-  try {
-    if (reader.readItem(at, nullptr) != 0) return false;
-  } catch (QVRException* raw) {
-    QVRExceptionGuard e(raw);
-    return false;
-  }
-  const LSTRING* message = reader.record()->fe.message;
-  return message != nullptr && std::strstr(&message->c, text) != nullptr;
-}
-
-}  // namespace
 
 // When two recording boundaries lie within 3 ms, the messages that describe
 // a block's configuration ("RECCFG ...") and those after them may have been
 // sorted before the block end that they follow in the recording: they move
 // to just after their block end, keeping their order.
-void QVRFile::moveMessagesNearCloseRecordings(ItemReader& reader) {
+void moveMessagesNearCloseRecordings(
+    std::vector<QVRItem>& qvrItemList,
+    const std::vector<std::unique_ptr<Recording>>& recordings,
+    const MessageTextTest& messageContains) {
   bool close = false;
-  const auto& recordings = index.recordings;
   for (size_t r = 1; r < recordings.size() && !close; ++r) {
     const auto diff = static_cast<int32_t>(
         static_cast<uint32_t>(recordings[r]->timestamp) -
@@ -72,7 +50,6 @@ void QVRFile::moveMessagesNearCloseRecordings(ItemReader& reader) {
   }
   if (!close) return;
 
-  std::vector<QVRItem>& qvrItemList = index.items;
   std::vector<size_t> collected;
   std::vector<QVRItem> moving;
   bool insideBlock = false;
@@ -106,8 +83,7 @@ void QVRFile::moveMessagesNearCloseRecordings(ItemReader& reader) {
     } else if (insideBlock && item.getType() == ITEM_MESSAGE) {
       // Once a block has shown its configuration, every later message of
       // the block goes with it.
-      if (!configSeen)
-        configSeen = messageContains(reader, i, kRecordingConfig);
+      if (!configSeen) configSeen = messageContains(i, kRecordingConfig);
       if (configSeen) collected.push_back(i);
     }
   }
