@@ -38,7 +38,7 @@ void absoluteSample(QvrWriter& w, uint32_t t, float pupil = 800.0f) {
 }
 
 const QVRItem* firstOfType(const QVRFile& f, int type) {
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.getType() == type) return &item;
   return nullptr;
 }
@@ -124,7 +124,7 @@ QvrWriter lateFirstSample(float pupil = 800.0f) {
 
 std::vector<uint64_t> sampleKeys(const QVRFile& f, bool madeOnly) {
   std::vector<uint64_t> k;
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.isSample() && (!madeOnly || item.getFilePos() == -1))
       k.push_back(item.getTimeStamp());
   return k;
@@ -140,7 +140,7 @@ TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
             (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024,
                                    2028}));
   // The placeholders lie between the block start and the first sample.
-  const auto& items = o->qvr->items();
+  const auto& items = o->qvr->getIndex().items;
   size_t firstPlaceholder = 0;
   while (firstPlaceholder < items.size() &&
          !(items[firstPlaceholder].isSample()))
@@ -177,7 +177,7 @@ TEST(ScanRepairs, PlaceholdersForEveryLateBlock) {
   auto o = openWriter(w, kRepair);
   ASSERT_NE(o->qvr, nullptr) << o->error;
   std::vector<std::string> seen;
-  for (const auto& item : o->qvr->items()) {
+  for (const auto& item : o->qvr->getIndex().items) {
     const uint64_t key = item.getTimeStamp();
     if (item.isSample())
       seen.push_back((item.getFilePos() == -1 ? "p" : "s") + std::to_string(key / 2));
@@ -337,14 +337,14 @@ TEST_F(DebugTrace, SkipsADamagedStretch) {
     TempFile plain(damaged);
     std::string error;
     auto f = coretest::open(plain.path(), 0, 1, 1, &error);
-    EXPECT_TRUE(f == nullptr || f->items().size() != 2) << error;
+    EXPECT_TRUE(f == nullptr || f->getIndex().items.size() != 2) << error;
   }
 
   std::string error;
   auto f = openTraced(damaged, &error);
   ASSERT_NE(f, nullptr) << error;
   ASSERT_EQ(coretest::types(*f), (std::vector<int>{24, 24}));
-  EXPECT_EQ(f->items()[1].getTimeStamp(), 4000u);
+  EXPECT_EQ(f->getIndex().items[1].getTimeStamp(), 4000u);
   ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
   ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
   const ALLF_DATA* d = f->getFloatData();

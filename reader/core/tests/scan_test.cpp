@@ -35,7 +35,7 @@ void absoluteSample(QvrWriter& w, uint32_t t) {
 
 std::vector<uint64_t> sampleKeys(const QVRFile& f) {
   std::vector<uint64_t> k;
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.isSample()) k.push_back(item.getTimeStamp());
   return k;
 }
@@ -50,7 +50,7 @@ TEST(Scan, PlaceholderSamplesFillAGapInsideABlock) {
   ASSERT_NE(o->qvr, nullptr) << o->error;
   EXPECT_EQ(sampleKeys(*o->qvr),
             (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024}));
-  const auto& items = o->qvr->items();
+  const auto& items = o->qvr->getIndex().items;
   int made = 0;
   for (const auto& item : items)
     if (item.isSample() && item.getFilePos() == -1) {
@@ -129,21 +129,21 @@ TEST(Scan, SamplesAndEventsStartWithinTheToleranceAreOneBlock) {
   ASSERT_NE(o->qvr, nullptr);
   EXPECT_EQ(coretest::sortedTypes(*o->qvr),
             (std::vector<int>{15, 16, 17, 18, 30, 30, 200}));
-  ASSERT_EQ(o->qvr->recordings().size(), 2u);
-  const Recording& start = *o->qvr->recordings()[0];
+  ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+  const Recording& start = *o->qvr->getIndex().recordings[0];
   EXPECT_EQ(+start.record_type, 3);
   EXPECT_EQ(+start.time, 1000u);
   EXPECT_EQ(+start.state, 1);
   EXPECT_EQ(+start.eye, 3);
   EXPECT_EQ(+start.sample_rate, 500.0f);
   EXPECT_EQ(+start.pos_type, 192);
-  const Recording& end = *o->qvr->recordings()[1];
+  const Recording& end = *o->qvr->getIndex().recordings[1];
   EXPECT_EQ(+end.record_type, 3);
   EXPECT_EQ(+end.state, 0);
   EXPECT_EQ(+end.time, 1010u);
-  EXPECT_EQ(o->qvr->items()[0].getRecording(), &start);
-  EXPECT_EQ(o->qvr->items()[1].getTimeStamp(), 2000u);
-  EXPECT_EQ(o->qvr->items()[1].getSide(), 1);  // eye 0 + 1
+  EXPECT_EQ(o->qvr->getIndex().items[0].getRecording(), &start);
+  EXPECT_EQ(o->qvr->getIndex().items[1].getTimeStamp(), 2000u);
+  EXPECT_EQ(o->qvr->getIndex().items[1].getSide(), 1);  // eye 0 + 1
 }
 
 TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
@@ -155,10 +155,10 @@ TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
   w.end_tag();
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  ASSERT_EQ(o->qvr->recordings().size(), 2u);
-  EXPECT_EQ(o->qvr->recordings()[0]->record_type, 2);
-  EXPECT_EQ(o->qvr->recordings()[0]->time, 1000u);
-  EXPECT_EQ(o->qvr->recordings()[1]->record_type, 1);
+  ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+  EXPECT_EQ(o->qvr->getIndex().recordings[0]->record_type, 2);
+  EXPECT_EQ(o->qvr->getIndex().recordings[0]->time, 1000u);
+  EXPECT_EQ(o->qvr->getIndex().recordings[1]->record_type, 1);
   EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{30, 17, 30, 15}));
 }
 
@@ -174,7 +174,7 @@ TEST(Scan, BlockBoundariesAtTimeZeroArePaired) {
     w.end_tag();
     auto o = openWriter(w);
     ASSERT_NE(o->qvr, nullptr) << o->error;
-    const auto& recs = o->qvr->recordings();
+    const auto& recs = o->qvr->getIndex().recordings;
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(+recs[0]->record_type, 3);
     EXPECT_EQ(+recs[0]->state, 1);
@@ -206,8 +206,8 @@ TEST(Scan, LoneBlockStartNearTimeZeroIsKept) {
       const int startType = kind == 1 ? 15 : 17;
       EXPECT_EQ(coretest::sortedTypes(*o->qvr),
                 (std::vector<int>{startType, startType + 1, 30, 30, 200, 200}));
-      ASSERT_EQ(o->qvr->recordings().size(), 2u);
-      EXPECT_EQ(o->qvr->recordings()[0]->record_type, kind);
+      ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+      EXPECT_EQ(o->qvr->getIndex().recordings[0]->record_type, kind);
     }
 }
 
@@ -224,8 +224,8 @@ TEST(Scan, LongMessageContinuationsHangOffTheirStart) {
   EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24, 24}));
   const int64_t header = static_cast<int64_t>(w.header_size());
   const int64_t startPos = header + static_cast<int64_t>(first) + 2;
-  EXPECT_EQ(o->qvr->items()[0].getFilePos(), startPos);
-  const auto& map = o->qvr->continuations();
+  EXPECT_EQ(o->qvr->getIndex().items[0].getFilePos(), startPos);
+  const auto& map = o->qvr->getIndex().continuations;
   ASSERT_EQ(map.size(), 1u);
   const auto& pieces = map.at(startPos);
   ASSERT_EQ(pieces.size(), 2u);
@@ -251,7 +251,7 @@ TEST(Scan, LoadOptionsChooseWhatIsIndexed) {
   EXPECT_EQ(coretest::sortedTypes(*noSamples->qvr),
             (std::vector<int>{7, 17, 18, 24, 30, 30}));
   auto all = openWriter(w);
-  for (const auto& item : all->qvr->items())
+  for (const auto& item : all->qvr->getIndex().items)
     if (item.getType() == ITEM_FIXATION_START) {
       EXPECT_EQ(item.getSide(), 2);
     }  // right-eye fixation
@@ -340,7 +340,7 @@ TEST(Scan, FixationEndBeforeItsStartIsReported) {
                      "rec_start_time=1500\n"),
             std::string::npos);
   int ends = 0;
-  for (const auto& item : o->qvr->items())
+  for (const auto& item : o->qvr->getIndex().items)
     if (item.getType() == ITEM_FIXATION_END) {
       ++ends;
       EXPECT_EQ(item.getTimeStamp(), 2u * 1990u);  // keyed by its entime
@@ -358,8 +358,8 @@ TEST(Scan, TimesAndInputs) {
   w.end_tag();
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(o->qvr->getMinTime(), 700u);
-  EXPECT_EQ(o->qvr->getMaxTime(), 1020u);
+  EXPECT_EQ(o->qvr->getIndex().minTime, 700u);
+  EXPECT_EQ(o->qvr->getIndex().maxTime, 1020u);
   EXPECT_EQ(o->qvr->getInputType(), 3u);  // input events and input words
 }
 
@@ -371,7 +371,7 @@ TEST(Scan, IndexEndsAtTheSizeLimit) {
   LogCapture log;
   auto o = openWriter(w, 0, 1, 1, static_cast<int64_t>(w.header_size()) + 200);
   ASSERT_NE(o->qvr, nullptr);
-  const auto& items = o->qvr->items();
+  const auto& items = o->qvr->getIndex().items;
   ASSERT_LT(items.size(), 50u);
   EXPECT_GT(items.back().getFilePos(), static_cast<int64_t>(w.header_size()) + 200);
   EXPECT_EQ(LogCapture::lines().size(), 1u);

@@ -101,8 +101,14 @@ int LogMerge::next(IndexStepper& items) {
   }
 }
 
+// The record is built again each time it is asked for, as an indexed item
+// is decoded again: a client may adjust what it was handed (the time shift
+// of late clocks), and must not find it adjusted twice.
 ALLF_DATA* LogMerge::current(IndexStepper& items) {
-  if (readLogId > 0) return record.data();
+  if (readLogId > 0) {
+    record.build(log, static_cast<std::size_t>(readLogId - 1));
+    return record.data();
+  }
   if (!isFromLogFile) return items.decode();
   isFromLogFile = false;
   record.build(log, static_cast<std::size_t>(logIdx - 1));

@@ -43,7 +43,7 @@ TEST(ConsistencyFile, BlinkEndFirstInBlockGetsAStartAtTheBlockStart) {
             (EventTimes{{3, 0, 1000}, {4, 0, 1000}, {3, 0, 1020},
                         {4, 0, 1020}}));
   // The blink start made by the repair has no record in the file.
-  const auto& items = o->qvr().items();
+  const auto& items = o->qvr().getIndex().items;
   int made = 0;
   for (const auto& item : items)
     if (item.getType() == ITEM_BLINK_START && item.getFilePos() == -1) ++made;
@@ -132,8 +132,8 @@ TEST(ConsistencyFile, SamplesOutsideEveryBlockAreRemoved) {
       "recording. Skipping this sample \n"));
   // Exactly the two stray samples went; everything else stays.
   std::vector<int64_t> kept, expected;
-  for (const auto& item : o->qvr().items()) kept.push_back(item.getFilePos());
-  for (const auto& item : plain->qvr().items())
+  for (const auto& item : o->qvr().getIndex().items) kept.push_back(item.getFilePos());
+  for (const auto& item : plain->qvr().getIndex().items)
     if (!(item.isSample() && (item.getTimeStamp() == 2040 ||
                               item.getTimeStamp() == 2044)))
       expected.push_back(item.getFilePos());
@@ -157,8 +157,8 @@ TEST(ConsistencyFile, BlockEndWithItsStartTimeMovesInFrontOfTheBlock) {
       << LogCapture::all();
   EXPECT_EQ(coretest::types(o->qvr()),
             (std::vector<int>{30, 30, 15, 17, 16, 18, 200, 200}));
-  EXPECT_EQ(o->qvr().items()[0].getRecording()->getState(), 0);
-  EXPECT_EQ(o->qvr().items()[1].getRecording()->getState(), 1);
+  EXPECT_EQ(o->qvr().getIndex().items[0].getRecording()->getState(), 0);
+  EXPECT_EQ(o->qvr().getIndex().items[1].getRecording()->getState(), 1);
   // The samples are delivered: a block is in force when they come.
   const auto all = repairtest::readAll(o->handle);
   EXPECT_EQ(all.back().type, ITEM_SAMPLE);
@@ -284,7 +284,7 @@ TEST(ConsistencyFile, ItemsInAnyOrderAreRepairedWithinBounds) {
       LogCapture log;
       auto o = repairtest::open(w, mode);
       ASSERT_NE(o->handle, nullptr) << "seed " << seed;
-      const size_t count = o->qvr().items().size();
+      const size_t count = o->qvr().getIndex().items.size();
       EXPECT_EQ(repairtest::readAll(o->handle).size(), count);
       for (const auto& line : LogCapture::lines()) {
         if (line.find("EBLINK") != std::string::npos) ++blinkReports;

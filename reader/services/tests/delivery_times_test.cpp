@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "delivery_times.h"
 #include "repair_test_support.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(DeliveryTimes, MovingThePositionForgetsTheStartTimesSeen) {
   QVRFile& f = o->qvr();
   int type;
   while ((type = f.getNextData()) != ITEM_FIXATION_START) ASSERT_NE(type, 0);
-  f.resetStartTimeSlots();
+  f.gotoIndex(qvr_get_element_index(o->handle));  // a move that stays put
   while ((type = f.getNextData()) != ITEM_FIXATION_END) ASSERT_NE(type, 0);
   EXPECT_EQ(f.getFloatData()->fe.sttime, 1005u);
 }
@@ -184,9 +185,10 @@ TEST(DeliveryTimes, ClockNearTheLimitIsShiftedToTheFirstRecord) {
   EXPECT_TRUE(LogCapture::has("Enabling time offset fixup\n"));
 
   // A kind that no record has is reported and changes nothing.
+  TimeShift shift(false, kBase + 100, kBase + 104);
   ALLF_DATA data{};
   data.fs.time = kBase;
-  o->qvr().adjustTimes(&data, 99);
+  shift.adjustTimes(&data, 99);
   EXPECT_EQ(data.fs.time, kBase);
   EXPECT_TRUE(LogCapture::has("Unknown type 99\n"));
 }

@@ -99,7 +99,7 @@ TEST(MessageLogFile, MergedWalkThroughTheCInterface) {
   ASSERT_NE(ef, nullptr);
   EXPECT_EQ(LogCapture::lines(),
             std::vector<std::string>{"Log file name " + r.logPath() + " \n"});
-  const int items = static_cast<int>(static_cast<QVRFile*>(ef)->items().size());
+  const int items = static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
   EXPECT_EQ(qvr_get_element_count(ef), items + 4);
   int elements = 0;
   EXPECT_EQ(walk(ef, &elements),
@@ -120,7 +120,7 @@ TEST(MessageLogFile, WithoutBit1TheLogIsNotRead) {
   ASSERT_NE(ef, nullptr);
   EXPECT_TRUE(LogCapture::lines().empty());
   EXPECT_EQ(qvr_get_element_count(ef),
-            static_cast<int>(static_cast<QVRFile*>(ef)->items().size()));
+            static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size()));
   EXPECT_EQ(walk(ef), kRecordingAlone);
   qvr_close_file(ef);
 }
@@ -151,7 +151,7 @@ TEST(MessageLogFile, FailuresLeaveTheRecordingAlone) {
     EXPECT_EQ(r.console, c.console);
     EXPECT_EQ(LogCapture::lines(),
               std::vector<std::string>{"Log file name " + r.logPath() + " \n"});
-    const int items = static_cast<int>(static_cast<QVRFile*>(ef)->items().size());
+    const int items = static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
     EXPECT_EQ(static_cast<QVRFile*>(ef)->getNumOfLogMsg(), c.writeLog ? c.counted : -1);
     EXPECT_EQ(qvr_get_element_count(ef), items + c.counted);
     EXPECT_EQ(walk(ef), kRecordingAlone);
@@ -206,13 +206,13 @@ TEST(MessageLogFile, TrialsOverTheMergedStream) {
   // Log markers open and close trials at the item that follows them.
   const int s1030 = navtest::indexOf(f, ITEM_SAMPLE, 3), s1070 = navtest::indexOf(f, ITEM_SAMPLE, 7);
   ASSERT_EQ(qvr_get_trial_count(ef), 2);
-  EXPECT_EQ(f.getTrials()[0].start, navtest::indexOf(f, ITEM_RECORDING));
-  EXPECT_EQ(f.getTrials()[0].end, s1030);
-  EXPECT_EQ(f.getTrials()[0].endtime, 1030u);
-  EXPECT_EQ(f.getTrials()[1].start, s1030);
-  EXPECT_EQ(f.getTrials()[1].end, s1070 + 1);
-  EXPECT_EQ(f.getTrials()[1].starttime, 1030u);
-  EXPECT_EQ(f.getTrials()[1].endtime, 1070u);
+  EXPECT_EQ(f.getTrials().list()[0].start, navtest::indexOf(f, ITEM_RECORDING));
+  EXPECT_EQ(f.getTrials().list()[0].end, s1030);
+  EXPECT_EQ(f.getTrials().list()[0].endtime, 1030u);
+  EXPECT_EQ(f.getTrials().list()[1].start, s1030);
+  EXPECT_EQ(f.getTrials().list()[1].end, s1070 + 1);
+  EXPECT_EQ(f.getTrials().list()[1].starttime, 1030u);
+  EXPECT_EQ(f.getTrials().list()[1].endtime, 1070u);
   // Collecting put the position and the log back at the start.
   EXPECT_EQ(walk(ef).substr(0, 37), "MSG 900  TRACKER_TIME 0 900\nREC 1000\n");
 

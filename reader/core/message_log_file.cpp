@@ -1,12 +1,10 @@
 // The file object's side of the experiment's message log: its name and
 // reading it when the file is opened.  The log is read before the item
-// stream is scanned; its file stays open while the object lives, as log
-// messages are read again from it when they are delivered.
+// stream is scanned; the cursors merge its messages into the stream when
+// it asks for a merge.
 #include <cstring>
 
 #include "library_config.h"
-#include "log_merge.h"
-#include "log_message_record.h"
 #include "message_log.h"
 #include "qvr.h"
 #include "qvr_file.h"
@@ -37,9 +35,5 @@ int QVRFile::openEyeLogFile() {
   messageLog = MessageLog::read(eyeLogFileName);
   if (messageLog == nullptr) return -1;
   numOfLogMsg = static_cast<int>(messageLog->messages().size());
-  if (messageLog->loadEyeLog()) {
-    logRecord = std::make_unique<LogMessageRecord>();
-    logMerge = std::make_unique<LogMerge>(*messageLog, *logRecord);
-  }
   return numOfLogMsg;
 }
