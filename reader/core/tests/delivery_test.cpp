@@ -195,10 +195,10 @@ TEST(Delivery, BlinkStartMadeByTheLibrary) {
 
 TEST(Delivery, UnknownItemTypeGivesAZeroedRecord) {
   MadeIndex m({QVRItem(10, 99, 0, 0)});
-  m.reader->record()->fe.type = 7;
+  m.reader->record()->fe.type = ITEM_FIXATION_START;  // anything but 0
   EXPECT_EQ(m.reader->readItem(0, nullptr), -1);
   EXPECT_EQ(+m.reader->record()->fe.type, 0);
-  m.reader->record()->fe.type = 7;
+  m.reader->record()->fe.type = ITEM_FIXATION_START;  // anything but 0
   EXPECT_EQ(m.reader->readItem(1, nullptr), -1);  // past the index
   EXPECT_EQ(+m.reader->record()->fe.type, 0);
 }
