@@ -225,4 +225,33 @@ TEST(MessageLogFile, TrialsOverTheMergedStream) {
   qvr_close_file(ef);
 }
 
+TEST(MessageLogFile, LateClockShiftsALogMessageOnce) {
+  // Past 2^30 ms the delivered times are shifted down to the file's first
+  // time; a log message read twice (its record, then its typed view) is
+  // shifted once, as an item of the recording is.
+  const uint32_t t0 = 0x40000000u + 1000u;
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(t0, 100.0f));
+  for (uint32_t t = t0; t < t0 + 40; t += 10) navtest::sample(w, t);
+  w.end_block(t0 + 40);
+  w.end_tag();
+  Recorded r(w);
+  r.writeLog(MessageLogWriter().sync(0, t0 + 3).message_at(t0 + 17, "late").end(100));
+  QVRFILE* ef = r.open();
+  ASSERT_NE(ef, nullptr);
+  const UINT32 minTime = static_cast<QVRFile*>(ef)->getIndex().minTime;
+  std::vector<UINT32> logTimes;
+  for (int type; (type = qvr_get_next_data(ef)) != ITEM_NONE;) {
+    if (type != ITEM_MESSAGE) continue;
+    const ALLF_DATA* d = qvr_get_float_data(ef);
+    ASSERT_NE(d, nullptr);
+    const FEVENT* ev = qvr_get_event_data(ef);
+    ASSERT_NE(ev, nullptr);
+    EXPECT_EQ(ev->sttime, d->fe.sttime);
+    logTimes.push_back(ev->sttime);
+  }
+  EXPECT_EQ(logTimes, (std::vector<UINT32>{t0 + 3 - minTime, t0 + 17 - minTime}));
+  qvr_close_file(ef);
+}
+
 }  // namespace
