@@ -42,7 +42,7 @@ Cursor::~Cursor() = default;
 int Cursor::step() {
   if (logMerge == nullptr) return stepFrom(currentData);
   IndexSide side(*this);
-  return logMerge->next(side);
+  return logMerge->getNextDataMergeWithLog(side);
 }
 
 bool Cursor::atLogMessage() const { return logMerge != nullptr && logMerge->atLogMessage(); }
@@ -76,7 +76,7 @@ int Cursor::currentType() const {
 ALLF_DATA* Cursor::getFloatData() {
   if (logMerge == nullptr) return decodeItem();
   IndexSide side(*this);
-  return logMerge->current(side);
+  return logMerge->getFloatDataMergeWithLog(side);
 }
 
 ALLF_DATA* Cursor::decodeItem() {

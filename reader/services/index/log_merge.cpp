@@ -34,7 +34,7 @@ void LogMerge::findAgain() {
 
 // Throughout the walk the position is n, the item compared next: every
 // path that moves on to the next item has already set the position there.
-int LogMerge::next(IndexStepper& items) {
+int LogMerge::getNextDataMergeWithLog(IndexStepper& items) {
   readLogId = -1;
   const std::size_t count = log.messages().size();
   uint32_t n = items.position();
@@ -62,7 +62,7 @@ int LogMerge::next(IndexStepper& items) {
     const ALLF_DATA* decoded = items.decode();
     ++logIdx;
     // The text line always holds at least the message's time.
-    const char* line = record.build(log, static_cast<std::size_t>(logIdx - 1));
+    const char* line = record.getEyeLogMsg(log, static_cast<std::size_t>(logIdx - 1));
     if (decoded == nullptr) {
       // The item cannot be read: it is passed over and the log message
       // delivered.
@@ -104,14 +104,14 @@ int LogMerge::next(IndexStepper& items) {
 // The record is built again each time it is asked for, as an indexed item
 // is decoded again: a client may adjust what it was handed (the time shift
 // of late clocks), and must not find it adjusted twice.
-ALLF_DATA* LogMerge::current(IndexStepper& items) {
+ALLF_DATA* LogMerge::getFloatDataMergeWithLog(IndexStepper& items) {
   if (readLogId > 0) {
-    record.build(log, static_cast<std::size_t>(readLogId - 1));
+    record.getEyeLogMsg(log, static_cast<std::size_t>(readLogId - 1));
     return record.data();
   }
   if (!isFromLogFile) return items.decode();
   isFromLogFile = false;
-  record.build(log, static_cast<std::size_t>(logIdx - 1));
+  record.getEyeLogMsg(log, static_cast<std::size_t>(logIdx - 1));
   readLogId = logIdx;
   return record.data();
 }

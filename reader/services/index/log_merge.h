@@ -59,10 +59,10 @@ class LogMerge {
 
   // The type code of the next element of the merged stream, after moving
   // to it; ITEM_NONE after the last one.
-  int next(IndexStepper& items);
+  int getNextDataMergeWithLog(IndexStepper& items);
   // The record of the current element: a log message, or the indexed item
   // decoded; null when there is none.
-  ALLF_DATA* current(IndexStepper& items);
+  ALLF_DATA* getFloatDataMergeWithLog(IndexStepper& items);
   // The current element came from the log.
   bool atLogMessage() const { return readLogId > 0 || isFromLogFile; }
 

@@ -20,7 +20,7 @@ class LogMessageRecord {
 
   // Builds the record and text line of message `index` of `log`; returns
   // the text line.
-  const char* build(const MessageLog& log, std::size_t index);
+  const char* getEyeLogMsg(const MessageLog& log, std::size_t index);
 
   ALLF_DATA* data() { return reinterpret_cast<ALLF_DATA*>(fDataLog); }
   const char* textLine() const { return linestring; }

@@ -110,9 +110,9 @@ std::string describe(int type, const ALLF_DATA* d, bool fromLog) {
 std::vector<std::string> walk(LogMerge& merge, ScriptedIndex& index) {
   std::vector<std::string> out;
   for (int guard = 0; guard < 100; ++guard) {
-    const int type = merge.next(index);
+    const int type = merge.getNextDataMergeWithLog(index);
     if (type == ITEM_NONE) return out;
-    out.push_back(describe(type, merge.current(index), merge.atLogMessage()));
+    out.push_back(describe(type, merge.getFloatDataMergeWithLog(index), merge.atLogMessage()));
   }
   ADD_FAILURE() << "the walk does not end";
   return out;
@@ -183,7 +183,7 @@ TEST(LogMerge, MergedOrder) {
     ScriptedIndex index(c.items);
     EXPECT_EQ(walk(merge, index), c.expected);
     // The end stays the end.
-    EXPECT_EQ(merge.next(index), ITEM_NONE);
+    EXPECT_EQ(merge.getNextDataMergeWithLog(index), ITEM_NONE);
   }
 }
 
@@ -209,13 +209,13 @@ TEST(LogMerge, RecordStaysUntilTheNextStep) {
   LogMessageRecord record;
   LogMerge merge(log.get(), record);
   ScriptedIndex index({sampleAt(1000)});
-  EXPECT_EQ(merge.current(index), nullptr);  // before the first step
-  merge.next(index);
-  EXPECT_EQ(merge.next(index), ITEM_MESSAGE);
-  const ALLF_DATA* first = merge.current(index);
-  EXPECT_EQ(merge.current(index), first);
+  EXPECT_EQ(merge.getFloatDataMergeWithLog(index), nullptr);  // before the first step
+  merge.getNextDataMergeWithLog(index);
+  EXPECT_EQ(merge.getNextDataMergeWithLog(index), ITEM_MESSAGE);
+  const ALLF_DATA* first = merge.getFloatDataMergeWithLog(index);
+  EXPECT_EQ(merge.getFloatDataMergeWithLog(index), first);
   EXPECT_TRUE(merge.atLogMessage());
-  EXPECT_EQ(merge.next(index), ITEM_SAMPLE);
+  EXPECT_EQ(merge.getNextDataMergeWithLog(index), ITEM_SAMPLE);
   EXPECT_FALSE(merge.atLogMessage());
 }
 

@@ -237,7 +237,7 @@ TEST(LogMessageRecord, RecordAndTextLine) {
   ASSERT_NE(log, nullptr);
   LogMessageRecord record;
 
-  EXPECT_STREQ(record.build(*log, 1), "2000500 stimulus shown\n");
+  EXPECT_STREQ(record.getEyeLogMsg(*log, 1), "2000500 stimulus shown\n");
   const FEVENT& fe = record.data()->fe;
   EXPECT_EQ(fe.type, ITEM_MESSAGE);
   EXPECT_EQ(fe.sttime, 2000500u);
@@ -248,11 +248,11 @@ TEST(LogMessageRecord, RecordAndTextLine) {
   EXPECT_EQ(fe.message->len, 15);
 
   // A long text is cut to what the record carries; its count says so.
-  EXPECT_EQ(record.build(*log, 2), "2000501 " + longText + "\n");
+  EXPECT_EQ(record.getEyeLogMsg(*log, 2), "2000501 " + longText + "\n");
   EXPECT_EQ(std::strlen(&record.data()->fe.message->c), LogMessageRecord::kTextCopied);
   EXPECT_EQ(record.data()->fe.message->len, 260);
 
-  EXPECT_STREQ(record.build(*log, 3), "2000502 written with a carriage return\r\n");
+  EXPECT_STREQ(record.getEyeLogMsg(*log, 3), "2000502 written with a carriage return\r\n");
   EXPECT_STREQ(&record.data()->fe.message->c, " written with a carriage return");
 }
 
