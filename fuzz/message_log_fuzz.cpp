@@ -64,7 +64,8 @@ void walkToTheEnd(QVRFILE* ef, int elements) {
     qvr_get_float_data(ef);
     // Every text a client is handed ends inside its record.
     const FEVENT* ev = qvr_get_event_data(ef);
-    if (ev != nullptr && ev->message != nullptr) require(std::strlen(&ev->message->c) < 66560);
+    if (ev != nullptr && ev->message != nullptr)
+      require(std::strlen(&ev->message->c) < 66560);
   }
 }
 
@@ -75,14 +76,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // on standard output.
   require(std::freopen("/dev/null", "w", stdout) != nullptr);
   qvr_set_log_function(quiet);
-  folder = fs::temp_directory_path() / ("qvr_fuzz_message_log_" + std::to_string(::getpid()));
+  folder = fs::temp_directory_path() /
+           ("qvr_fuzz_message_log_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   writeRecording(folder / "run.qvr");
   std::atexit(removeFolder);
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   {
     std::FILE* log = std::fopen((folder / "qk_messages.log").c_str(), "wb");
     require(log != nullptr);

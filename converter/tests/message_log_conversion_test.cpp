@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::uint16_t kLeftGaze = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
-                                    qvrw::kSampleGazeRes | qvrw::kSamplePupilSize |
-                                    qvrw::kSampleStatus;
+constexpr std::uint16_t kLeftGaze =
+    qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
+    qvrw::kSamplePupilSize | qvrw::kSampleStatus;
 
 // One left-eye block at 250 Hz from 2000480 to 2000520, a sample every
 // 4 ms whose x is its number, and a message of the recording at 2000510.
@@ -67,7 +67,9 @@ std::string block_start(bool samples) {
          "VPRESCALER\t1\n"
          "PUPIL\tAREA\n"
          "EVENTS\tGAZE\tLEFT\tRATE\t 250.00\tTRACKING\tCR\tFILTER\t2\n" +
-         (samples ? "SAMPLES\tGAZE\tLEFT\tRATE\t 250.00\tTRACKING\tCR\tFILTER\t2\n" : "");
+         (samples
+              ? "SAMPLES\tGAZE\tLEFT\tRATE\t 250.00\tTRACKING\tCR\tFILTER\t2\n"
+              : "");
 }
 std::string block_end(bool samples) {
   return samples ? "END\t2000520 \tSAMPLES\tEVENTS\tRES\t  25.00\t  20.00\n"
@@ -87,7 +89,8 @@ class MessageLogConversion : public testing::Test {
     ASSERT_TRUE(dir_.write(w, "rec.qvr"));
   }
   void write_log(const qvrw::MessageLogWriter& log) {
-    ASSERT_TRUE(log.write_file(qvrw::message_log_beside((dir_ / "rec.qvr").string())));
+    ASSERT_TRUE(
+        log.write_file(qvrw::message_log_beside((dir_ / "rec.qvr").string())));
   }
   // Converts rec.qvr with `args`; returns the .asc text after its header.
   std::string convert(const std::string& args) {
@@ -112,8 +115,8 @@ std::string merged(bool samples) {
          "MSG\t2000509  1 ms before the cue\n"
          "MSG\t2000510 recorded cue\n"
          "MSG\t2000511  1 ms after the cue\n" +
-         at(8) + "MSG\t2000516  " + std::string(259, 'z') + "\n" + at(9) + block_end(samples) +
-         "MSG\t2000600  after the recording\n";
+         at(8) + "MSG\t2000516  " + std::string(259, 'z') + "\n" + at(9) +
+         block_end(samples) + "MSG\t2000600  after the recording\n";
 }
 
 const std::string kRecordingAlone =
@@ -147,9 +150,14 @@ TEST_F(MessageLogConversion, LogsThatAreNotMerged) {
   write_log(experiment_log());
   EXPECT_EQ(convert("-e -logmsg"), alone);
   // A log whose only synchronisation line does not parse.
-  write_log(qvrw::MessageLogWriter().line("1000 TRACKER_TIME").message(1500, "lost").end(3000));
+  write_log(qvrw::MessageLogWriter()
+                .line("1000 TRACKER_TIME")
+                .message(1500, "lost")
+                .end(3000));
   EXPECT_EQ(convert("-e -logmsg"), alone);
-  EXPECT_EQ(console(), "Log file name qk_messages.log \nERROR: incorrect TRACKER_TIME format\n");
+  EXPECT_EQ(
+      console(),
+      "Log file name qk_messages.log \nERROR: incorrect TRACKER_TIME format\n");
 }
 
 TEST_F(MessageLogConversion, SyncMessagesOfBothWithinTwoMsAreLeftOut) {
@@ -161,7 +169,10 @@ TEST_F(MessageLogConversion, SyncMessagesOfBothWithinTwoMsAreLeftOut) {
   w.message(1010, "kept");
   w.end_tag();
   ASSERT_TRUE(dir_.write(w, "rec.qvr"));
-  write_log(qvrw::MessageLogWriter().sync(0, 1000, 7).message(5, "from the log").end(20));
+  write_log(qvrw::MessageLogWriter()
+                .sync(0, 1000, 7)
+                .message(5, "from the log")
+                .end(20));
   EXPECT_EQ(convert("-e -logmsg"), "MSG\t1005  from the log\nMSG\t1010 kept\n");
 }
 

@@ -15,7 +15,9 @@ class Cursor::IndexSide : public IndexStepper {
   uint32_t position() const override { return c.currentData; }
   void setPosition(uint32_t n) override { c.currentData = n; }
   std::size_t itemCount() const override { return c.itemCount(); }
-  int itemType(uint32_t n) const override { return c.file.index.items[n].getType(); }
+  int itemType(uint32_t n) const override {
+    return c.file.index.items[n].getType();
+  }
   UINT64 itemTime(uint32_t n) const override {
     return c.file.index.items[n].getTimeStamp() / 2;
   }
@@ -45,7 +47,9 @@ int Cursor::step() {
   return logMerge->getNextDataMergeWithLog(side);
 }
 
-bool Cursor::atLogMessage() const { return logMerge != nullptr && logMerge->atLogMessage(); }
+bool Cursor::atLogMessage() const {
+  return logMerge != nullptr && logMerge->atLogMessage();
+}
 
 int Cursor::stepFrom(uint32_t n) {
   const auto& items = file.index.items;

@@ -17,7 +17,8 @@ void QVRFile::setMessageLogName(const char* fileName) {
     return;
   }
   const char* slash = std::strrchr(fileName, '/');
-  const size_t dirLength = slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
+  const size_t dirLength =
+      slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
   setEyeLogFileName(std::string(fileName, dirLength) + "qk_messages.log");
 }
 

@@ -61,7 +61,8 @@ QVRFile::~QVRFile() {
 
 CursorContext QVRFile::cursorContext() {
   const MessageLog* merged = loadEyeLog() ? messageLog.get() : nullptr;
-  return CursorContext{index, *decoder, config, fixConsistency, disableTimeFix, merged};
+  return CursorContext{index, *decoder, config, fixConsistency,
+                       disableTimeFix, merged};
 }
 
 bool QVRFile::readFirstLine() {

@@ -73,7 +73,9 @@ class QVRFile : public _QVRFILE {
   int getNumOfLogMsg() const { return numOfLogMsg; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
   // The log's messages are merged into the stream.
-  bool loadEyeLog() const { return messageLog != nullptr && messageLog->loadEyeLog(); }
+  bool loadEyeLog() const {
+    return messageLog != nullptr && messageLog->loadEyeLog();
+  }
 
   // ---- The data stream ----
   int getNextData() { return cursor->step(); }

@@ -187,7 +187,9 @@ std::vector<QVRTrial> collectTrialList(Cursor& walker,
     if (type == ITEM_NONE) break;
     // A log message belongs where the position stood; an item of the index
     // is the one delivered (after any items the merge left out).
-    const int i = walker.atLogMessage() ? before : static_cast<int>(walker.position()) - 1;
+    const int i = walker.atLogMessage()
+                      ? before
+                      : static_cast<int>(walker.position()) - 1;
     if (type == ITEM_INPUT && inputMode) {
       const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr) continue;

@@ -11,20 +11,23 @@ MessageLogWriter& MessageLogWriter::crlf(bool on) {
   return *this;
 }
 
-MessageLogWriter& MessageLogWriter::sync(double log_time, double tracker_time, int order) {
+MessageLogWriter& MessageLogWriter::sync(double log_time, double tracker_time,
+                                         int order) {
   offset_ = tracker_time - log_time;
-  return line(number(log_time) + " TRACKER_TIME " + std::to_string(order) + " " +
-              number(tracker_time));
+  return line(number(log_time) + " TRACKER_TIME " + std::to_string(order) +
+              " " + number(tracker_time));
 }
 
-MessageLogWriter& MessageLogWriter::message(double log_time, std::string_view text) {
+MessageLogWriter& MessageLogWriter::message(double log_time,
+                                            std::string_view text) {
   std::string l = number(log_time);
   l += ' ';
   l += text;
   return line(l);
 }
 
-MessageLogWriter& MessageLogWriter::message_at(double tracker_time, std::string_view text) {
+MessageLogWriter& MessageLogWriter::message_at(double tracker_time,
+                                               std::string_view text) {
   return message(tracker_time - offset_, text);
 }
 
@@ -45,7 +48,8 @@ MessageLogWriter& MessageLogWriter::raw(std::string_view bytes) {
 
 std::string MessageLogWriter::number(double v) {
   char buf[512];  // the largest double in fixed notation has 309 digits
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
@@ -58,7 +62,9 @@ bool MessageLogWriter::write_file(const std::string& path) const {
 
 std::string message_log_beside(std::string_view data_file) {
   const std::size_t slash = data_file.rfind('/');
-  std::string dir(slash == std::string_view::npos ? std::string_view() : data_file.substr(0, slash + 1));
+  std::string dir(slash == std::string_view::npos
+                      ? std::string_view()
+                      : data_file.substr(0, slash + 1));
   return dir + "qk_messages.log";
 }
 

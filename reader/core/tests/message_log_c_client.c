@@ -25,9 +25,11 @@ int merged_walk_from_c(QVRFILE* ef, char* out, int size) {
       snprintf(line, sizeof line, "MSG %u %s\n", (unsigned)ev->sttime,
                ev->message != NULL ? &ev->message->c : "(none)");
     } else if (type == ITEM_SAMPLE) {
-      snprintf(line, sizeof line, "SAMPLE %u\n", (unsigned)qvr_get_sample_data(ef)->time);
+      snprintf(line, sizeof line, "SAMPLE %u\n",
+               (unsigned)qvr_get_sample_data(ef)->time);
     } else if (type == ITEM_RECORDING) {
-      snprintf(line, sizeof line, "REC %u\n", (unsigned)qvr_get_recording_data(ef)->time);
+      snprintf(line, sizeof line, "REC %u\n",
+               (unsigned)qvr_get_recording_data(ef)->time);
     } else {
       snprintf(line, sizeof line, "%d %u\n", type, (unsigned)d->fe.sttime);
     }

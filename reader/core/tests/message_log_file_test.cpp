@@ -36,7 +36,10 @@ qvrw::QvrWriter recording() {
 // The log's clock runs 500 ms behind the tracker's.
 MessageLogWriter log() {
   MessageLogWriter w;
-  w.line("experiment log").sync(400, 900).message_at(1025, "TRIAL_START").message_at(1065, "TRIAL_STOP");
+  w.line("experiment log")
+      .sync(400, 900)
+      .message_at(1025, "TRIAL_START")
+      .message_at(1065, "TRIAL_STOP");
   w.message_at(1500, "after the recording");
   return w;
 }
@@ -46,15 +49,18 @@ class Recorded {
  public:
   explicit Recorded(const qvrw::QvrWriter& w) {
     static int counter = 0;
-    dir_ = fs::path(testing::TempDir()) /
-           ("msglog_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    dir_ =
+        fs::path(testing::TempDir()) / ("msglog_" + std::to_string(::getpid()) +
+                                        "_" + std::to_string(counter++));
     fs::create_directories(dir_);
     EXPECT_TRUE(w.write_file(path()));
   }
   ~Recorded() { fs::remove_all(dir_); }
   std::string path() const { return (dir_ / "run.qvr").string(); }
   std::string logPath() const { return qvrw::message_log_beside(path()); }
-  void writeLog(const MessageLogWriter& w) const { EXPECT_TRUE(w.write_file(logPath())); }
+  void writeLog(const MessageLogWriter& w) const {
+    EXPECT_TRUE(w.write_file(logPath()));
+  }
 
   // Opens through the C interface; the console output is kept.
   QVRFILE* open(int loadevents = 3) {
@@ -72,7 +78,8 @@ class Recorded {
 
 std::string walk(QVRFILE* ef, int* elements = nullptr) {
   std::vector<char> out(20000);
-  const int n = merged_walk_from_c(ef, out.data(), static_cast<int>(out.size()));
+  const int n =
+      merged_walk_from_c(ef, out.data(), static_cast<int>(out.size()));
   if (elements != nullptr) *elements = n;
   return out.data();
 }
@@ -83,13 +90,14 @@ const std::string kBlockEnd = "16 1100\n18 1100\nREC 1100\n";
 
 std::string samples(uint32_t from, uint32_t to) {
   std::string s;
-  for (uint32_t t = from; t <= to; t += 10) s += "SAMPLE " + std::to_string(t) + "\n";
+  for (uint32_t t = from; t <= to; t += 10)
+    s += "SAMPLE " + std::to_string(t) + "\n";
   return s;
 }
 
 const std::string kRecordingAlone = kBlockStart + samples(1000, 1040) +
-                                    "MSG 1041 recorded message\n" + samples(1050, 1090) +
-                                    kBlockEnd;
+                                    "MSG 1041 recorded message\n" +
+                                    samples(1050, 1090) + kBlockEnd;
 
 TEST(MessageLogFile, MergedWalkThroughTheCInterface) {
   Recorded r(recording());
@@ -99,14 +107,17 @@ TEST(MessageLogFile, MergedWalkThroughTheCInterface) {
   ASSERT_NE(ef, nullptr);
   EXPECT_EQ(LogCapture::lines(),
             std::vector<std::string>{"Log file name " + r.logPath() + " \n"});
-  const int items = static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
+  const int items =
+      static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
   EXPECT_EQ(qvr_get_element_count(ef), items + 4);
   int elements = 0;
   EXPECT_EQ(walk(ef, &elements),
-            "MSG 900  TRACKER_TIME 0 900\n" + kBlockStart + samples(1000, 1020) +
-                "MSG 1025  TRIAL_START\n" + samples(1030, 1040) + "MSG 1041 recorded message\n" +
-                samples(1050, 1060) + "MSG 1065  TRIAL_STOP\n" + samples(1070, 1090) +
-                kBlockEnd + "MSG 1500  after the recording\n");
+            "MSG 900  TRACKER_TIME 0 900\n" + kBlockStart +
+                samples(1000, 1020) + "MSG 1025  TRIAL_START\n" +
+                samples(1030, 1040) + "MSG 1041 recorded message\n" +
+                samples(1050, 1060) + "MSG 1065  TRIAL_STOP\n" +
+                samples(1070, 1090) + kBlockEnd +
+                "MSG 1500  after the recording\n");
   EXPECT_EQ(elements, items + 4);
   EXPECT_EQ(qvr_get_next_data(ef), ITEM_NONE);
   qvr_close_file(ef);
@@ -119,8 +130,9 @@ TEST(MessageLogFile, WithoutBit1TheLogIsNotRead) {
   QVRFILE* ef = r.open(1);
   ASSERT_NE(ef, nullptr);
   EXPECT_TRUE(LogCapture::lines().empty());
-  EXPECT_EQ(qvr_get_element_count(ef),
-            static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size()));
+  EXPECT_EQ(
+      qvr_get_element_count(ef),
+      static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size()));
   EXPECT_EQ(walk(ef), kRecordingAlone);
   qvr_close_file(ef);
 }
@@ -138,8 +150,11 @@ TEST(MessageLogFile, FailuresLeaveTheRecordingAlone) {
       {"a log without an end line is counted, not merged", true, log(), 4, ""},
       {"a log with only an end line", true, MessageLogWriter().end(5), 0, ""},
       {"a sync line that does not parse", true,
-       MessageLogWriter().line("400 TRACKER_TIME").message(410, "no clock").end(420), 0,
-       "ERROR: incorrect TRACKER_TIME format\n"},
+       MessageLogWriter()
+           .line("400 TRACKER_TIME")
+           .message(410, "no clock")
+           .end(420),
+       0, "ERROR: incorrect TRACKER_TIME format\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +166,10 @@ TEST(MessageLogFile, FailuresLeaveTheRecordingAlone) {
     EXPECT_EQ(r.console, c.console);
     EXPECT_EQ(LogCapture::lines(),
               std::vector<std::string>{"Log file name " + r.logPath() + " \n"});
-    const int items = static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
-    EXPECT_EQ(static_cast<QVRFile*>(ef)->getNumOfLogMsg(), c.writeLog ? c.counted : -1);
+    const int items =
+        static_cast<int>(static_cast<QVRFile*>(ef)->getIndex().items.size());
+    EXPECT_EQ(static_cast<QVRFile*>(ef)->getNumOfLogMsg(),
+              c.writeLog ? c.counted : -1);
     EXPECT_EQ(qvr_get_element_count(ef), items + c.counted);
     EXPECT_EQ(walk(ef), kRecordingAlone);
     qvr_close_file(ef);
@@ -168,9 +185,11 @@ TEST(MessageLogFile, NameFromTheInterface) {
   LogCapture logged;
   QVRFILE* ef = r.open();
   ASSERT_NE(ef, nullptr);
-  EXPECT_EQ(LogCapture::lines(),
-            std::vector<std::string>{"Log file name " + other.logPath() + " \n"});
-  EXPECT_EQ(walk(ef).substr(0, 44), "MSG 20  TRACKER_TIME 0 20\nMSG 22  named\nREC ");
+  EXPECT_EQ(
+      LogCapture::lines(),
+      std::vector<std::string>{"Log file name " + other.logPath() + " \n"});
+  EXPECT_EQ(walk(ef).substr(0, 44),
+            "MSG 20  TRACKER_TIME 0 20\nMSG 22  named\nREC ");
   qvr_close_file(ef);
 
   // An empty name changes nothing: no log is read.
@@ -191,8 +210,10 @@ TEST(MessageLogFile, ReadBeforeTheItemStream) {
   const std::string missing = testing::TempDir() + "no_such_dir/run.qvr";
   EXPECT_EQ(qvr_open_file(missing.c_str(), 0, 3, 1, &rv), nullptr);
   ASSERT_GE(LogCapture::lines().size(), 2u);
-  EXPECT_EQ(LogCapture::lines()[0], "Log file name " + testing::TempDir() + "no_such_dir/qk_messages.log \n");
-  EXPECT_EQ(LogCapture::lines()[1], "The file " + missing + " could not be opened\n");
+  EXPECT_EQ(LogCapture::lines()[0], "Log file name " + testing::TempDir() +
+                                        "no_such_dir/qk_messages.log \n");
+  EXPECT_EQ(LogCapture::lines()[1],
+            "The file " + missing + " could not be opened\n");
 }
 
 TEST(MessageLogFile, TrialsOverTheMergedStream) {
@@ -204,7 +225,8 @@ TEST(MessageLogFile, TrialsOverTheMergedStream) {
   char start[] = "TRIAL_START", stop[] = "TRIAL_STOP";
   qvr_set_trial_identifier(ef, start, stop);
   // Log markers open and close trials at the item that follows them.
-  const int s1030 = navtest::indexOf(f, ITEM_SAMPLE, 3), s1070 = navtest::indexOf(f, ITEM_SAMPLE, 7);
+  const int s1030 = navtest::indexOf(f, ITEM_SAMPLE, 3),
+            s1070 = navtest::indexOf(f, ITEM_SAMPLE, 7);
   ASSERT_EQ(qvr_get_trial_count(ef), 2);
   EXPECT_EQ(f.getTrials().list()[0].start, navtest::indexOf(f, ITEM_RECORDING));
   EXPECT_EQ(f.getTrials().list()[0].end, s1030);
@@ -219,8 +241,9 @@ TEST(MessageLogFile, TrialsOverTheMergedStream) {
   // After a jump the log is found again by time: the messages before the
   // trial's first item are not delivered.
   ASSERT_EQ(qvr_jump_to_trial(ef, 1), 0);
-  EXPECT_EQ(walk(ef), samples(1030, 1040) + "MSG 1041 recorded message\n" + samples(1050, 1060) +
-                          "MSG 1065  TRIAL_STOP\n" + samples(1070, 1090) + kBlockEnd +
+  EXPECT_EQ(walk(ef), samples(1030, 1040) + "MSG 1041 recorded message\n" +
+                          samples(1050, 1060) + "MSG 1065  TRIAL_STOP\n" +
+                          samples(1070, 1090) + kBlockEnd +
                           "MSG 1500  after the recording\n");
   qvr_close_file(ef);
 }
@@ -236,7 +259,8 @@ TEST(MessageLogFile, LateClockShiftsALogMessageOnce) {
   w.end_block(t0 + 40);
   w.end_tag();
   Recorded r(w);
-  r.writeLog(MessageLogWriter().sync(0, t0 + 3).message_at(t0 + 17, "late").end(100));
+  r.writeLog(
+      MessageLogWriter().sync(0, t0 + 3).message_at(t0 + 17, "late").end(100));
   QVRFILE* ef = r.open();
   ASSERT_NE(ef, nullptr);
   const UINT32 minTime = static_cast<QVRFile*>(ef)->getIndex().minTime;
@@ -250,7 +274,8 @@ TEST(MessageLogFile, LateClockShiftsALogMessageOnce) {
     EXPECT_EQ(ev->sttime, d->fe.sttime);
     logTimes.push_back(ev->sttime);
   }
-  EXPECT_EQ(logTimes, (std::vector<UINT32>{t0 + 3 - minTime, t0 + 17 - minTime}));
+  EXPECT_EQ(logTimes,
+            (std::vector<UINT32>{t0 + 3 - minTime, t0 + 17 - minTime}));
   qvr_close_file(ef);
 }
 

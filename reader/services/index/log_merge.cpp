@@ -15,7 +15,8 @@ constexpr UINT64 kAfterLastItem = INT64_MAX;
 
 bool messageHoldsSyncWord(const ALLF_DATA& d) {
   const LSTRING* text = d.fe.message;
-  return text != nullptr && (&text->c)[0] != '\0' && std::strstr(&text->c, kSyncWord) != nullptr;
+  return text != nullptr && (&text->c)[0] != '\0' &&
+         std::strstr(&text->c, kSyncWord) != nullptr;
 }
 
 }  // namespace
@@ -62,14 +63,16 @@ int LogMerge::getNextDataMergeWithLog(IndexStepper& items) {
     const ALLF_DATA* decoded = items.decode();
     ++logIdx;
     // The text line always holds at least the message's time.
-    const char* line = record.getEyeLogMsg(log, static_cast<std::size_t>(logIdx - 1));
+    const char* line =
+        record.getEyeLogMsg(log, static_cast<std::size_t>(logIdx - 1));
     if (decoded == nullptr) {
       // The item cannot be read: it is passed over and the log message
       // delivered.
       isFromLogFile = true;
       return ITEM_MESSAGE;
     }
-    const bool itemSync = items.itemType(n) == ITEM_MESSAGE && messageHoldsSyncWord(*decoded);
+    const bool itemSync =
+        items.itemType(n) == ITEM_MESSAGE && messageHoldsSyncWord(*decoded);
     const bool logSync = std::strstr(line, kSyncWord) != nullptr;
     if (itemSync && logSync) {
       ++n;  // both left out

@@ -55,7 +55,8 @@ class LogMerge {
  public:
   // The log must be one whose messages are merged (loadEyeLog()); both it
   // and the record outlive the merge.
-  LogMerge(const MessageLog& log, LogMessageRecord& record) : log(log), record(record) {}
+  LogMerge(const MessageLog& log, LogMessageRecord& record)
+      : log(log), record(record) {}
 
   // The type code of the next element of the merged stream, after moving
   // to it; ITEM_NONE after the last one.
@@ -75,7 +76,7 @@ class LogMerge {
  private:
   const MessageLog& log;
   LogMessageRecord& record;
-  int logIdx = 0;        // the next log message; -1: find it by time
-  int readLogId = -1;    // the log message whose record was built, -1 none
+  int logIdx = 0;      // the next log message; -1: find it by time
+  int readLogId = -1;  // the log message whose record was built, -1 none
   bool isFromLogFile = false;  // the element last returned came from the log
 };

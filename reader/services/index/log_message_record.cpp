@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-const char* LogMessageRecord::getEyeLogMsg(const MessageLog& log, std::size_t index) {
+const char* LogMessageRecord::getEyeLogMsg(const MessageLog& log,
+                                           std::size_t index) {
   const LogMsg& m = log.messages()[index];
   char rest[MessageLog::kLineLength + 1];
   std::size_t length = log.readText(index, rest);

@@ -21,7 +21,9 @@ constexpr double kTimeLimit = 4611686018427387904.0;
 
 bool usable(double t) { return std::isfinite(t) && t >= 0.0 && t < kTimeLimit; }
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 bool blankLine(const char* line, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
@@ -39,7 +41,8 @@ int64_t readLine(std::FILE* f, char* buffer, std::size_t& length) {
   int c;
   while ((c = std::getc(f)) != EOF) {
     ++consumed;
-    if (length < MessageLog::kLineLength) buffer[length++] = static_cast<char>(c);
+    if (length < MessageLog::kLineLength)
+      buffer[length++] = static_cast<char>(c);
     if (c == '\n') break;
   }
   buffer[length] = '\0';
@@ -68,7 +71,9 @@ bool parseSync(const char* line, SyncFields& out) {
   if (end == p) return false;
   // Out of range orders are held at the ends of int (no operation reads
   // them).
-  out.order = order < INT_MIN ? INT_MIN : order > INT_MAX ? INT_MAX : static_cast<int>(order);
+  out.order = order < INT_MIN   ? INT_MIN
+              : order > INT_MAX ? INT_MAX
+                                : static_cast<int>(order);
   p = end;
   out.trackerTime = std::strtod(p, &end);
   return end != p;
@@ -116,15 +121,18 @@ void MessageLog::syncLine(const char* line, int64_t start) {
     std::printf("ERROR: incorrect TRACKER_TIME format\n");
     return;
   }
-  vt.push_back({static_cast<int>(vl.size()), f.order, f.trackerTime, f.logTime});
+  vt.push_back(
+      {static_cast<int>(vl.size()), f.order, f.trackerTime, f.logTime});
   const double rounded = std::round(f.trackerTime);
   if (usable(rounded))
-    vl.push_back({static_cast<UINT64>(rounded), start + static_cast<int64_t>(f.numberEnd)});
+    vl.push_back({static_cast<UINT64>(rounded),
+                  start + static_cast<int64_t>(f.numberEnd)});
   else
     vl.push_back({previousTime(), start});
 }
 
-void MessageLog::messageLine(const char* line, std::size_t length, int64_t start) {
+void MessageLog::messageLine(const char* line, std::size_t length,
+                             int64_t start) {
   // Until a synchronisation line has parsed there is no clock to place a
   // message on.
   if (vt.empty() || blankLine(line, length)) return;
@@ -132,7 +140,8 @@ void MessageLog::messageLine(const char* line, std::size_t length, int64_t start
   const double logTime = std::strtod(line, &end);
   if (end != line) {
     const TrackerT& s = vt.back();
-    const double t = std::floor(logTime - s.timeDiff + std::trunc(s.timeStamp) + 0.5);
+    const double t =
+        std::floor(logTime - s.timeDiff + std::trunc(s.timeStamp) + 0.5);
     if (usable(t)) {
       vl.push_back({static_cast<UINT64>(t), start + (end - line)});
       return;
@@ -154,7 +163,8 @@ std::size_t MessageLog::readText(std::size_t index, char* buffer) const {
   if (index >= vl.size() ||
       fseeko(xinfile, static_cast<off_t>(vl[index].filePos), SEEK_SET) != 0)
     return 0;
-  if (std::fgets(buffer, static_cast<int>(kLineLength + 1), xinfile) == nullptr) {
+  if (std::fgets(buffer, static_cast<int>(kLineLength + 1), xinfile) ==
+      nullptr) {
     buffer[0] = '\0';
     return 0;
   }

@@ -1,13 +1,14 @@
 // The merged order of items and log messages, over a scripted index: each
 // case lists the index's items and the log's messages and the elements the
 // merged stepping delivers, in order.
+#include "log_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "log_merge.h"
 #include "log_message_record.h"
 #include "message_log.h"
 #include "message_log_writer.h"
@@ -53,7 +54,8 @@ class ScriptedIndex : public IndexStepper {
     if (item.type == ITEM_MESSAGE) {
       auto* s = reinterpret_cast<LSTRING*>(text_);
       s->len = static_cast<INT16>(item.text.size() + 1);
-      std::memcpy(text_ + offsetof(LSTRING, c), item.text.c_str(), item.text.size());
+      std::memcpy(text_ + offsetof(LSTRING, c), item.text.c_str(),
+                  item.text.size());
       record_.fe.message = s;
     }
     return &record_;
@@ -83,7 +85,8 @@ class Log {
 // A log of messages at tracker times, its first sync line at tracker time
 // 10; a null text stands for a further sync line (a message holding
 // "TRACKER_TIME") at that time, on the same clock.
-MessageLogWriter logAt(std::initializer_list<std::pair<double, const char*>> messages) {
+MessageLogWriter logAt(
+    std::initializer_list<std::pair<double, const char*>> messages) {
   MessageLogWriter w;
   w.sync(0, 10);
   for (const auto& [t, text] : messages) {
@@ -112,14 +115,17 @@ std::vector<std::string> walk(LogMerge& merge, ScriptedIndex& index) {
   for (int guard = 0; guard < 100; ++guard) {
     const int type = merge.getNextDataMergeWithLog(index);
     if (type == ITEM_NONE) return out;
-    out.push_back(describe(type, merge.getFloatDataMergeWithLog(index), merge.atLogMessage()));
+    out.push_back(describe(type, merge.getFloatDataMergeWithLog(index),
+                           merge.atLogMessage()));
   }
   ADD_FAILURE() << "the walk does not end";
   return out;
 }
 
 const Item sampleAt(UINT64 t) { return {ITEM_SAMPLE, t, ""}; }
-const Item messageAt(UINT64 t, const char* text) { return {ITEM_MESSAGE, t, text}; }
+const Item messageAt(UINT64 t, const char* text) {
+  return {ITEM_MESSAGE, t, text};
+}
 
 TEST(LogMerge, MergedOrder) {
   struct Case {
@@ -132,14 +138,16 @@ TEST(LogMerge, MergedOrder) {
       {"5 ms before an item comes before it, 5 ms after comes after it",
        {sampleAt(1000), sampleAt(1010)},
        logAt({{995, "early"}, {1005, "between"}, {1015, "late"}}),
-       {"L10 TRACKER_TIME 0 10", "L995 early", "I1000 #200", "L1005 between", "I1010 #200",
-        "L1015 late"}},
+       {"L10 TRACKER_TIME 0 10", "L995 early", "I1000 #200", "L1005 between",
+        "I1010 #200", "L1015 late"}},
       {"1 ms before a file message comes before it, 1 ms after comes after it",
-       {messageAt(1000, "file a"), messageAt(2000, "file b"), messageAt(3000, "file c")},
+       {messageAt(1000, "file a"), messageAt(2000, "file b"),
+        messageAt(3000, "file c")},
        logAt({{999, "just before"}, {2001, "just after"}, {3000, "same time"}}),
-       {"L10 TRACKER_TIME 0 10", "L999 just before", "I1000 file a", "I2000 file b",
-        "L2001 just after", "L3000 same time", "I3000 file c"}},
-      {"a file message and a log message that both hold TRACKER_TIME are both left out",
+       {"L10 TRACKER_TIME 0 10", "L999 just before", "I1000 file a",
+        "I2000 file b", "L2001 just after", "L3000 same time", "I3000 file c"}},
+      {"a file message and a log message that both hold TRACKER_TIME are both "
+       "left out",
        {messageAt(1000, "TRACKER_TIME file"), sampleAt(1004)},
        logAt({{1001, nullptr}}),
        {"L10 TRACKER_TIME 0 10", "I1004 #200"}},
@@ -147,30 +155,38 @@ TEST(LogMerge, MergedOrder) {
        {messageAt(1000, "TRACKER_TIME file"), sampleAt(1010)},
        logAt({{1002, "cue"}}),
        {"L10 TRACKER_TIME 0 10", "L1002 cue", "I1010 #200"}},
-      {"only the file message holds it: the log message comes first when earlier",
+      {"only the file message holds it: the log message comes first when "
+       "earlier",
        {messageAt(1000, "TRACKER_TIME file"), sampleAt(1010)},
        logAt({{999, "cue"}}),
-       {"L10 TRACKER_TIME 0 10", "L999 cue", "I1000 TRACKER_TIME file", "I1010 #200"}},
-      {"the log's last message holds TRACKER_TIME at most 2 ms before an item: left out",
+       {"L10 TRACKER_TIME 0 10", "L999 cue", "I1000 TRACKER_TIME file",
+        "I1010 #200"}},
+      {"the log's last message holds TRACKER_TIME at most 2 ms before an item: "
+       "left out",
        {sampleAt(1000), messageAt(1004, "plain"), sampleAt(1010)},
        logAt({{1002, nullptr}}),
        {"L10 TRACKER_TIME 0 10", "I1000 #200", "I1004 plain", "I1010 #200"}},
-      {"the log's message holds TRACKER_TIME after the item: the item comes first",
+      {"the log's message holds TRACKER_TIME after the item: the item comes "
+       "first",
        {messageAt(1000, "plain"), sampleAt(1010)},
        logAt({{1002, nullptr}}),
-       {"L10 TRACKER_TIME 0 10", "I1000 plain", "L1002 TRACKER_TIME 0 1002", "I1010 #200"}},
-      {"the last item comes even with a log message within 2 ms of it; later ones follow in "
+       {"L10 TRACKER_TIME 0 10", "I1000 plain", "L1002 TRACKER_TIME 0 1002",
+        "I1010 #200"}},
+      {"the last item comes even with a log message within 2 ms of it; later "
+       "ones follow in "
        "log order",
        {sampleAt(1000), messageAt(1010, "last")},
        logAt({{1011, "close"}, {1500, "later"}, {1400, "earlier but after"}}),
-       {"L10 TRACKER_TIME 0 10", "I1000 #200", "I1010 last", "L1011 close", "L1500 later",
-        "L1400 earlier but after"}},
-      {"log times that go backwards: each comes before the first item it precedes",
+       {"L10 TRACKER_TIME 0 10", "I1000 #200", "I1010 last", "L1011 close",
+        "L1500 later", "L1400 earlier but after"}},
+      {"log times that go backwards: each comes before the first item it "
+       "precedes",
        {sampleAt(1000), sampleAt(1010), sampleAt(1020)},
        logAt({{1015, "later"}, {995, "earlier"}}),
-       {"L10 TRACKER_TIME 0 10", "I1000 #200", "I1010 #200", "L1015 later", "L995 earlier",
-        "I1020 #200"}},
-      {"an item that cannot be read within 2 ms is passed over for the log message",
+       {"L10 TRACKER_TIME 0 10", "I1000 #200", "I1010 #200", "L1015 later",
+        "L995 earlier", "I1020 #200"}},
+      {"an item that cannot be read within 2 ms is passed over for the log "
+       "message",
        {sampleAt(1000), {ITEM_MESSAGE, 1010, "lost", false}, sampleAt(1020)},
        logAt({{1010, "kept"}}),
        {"L10 TRACKER_TIME 0 10", "I1000 #200", "L1010 kept", "I1020 #200"}},
@@ -209,7 +225,8 @@ TEST(LogMerge, RecordStaysUntilTheNextStep) {
   LogMessageRecord record;
   LogMerge merge(log.get(), record);
   ScriptedIndex index({sampleAt(1000)});
-  EXPECT_EQ(merge.getFloatDataMergeWithLog(index), nullptr);  // before the first step
+  EXPECT_EQ(merge.getFloatDataMergeWithLog(index),
+            nullptr);  // before the first step
   merge.getNextDataMergeWithLog(index);
   EXPECT_EQ(merge.getNextDataMergeWithLog(index), ITEM_MESSAGE);
   const ALLF_DATA* first = merge.getFloatDataMergeWithLog(index);

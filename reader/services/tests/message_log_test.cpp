@@ -1,6 +1,8 @@
 // Reading the experiment's message log: logs from the project's log writer,
 // read into messages with tracker times and the texts they point at; and
 // the record that a log message is delivered as.
+#include "message_log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "log_message_record.h"
-#include "message_log.h"
 #include "message_log_writer.h"
 #include "test_support.h"
 
@@ -22,11 +23,15 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
-void PrintTo(const Message& m, std::ostream* os) { *os << m.time << " \"" << m.text << "\""; }
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << m.time << " \"" << m.text << "\"";
+}
 
 class LogFile {
  public:
-  explicit LogFile(const MessageLogWriter& w) { EXPECT_TRUE(w.write_file(file_.path())); }
+  explicit LogFile(const MessageLogWriter& w) {
+    EXPECT_TRUE(w.write_file(file_.path()));
+  }
   const std::string& path() const { return file_.path(); }
   // Reads the log, keeping what it writes on standard output.
   std::unique_ptr<MessageLog> read(std::string* console = nullptr) const {
@@ -61,10 +66,14 @@ TEST(MessageLog, ReadsLinesIntoTrackerTimes) {
   };
   const Case cases[] = {
       {"the worked conversion; the sync line is a message at its tracker time",
-       MessageLogWriter().sync(1000.0, 2000000.0, 1).message(1500.25, "stimulus shown").end(2000),
+       MessageLogWriter()
+           .sync(1000.0, 2000000.0, 1)
+           .message(1500.25, "stimulus shown")
+           .end(2000),
        {{2000000, " TRACKER_TIME 1 2000000\n"}, {2000500, " stimulus shown\n"}},
        true},
-      {"lines before the first sync line are ignored, an end line among them too",
+      {"lines before the first sync line are ignored, an end line among them "
+       "too",
        MessageLogWriter()
            .line("experiment started")
            .message(10, "too early")
@@ -73,9 +82,12 @@ TEST(MessageLog, ReadsLinesIntoTrackerTimes) {
            .message(101.4, "rounded down")
            .message(101.5, "rounded up")
            .end(200),
-       {{5100, " TRACKER_TIME 0 5100\n"}, {5101, " rounded down\n"}, {5102, " rounded up\n"}},
+       {{5100, " TRACKER_TIME 0 5100\n"},
+        {5101, " rounded down\n"},
+        {5102, " rounded up\n"}},
        true},
-      {"each sync line places the lines after it; its tracker time counts whole ms",
+      {"each sync line places the lines after it; its tracker time counts "
+       "whole ms",
        MessageLogWriter()
            .sync(0, 1000.5)
            .message(10, "first clock")
@@ -87,7 +99,8 @@ TEST(MessageLog, ReadsLinesIntoTrackerTimes) {
         {9001, " TRACKER_TIME 2 9000.75\n"},
         {9010, " second clock\n"}},
        true},
-      {"a line without a leading number keeps the previous time and its whole text",
+      {"a line without a leading number keeps the previous time and its whole "
+       "text",
        MessageLogWriter()
            .sync(0, 1000)
            .message(40, "first")
@@ -123,14 +136,23 @@ TEST(MessageLog, ReadsLinesIntoTrackerTimes) {
        MessageLogWriter().end(5),
        {},
        false},
-      {"a line longer than the longest line is cut; its rest is no line of its own",
-       MessageLogWriter().sync(0, 100).message(1, longText).message(2, "after").end(3),
+      {"a line longer than the longest line is cut; its rest is no line of its "
+       "own",
+       MessageLogWriter()
+           .sync(0, 100)
+           .message(1, longText)
+           .message(2, "after")
+           .end(3),
        {{100, " TRACKER_TIME 0 100\n"},
         {101, " " + std::string(MessageLog::kLineLength - 1, 'x')},
         {102, " after\n"}},
        true},
       {"times going backwards stay in file order",
-       MessageLogWriter().sync(0, 100).message(9, "later").message(3, "earlier").end(10),
+       MessageLogWriter()
+           .sync(0, 100)
+           .message(9, "later")
+           .message(3, "earlier")
+           .end(10),
        {{100, " TRACKER_TIME 0 100\n"}, {109, " later\n"}, {103, " earlier\n"}},
        true},
   };
@@ -194,13 +216,16 @@ TEST(MessageLog, SyncLineThatDoesNotParse) {
   log = later.read(&console);
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(console, "ERROR: incorrect TRACKER_TIME format\n");
-  EXPECT_EQ(messagesOf(*log), (std::vector<Message>{{1000, " TRACKER_TIME 0 1000\n"},
-                                                    {1006, " still on the first clock\n"}}));
+  EXPECT_EQ(messagesOf(*log),
+            (std::vector<Message>{{1000, " TRACKER_TIME 0 1000\n"},
+                                  {1006, " still on the first clock\n"}}));
   EXPECT_TRUE(log->loadEyeLog());
 }
 
 TEST(MessageLog, MissingFileIsNoLog) {
-  EXPECT_EQ(MessageLog::read(testing::TempDir() + "no_such_dir/qk_messages.log"), nullptr);
+  EXPECT_EQ(
+      MessageLog::read(testing::TempDir() + "no_such_dir/qk_messages.log"),
+      nullptr);
 }
 
 TEST(MessageLog, LowerBoundStaysInRangeWhateverTheOrder) {
@@ -213,9 +238,12 @@ TEST(MessageLog, LowerBoundStaysInRangeWhateverTheOrder) {
   auto log = file.read();
   ASSERT_NE(log, nullptr);
   const std::size_t n = log->messages().size();
-  for (UINT64 t : {0ull, 101ull, 112ull, 131ull, 152ull, 1000ull}) EXPECT_LE(log->lowerBound(t), n);
+  for (UINT64 t : {0ull, 101ull, 112ull, 131ull, 152ull, 1000ull})
+    EXPECT_LE(log->lowerBound(t), n);
   // In order: the first message less than 2 ms before the time or after it.
-  LogFile sorted(MessageLogWriter().sync(0, 100).message(10, "a").message(20, "b").end(30));
+  LogFile sorted(
+      MessageLogWriter().sync(0, 100).message(10, "a").message(20, "b").end(
+          30));
   log = sorted.read();
   EXPECT_EQ(log->lowerBound(101), 0u);
   EXPECT_EQ(log->lowerBound(102), 1u);
@@ -249,11 +277,14 @@ TEST(LogMessageRecord, RecordAndTextLine) {
 
   // A long text is cut to what the record carries; its count says so.
   EXPECT_EQ(record.getEyeLogMsg(*log, 2), "2000501 " + longText + "\n");
-  EXPECT_EQ(std::strlen(&record.data()->fe.message->c), LogMessageRecord::kTextCopied);
+  EXPECT_EQ(std::strlen(&record.data()->fe.message->c),
+            LogMessageRecord::kTextCopied);
   EXPECT_EQ(record.data()->fe.message->len, 260);
 
-  EXPECT_STREQ(record.getEyeLogMsg(*log, 3), "2000502 written with a carriage return\r\n");
-  EXPECT_STREQ(&record.data()->fe.message->c, " written with a carriage return");
+  EXPECT_STREQ(record.getEyeLogMsg(*log, 3),
+               "2000502 written with a carriage return\r\n");
+  EXPECT_STREQ(&record.data()->fe.message->c,
+               " written with a carriage return");
 }
 
 }  // namespace

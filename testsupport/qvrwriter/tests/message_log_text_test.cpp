@@ -30,11 +30,13 @@ TEST(MessageLogText, LinesAndClockOffset) {
 TEST(MessageLogText, DamagedAndCrlfLines) {
   qvrw::MessageLogWriter log;
   log.crlf().sync(0, 10).line("12 TRACKER_TIME broken").raw("7 no line end");
-  EXPECT_EQ(log.text(), "0 TRACKER_TIME 0 10\r\n12 TRACKER_TIME broken\r\n7 no line end");
+  EXPECT_EQ(log.text(),
+            "0 TRACKER_TIME 0 10\r\n12 TRACKER_TIME broken\r\n7 no line end");
 }
 
 TEST(MessageLogText, NameBesideTheDataFile) {
-  EXPECT_EQ(qvrw::message_log_beside("/data/run1.qvr"), "/data/qk_messages.log");
+  EXPECT_EQ(qvrw::message_log_beside("/data/run1.qvr"),
+            "/data/qk_messages.log");
   EXPECT_EQ(qvrw::message_log_beside("run1.qvr"), "qk_messages.log");
 }
 
