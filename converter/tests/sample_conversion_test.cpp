@@ -3,7 +3,6 @@
 // option combinations.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "conversion_dir.h"
