@@ -7,12 +7,13 @@
 std::size_t FileSampleSource::itemCount() const { return items.size(); }
 
 QueueItem FileSampleSource::item(std::size_t index) const {
-  const QVRItem& it = items[index];
+  const QVRItem it = items[index];
   return QueueItem{it.getTimeStamp(), it.getType(), it.getFilePos() == -1};
 }
 
 void FileSampleSource::positionAt(std::size_t index) {
-  decoder.positionAt(items[index].getFilePos(), items[index].getLastTag());
+  const QVRItem it = items[index];
+  decoder.positionAt(it.getFilePos(), it.getLastTag());
 }
 
 RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,

@@ -1,4 +1,5 @@
 // The scan: one pass over the item stream that builds the item index.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,13 @@ Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
       failsafe(options.failsafe ? 1 : 0),
       loadEvents(options.loadEvents),
       loadSamples(options.loadSamples),
-      scanByteLimit(options.byteLimit) {}
+      scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)) {}
+
+// An item is indexed at most one record past the limit, and its position
+// must fit the index entry.
+static_assert(qvrfmt::kMaxIndexedOffset + (int64_t{1} << 30) <
+                  QVRItem::kLargestFilePos,
+              "indexed positions fit the index entry");
 
 Scanner::~Scanner() = default;
 
@@ -165,7 +172,23 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
         "samples\n ");
     return;
   }
-  for (int64_t i = 1; i < m; ++i)
-    index.items.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
-                             static_cast<uint64_t>(k1 + i * st.samPeriod));
+  // One entry for the whole gap: its first key, count and period.
+  if (m > 1 && roomForPlaceholders(m - 1))
+    index.items.push_back(QVRItem::placeholders(
+        static_cast<uint64_t>(k1 + st.samPeriod), static_cast<uint32_t>(m - 1),
+        static_cast<uint32_t>(st.samPeriod)));
+}
+
+// Placeholders cost one entry per gap, but clients count each of them as an
+// item: their total is bounded so that positions stay within 32 bits
+// whatever a damaged or hostile file claims to have lost.
+bool Scanner::roomForPlaceholders(int64_t n) {
+  if (placeholderTotal + static_cast<uint64_t>(n) > kMaxPlaceholderTotal) {
+    print_log(
+        "Missing samples are over the limit of the index, skip it without "
+        "adding missing samples\n");
+    return false;
+  }
+  placeholderTotal += static_cast<uint64_t>(n);
+  return true;
 }

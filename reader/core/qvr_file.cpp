@@ -109,7 +109,7 @@ void QVRFile::scan(int options) {
   o.loadSamples = loadSamples;
   o.byteLimit = scanByteLimit;
   ItemIndex found = Scanner(*decoder, config, o).run();
-  qvrItemList = std::move(found.items);
+  qvrItemList.stored() = std::move(found.items);
   allRecordings = std::move(found.recordings);
   *msg_item_list = std::move(found.continuations);
   minTime = found.minTime;

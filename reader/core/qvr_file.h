@@ -17,6 +17,7 @@
 
 #include "edata.h"
 #include "input_stream.h"
+#include "item_list.h"
 #include "item_decoder.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
@@ -62,7 +63,9 @@ class QVRFile : public _QVRFILE {
   int getCRMode() const { return decoder->getCRMode(); }
 
   // ---- Index, delivery and stepping ----
-  const std::vector<QVRItem>& items() const { return qvrItemList; }
+  // The index by positions, a placeholder sample of a run at each of its
+  // own (item_list.h).
+  const ItemList& items() const { return qvrItemList; }
   const std::vector<std::unique_ptr<Recording>>& recordings() const {
     return allRecordings;
   }
@@ -149,7 +152,7 @@ class QVRFile : public _QVRFILE {
   void sortItems();
   void checkConsistency();
   void moveMessagesNearCloseRecordings();
-  bool messageContains(size_t index, const char* text);
+  bool messageContains(QVRItem item, const char* text);
   // Blink marks and start-time corrections of the item just decoded.
   void correctDeliveredItem(size_t index);
   void correctEventTimes(size_t index, FEVENT& ev);
@@ -176,7 +179,7 @@ class QVRFile : public _QVRFILE {
   // The source outlives the queue that holds a reference to it.
   std::unique_ptr<FileSampleSource> sampleSource;
   std::unique_ptr<SampleQueue> sampleQueue;
-  std::vector<QVRItem> qvrItemList;
+  ItemList qvrItemList;
   std::vector<QVRTrial> trials;
   std::vector<BOOKMARK> bookmarks;
   std::vector<std::unique_ptr<Recording>> allRecordings;

@@ -18,7 +18,8 @@ int QVRFile::readItem(int index) {
     std::memset(fData.get(), 0, sizeof(ALLF_DATA));
     return -1;
   }
-  return readItem(&qvrItemList[static_cast<size_t>(index)], index);
+  QVRItem item = qvrItemList[static_cast<size_t>(index)];
+  return readItem(&item, index);
 }
 
 int QVRFile::readItem(QVRItem* item, int index) {

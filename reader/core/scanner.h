@@ -66,6 +66,7 @@ class Scanner {
   bool scanSample(ScanState& st, int failsafe);
   bool scanEvent(ScanState& st, int failsafe);
   void fillSampleGap(ScanState& st, int64_t key);
+  bool roomForPlaceholders(int64_t n);
   Recording* scanBlockStart(ScanState& st, const EData& ev);
   Recording* scanBlockEnd(ScanState& st, const EData& ev);
   void adjustBlockSampleFlags(Recording& block, const Sample& last);
@@ -92,6 +93,11 @@ class Scanner {
   int32_t loadEvents, loadSamples;
   int64_t scanByteLimit;
   ItemIndex index;
+  // Placeholder samples made so far, and their limit: with the at most 2^30
+  // records (of two bytes or more) of a stream indexed up to 2 GB, every
+  // position fits a signed 32-bit index.
+  static constexpr uint64_t kMaxPlaceholderTotal = uint64_t{1} << 29;
+  uint64_t placeholderTotal = 0;
   struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
   };

@@ -21,26 +21,27 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
-void QVRFile::sortItems() { sortIndex(qvrItemList); }
+void QVRFile::sortItems() { sortIndex(qvrItemList.stored()); }
 
 void QVRFile::checkConsistency() {
   sortItems();
-  MergeEyeEventsOutsideOfTrials(qvrItemList);
+  MergeEyeEventsOutsideOfTrials(qvrItemList.stored());
   sortItems();
-  const bool movedBlockEnd = checkBlinkPairs(qvrItemList, fixConsistency);
+  const bool movedBlockEnd =
+      checkBlinkPairs(qvrItemList.stored(), fixConsistency);
   if (fixConsistency) {
     if (!movedBlockEnd) sortItems();
-    mergeBlinksInsideSaccade(qvrItemList);
-    markSamplesInsideBlink(qvrItemList);
+    mergeBlinksInsideSaccade(qvrItemList.stored());
+    markSamplesInsideBlink(qvrItemList.stored());
   }
   moveMessagesNearCloseRecordings();
 }
 
-// Whether the message at `index` has a text containing `text`.  A message
-// that can no longer be decoded counts as one without text.
-bool QVRFile::messageContains(size_t index, const char* text) {
+// Whether the message has a text containing `text`.  A message that can no
+// longer be decoded counts as one without text.
+bool QVRFile::messageContains(QVRItem item, const char* text) {
   try {
-    if (readItem(static_cast<int>(index)) != 0) return false;
+    if (readItem(&item, -1) != 0) return false;
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     return false;
@@ -63,12 +64,13 @@ void QVRFile::moveMessagesNearCloseRecordings() {
   }
   if (!close) return;
 
+  std::vector<QVRItem>& entries = qvrItemList.stored();
   std::vector<size_t> collected;
   std::vector<QVRItem> moving;
   bool insideBlock = false;
   bool configSeen = false;
-  for (size_t i = 0; i < qvrItemList.size(); ++i) {
-    const QVRItem& item = qvrItemList[i];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const QVRItem& item = entries[i];
     if (item.isRecording() && isBlockStartItem(item)) {
       collected.clear();
       configSeen = false;
@@ -82,13 +84,13 @@ void QVRFile::moveMessagesNearCloseRecordings() {
         size_t next = 0;
         for (size_t k = collected.front(); k <= i; ++k) {
           if (next < collected.size() && collected[next] == k) {
-            moving.push_back(qvrItemList[k]);
+            moving.push_back(entries[k]);
             ++next;
           } else {
-            qvrItemList[write++] = qvrItemList[k];
+            entries[write++] = entries[k];
           }
         }
-        for (const QVRItem& m : moving) qvrItemList[write++] = m;
+        for (const QVRItem& m : moving) entries[write++] = m;
       }
       collected.clear();
       configSeen = false;
@@ -96,7 +98,7 @@ void QVRFile::moveMessagesNearCloseRecordings() {
     } else if (insideBlock && item.getType() == ITEM_MESSAGE) {
       // Once a block has shown its configuration, every later message of
       // the block goes with it.
-      if (!configSeen) configSeen = messageContains(i, kRecordingConfig);
+      if (!configSeen) configSeen = messageContains(item, kRecordingConfig);
       if (configSeen) collected.push_back(i);
     }
   }

@@ -20,4 +20,7 @@ inline constexpr std::size_t kSortWindow = 13500;
 inline constexpr std::size_t kSortWindowOverlap = 3000;
 
 // Sorts the index with sortByTime; items left unordered keep their order.
+// The index may hold runs of placeholder samples: it is sorted as if each
+// of their samples were an entry of its own (windows count positions), and
+// a run that other items fall into is split.
 void sortIndex(std::vector<QVRItem>& items);

@@ -197,16 +197,17 @@ TEST(IndexOrder, WindowsReachOnlyAsFarAsTheirOverlap) {
   std::vector<QVRItem> items;
   for (size_t i = 0; i < 50000; ++i)
     items.push_back(sample(static_cast<int64_t>(i), 10 + 2 * i));
-  items[40000] = sample(-5, 0);
+  constexpr int64_t kMoved = 999999;  // a position no other item has
+  items[40000] = sample(kMoved, 0);
   sortIndex(items);
-  EXPECT_EQ(items[31500].getFilePos(), -5);
+  EXPECT_EQ(items[31500].getFilePos(), kMoved);
 
   std::vector<QVRItem> small;
   for (size_t i = 0; i < kWholeSortLimit; ++i)
     small.push_back(sample(static_cast<int64_t>(i), 10 + 2 * i));
-  small.back() = sample(-5, 0);
+  small.back() = sample(kMoved, 0);
   sortIndex(small);
-  EXPECT_EQ(small.front().getFilePos(), -5);
+  EXPECT_EQ(small.front().getFilePos(), kMoved);
 }
 
 }  // namespace
