@@ -49,6 +49,7 @@ void Scanner::preScan(int failsafe) {
       if (failsafe == 0) throw;
       QVRExceptionGuard e(raw);
       print_log("Error reading items %s \n", e->getMessage());
+      collectItems();
       sortItems();
       troubleshootScan(st.debug, -1);
       break;
@@ -67,6 +68,15 @@ void Scanner::preScan(int failsafe) {
     if (leave || st.stop) break;
   }
   closeScan(st.debug);
+}
+
+// The entries appended by the loop become the index.  The repairs after the
+// scan insert a few entries (placeholder runs and blink starts at block
+// starts, pieces of runs that events split): the room for them is reserved
+// with it, and costs memory only where it is used.
+void Scanner::collectItems() {
+  const size_t n = appended.size();
+  appended.moveInto(index.items, n / 64 + 1024);
 }
 
 // With CONFIG's debug switch the scan writes a trace of what it reads.
@@ -130,8 +140,8 @@ bool Scanner::scanSample(ScanState& st, int failsafe) {
   const int64_t key = 2 * t + (t == st.lastSampleTime ? 1 : 0);
   if (fixConsistency && st.lastSampleTime > 0 && st.lastLastSampleTime > 0)
     fillSampleGap(st, key);
-  index.items.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
-                           static_cast<uint64_t>(key));
+  appended.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
+                        static_cast<uint64_t>(key));
   st.lastLastSampleTime = st.lastSampleTime;
   st.lastSampleTime = t;
   st.raw_sam_chk = 0;
@@ -174,7 +184,7 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
   }
   // One entry for the whole gap: its first key, count and period.
   if (m > 1 && roomForPlaceholders(m - 1))
-    index.items.push_back(QVRItem::placeholders(
+    appended.push_back(QVRItem::placeholders(
         static_cast<uint64_t>(k1 + st.samPeriod), static_cast<uint32_t>(m - 1),
         static_cast<uint32_t>(st.samPeriod)));
 }

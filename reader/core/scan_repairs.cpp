@@ -211,6 +211,7 @@ void Scanner::reportSampleIntervals() {
 // fixation starts are repaired before the index is ordered by time, and the
 // block-start samples and the interval report work on the ordered index.
 void Scanner::closeScan(DebugParaT& debug) {
+  collectItems();
   closeDebugTrace(debug);
   if (fixConsistency) repairFixationStarts();
   finishScan();  // orders the index

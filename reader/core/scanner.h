@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edata.h"
+#include "item_chunks.h"
 #include "item_decoder.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
@@ -25,7 +26,7 @@ struct DebugParaT;
 struct ItemIndex {
   ItemIndex();
 
-  std::vector<QVRItem> items;
+  ItemVector items;
   std::vector<std::unique_ptr<Recording>> recordings;
   // Continuation pieces of long messages, by the start record's position.
   std::map<int64_t, std::vector<QVRItem>> continuations;
@@ -67,6 +68,7 @@ class Scanner {
   bool scanEvent(ScanState& st, int failsafe);
   void fillSampleGap(ScanState& st, int64_t key);
   bool roomForPlaceholders(int64_t n);
+  void collectItems();
   Recording* scanBlockStart(ScanState& st, const EData& ev);
   Recording* scanBlockEnd(ScanState& st, const EData& ev);
   void adjustBlockSampleFlags(Recording& block, const Sample& last);
@@ -93,6 +95,7 @@ class Scanner {
   int32_t loadEvents, loadSamples;
   int64_t scanByteLimit;
   ItemIndex index;
+  ItemChunks appended;  // the loop's entries, until collectItems
   // Placeholder samples made so far, and their limit: with the at most 2^30
   // records (of two bytes or more) of a stream indexed up to 2 GB, every
   // position fits a signed 32-bit index.

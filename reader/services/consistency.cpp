@@ -64,7 +64,7 @@ void QVRFile::moveMessagesNearCloseRecordings() {
   }
   if (!close) return;
 
-  std::vector<QVRItem>& entries = qvrItemList.stored();
+  ItemVector& entries = qvrItemList.stored();
   std::vector<size_t> collected;
   std::vector<QVRItem> moving;
   bool insideBlock = false;

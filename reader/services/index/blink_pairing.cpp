@@ -21,7 +21,7 @@ unsigned timeOf(const QVRItem& item) {
 
 class BlinkPairing {
  public:
-  BlinkPairing(std::vector<QVRItem>& items, bool repair)
+  BlinkPairing(ItemVector& items, bool repair)
       : items(items), repair(repair) {}
 
   void walk();
@@ -50,7 +50,7 @@ class BlinkPairing {
   void insert(const QVRItem& item);
   QVRItem& at(int64_t i) { return items[static_cast<std::size_t>(i)]; }
 
-  std::vector<QVRItem>& items;
+  ItemVector& items;
   const bool repair;
   std::size_t read = 0, written = 0;
   std::size_t positions = 0;  // positions of the written entries
@@ -209,7 +209,7 @@ void BlinkPairing::pairTest(int s) {
 
 }  // namespace
 
-bool checkBlinkPairs(std::vector<QVRItem>& items, bool repair) {
+bool checkBlinkPairs(ItemVector& items, bool repair) {
   BlinkPairing walk(items, repair);
   walk.walk();
   return walk.movedBlockEnd();

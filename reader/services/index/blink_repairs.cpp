@@ -20,7 +20,7 @@ struct SaccadeSide {
 // The walk writes the kept items over the index from the front; a blink
 // start that is merged away is simply not written, and the blink end before
 // it is taken out of the few entries written since.
-void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
+void mergeBlinksInsideSaccade(ItemVector& items) {
   std::size_t written = 0;
   auto keep = [&](const QVRItem& item) { items[written++] = item; };
   SaccadeSide side[2];
@@ -68,7 +68,7 @@ void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
   items.resize(written);
 }
 
-void markSamplesInsideBlink(std::vector<QVRItem>& items) {
+void markSamplesInsideBlink(ItemVector& items) {
   bool closed[2] = {false, false};
   for (QVRItem& item : items) {
     if (item.isRecording()) {

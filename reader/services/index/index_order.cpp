@@ -83,7 +83,7 @@ QVRItem lastSampleOf(const QVRItem& entry) {
 // Whether no two neighbouring positions are out of order.  The sort then
 // moves nothing (its insertion steps and merges look only at neighbours),
 // so it can be left out.  The samples within a run are in order.
-bool alreadyOrdered(const std::vector<QVRItem>& items) {
+bool alreadyOrdered(const ItemVector& items) {
   for (std::size_t i = 1; i < items.size(); ++i)
     if (sortByTime(items[i], lastSampleOf(items[i - 1]))) return false;
   return true;
@@ -91,7 +91,7 @@ bool alreadyOrdered(const std::vector<QVRItem>& items) {
 
 // The whole index, or its windows, sorted in place: for an index without
 // runs, where every entry is one position.
-void sortEntries(std::vector<QVRItem>& items) {
+void sortEntries(ItemVector& items) {
   const std::size_t n = items.size();
   const std::size_t span = n <= kWholeSortLimit ? n : kSortWindow;
   // Scratch space for the merges, made once for the whole index.
@@ -120,7 +120,7 @@ void sortEntries(std::vector<QVRItem>& items) {
 // and splits it, room is made by moving the unread entries back.
 class PositionSort {
  public:
-  explicit PositionSort(std::vector<QVRItem>& entries) : entries(entries) {}
+  explicit PositionSort(ItemVector& entries) : entries(entries) {}
   void run();
 
  private:
@@ -129,7 +129,7 @@ class PositionSort {
   void flush();
   void store(const QVRItem& entry);
 
-  std::vector<QVRItem>& entries;
+  ItemVector& entries;
   std::size_t read = 0;      // the next entry to read
   uint32_t readOffset = 0;   // samples of a run at `read` already taken
   std::size_t written = 0;   // entries written back
@@ -237,7 +237,7 @@ void PositionSort::store(const QVRItem& entry) {
 
 }  // namespace
 
-void sortIndex(std::vector<QVRItem>& items) {
+void sortIndex(ItemVector& items) {
   if (items.size() < 2 || alreadyOrdered(items)) return;
   const bool runs = std::any_of(items.begin(), items.end(),
                                 [](const QVRItem& e) { return e.isRun(); });

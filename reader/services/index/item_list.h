@@ -14,11 +14,11 @@
 #include <iterator>
 #include <vector>
 
-#include "qvr_item.h"
+#include "item_vector.h"
 
 class ItemList {
  public:
-  using Entries = std::vector<QVRItem>;
+  using Entries = ItemVector;
 
   // ---- positions as clients count them ----
   std::size_t size() const {

@@ -30,7 +30,7 @@ class Repairs : public ::testing::Test {
   QVRItem start(uint32_t time) { return QVRItem(make(time, 1)); }
   QVRItem end(uint32_t time) { return QVRItem(make(time, 0)); }
 
-  static std::vector<int> types(const std::vector<QVRItem>& items) {
+  static std::vector<int> types(const ItemVector& items) {
     std::vector<int> t;
     for (const auto& i : items) t.push_back(i.getType());
     return t;
@@ -46,7 +46,7 @@ class Repairs : public ::testing::Test {
 };
 
 TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
-  std::vector<QVRItem> items = {
+  ItemVector items = {
       start(1000),           smp(1002, 10),         end(1010),
       ev(8, L, 1015, 20),    ev(7, L, 1016, 30),    ev(3, R, 1020, 40),
       ev(4, R, 1024, 50),    start(1030),           smp(1030, 60),
@@ -73,7 +73,7 @@ TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
 }
 
 TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
-  std::vector<QVRItem> items = {ev(3, L, 990, 5), start(1000),
+  ItemVector items = {ev(3, L, 990, 5), start(1000),
                                 ev(4, L, 1004, 6), end(1010)};
   MergeEyeEventsOutsideOfTrials(items);
   EXPECT_EQ(items[0].getTimeStamp(), 1980u);
@@ -82,7 +82,7 @@ TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
 }
 
 TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
-  std::vector<QVRItem> items = {start(1000),        smp(1000, 5),
+  ItemVector items = {start(1000),        smp(1000, 5),
                                 ev(4, L, 1010, 10), smp(1012, 15),
                                 ev(3, L, 1020, 20), ev(4, L, 1030, 30),
                                 end(1040)};
@@ -101,7 +101,7 @@ TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
 }
 
 TEST_F(Repairs, UnpairedBlinksAreReported) {
-  std::vector<QVRItem> items = {start(1000),        ev(3, R, 1008, 1),
+  ItemVector items = {start(1000),        ev(3, R, 1008, 1),
                                 ev(3, R, 1009, 2),  ev(4, L, 1010, 3),
                                 ev(4, L, 1011, 4),  end(1020)};
   LogCapture log;
@@ -115,7 +115,7 @@ TEST_F(Repairs, UnpairedBlinksAreReported) {
 
 TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
   auto build = [&] {
-    return std::vector<QVRItem>{start(1000), ev(3, L, 1002, 1),
+    return ItemVector{start(1000), ev(3, L, 1002, 1),
                                 ev(4, R, 1004, 2), ev(3, R, 1006, 3),
                                 end(1020)};
   };
@@ -141,7 +141,7 @@ TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
 }
 
 TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
-  std::vector<QVRItem> items = {start(1000),   smp(1000, 1), end(1010),
+  ItemVector items = {start(1000),   smp(1000, 1), end(1010),
                                 smp(1020, 2),  ev(24, 0, 1021, 3),
                                 smp(1022, 4),  start(1030), smp(1030, 5)};
   LogCapture log;
@@ -157,7 +157,7 @@ TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
 }
 
 TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
-  std::vector<QVRItem> items = {start(1000), ev(15, L, 1000, 1), end(1000),
+  ItemVector items = {start(1000), ev(15, L, 1000, 1), end(1000),
                                 smp(1002, 2), smp(1004, 3)};
   LogCapture log;
   EXPECT_TRUE(checkBlinkPairs(items, true));
@@ -168,7 +168,7 @@ TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
 }
 
 TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
-  std::vector<QVRItem> items = {
+  ItemVector items = {
       start(1000),        ev(5, L, 1010, 1),  ev(3, L, 1012, 2),
       smp(1013, 3),       ev(4, L, 1014, 4),  ev(3, R, 1015, 5),
       ev(3, L, 1016, 6),  ev(4, R, 1017, 7),  ev(4, L, 1020, 8),
@@ -185,7 +185,7 @@ TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
 }
 
 TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
-  std::vector<QVRItem> items = {start(1000),        ev(3, L, 1012, 2),
+  ItemVector items = {start(1000),        ev(3, L, 1012, 2),
                                 ev(4, L, 1014, 4),  ev(3, L, 1016, 6),
                                 ev(4, L, 1020, 8),  end(1030)};
   mergeBlinksInsideSaccade(items);
@@ -193,7 +193,7 @@ TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
 }
 
 TEST_F(Repairs, SamplesInsideBlinksAreMarkedPerEye) {
-  std::vector<QVRItem> items = {
+  ItemVector items = {
       start(1000),      ev(3, L, 1001, 1), smp(1002, 2),  ev(3, R, 1003, 3),
       smp(1004, 4),     ev(4, L, 1005, 5), smp(1006, 6),  end(1007),
       smp(1008, 7)};

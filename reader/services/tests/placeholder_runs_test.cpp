@@ -28,16 +28,16 @@ QVRItem sample(uint64_t key, int64_t pos) {
   return QVRItem(pos, ITEM_SAMPLE, 1, key);
 }
 
-std::vector<QVRItem> expand(const std::vector<QVRItem>& entries) {
-  std::vector<QVRItem> flat;
+ItemVector expand(const ItemVector& entries) {
+  ItemVector flat;
   for (const QVRItem& e : entries)
     for (uint32_t j = 0; j < e.runCount(); ++j) flat.push_back(e.runSample(j));
   return flat;
 }
 
 // Consecutive placeholders one period apart become runs of at most `most`.
-std::vector<QVRItem> join(const std::vector<QVRItem>& flat, uint32_t most) {
-  std::vector<QVRItem> entries;
+ItemVector join(const ItemVector& flat, uint32_t most) {
+  ItemVector entries;
   for (size_t i = 0; i < flat.size();) {
     size_t n = 1;
     if (flat[i].isPlaceholder() && i + 1 < flat.size() &&
@@ -67,7 +67,7 @@ std::string describe(const QVRItem& i) {
          std::to_string(i.getFilePos()) + "/" + std::to_string(i.getLastTag()) +
          (i.isRecording() ? "/rec" : "");
 }
-std::vector<std::string> describe(const std::vector<QVRItem>& items) {
+std::vector<std::string> describe(const ItemVector& items) {
   std::vector<std::string> d;
   for (const auto& i : items) d.push_back(describe(i));
   return d;
@@ -87,13 +87,13 @@ class Runs : public ::testing::Test {
   // `blocks` blocks of samples two key units apart, with gaps filled by
   // placeholders, eye events in and between blocks, messages and strays.
   // Keys are shuffled locally when `shuffle` is set.
-  std::vector<QVRItem> recording(uint32_t seed, int blocks, int samples,
+  ItemVector recording(uint32_t seed, int blocks, int samples,
                                  bool shuffle) {
     std::mt19937 rng(seed);
     auto pick = [&](int a, int b) {
       return std::uniform_int_distribution<int>(a, b)(rng);
     };
-    std::vector<QVRItem> flat;
+    ItemVector flat;
     int64_t pos = 100;
     uint64_t key = 1000;
     for (int b = 0; b < blocks; ++b) {
@@ -183,8 +183,8 @@ TEST_F(Runs, SortGivesWhatItGivesOnePlaceholderAtATime) {
                         Case{2, 12000, 3, 1}}) {
     for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
       SCOPED_TRACE(std::to_string(c.samples) + " seed " + std::to_string(seed));
-      std::vector<QVRItem> flat = recording(seed, c.blocks, c.samples, true);
-      std::vector<QVRItem> entries = join(flat, c.most);
+      ItemVector flat = recording(seed, c.blocks, c.samples, true);
+      ItemVector entries = join(flat, c.most);
       ASSERT_LT(entries.size(), flat.size());
       sortIndex(flat);
       sortIndex(entries);
@@ -197,9 +197,9 @@ TEST_F(Runs, RepairsGiveWhatTheyGiveOnePlaceholderAtATime) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     for (bool repair : {false, true}) {
       SCOPED_TRACE("seed " + std::to_string(seed));
-      std::vector<QVRItem> flat = recording(seed, 5, 200, false);
+      ItemVector flat = recording(seed, 5, 200, false);
       sortIndex(flat);
-      std::vector<QVRItem> entries = join(flat, 7);
+      ItemVector entries = join(flat, 7);
 
       LogCapture log;
       MergeEyeEventsOutsideOfTrials(flat);
@@ -226,7 +226,7 @@ TEST_F(Runs, RepairsGiveWhatTheyGiveOnePlaceholderAtATime) {
 // A run left after a block end goes as a whole, each sample reported; the
 // positions the pairing walk reports count the placeholders.
 TEST_F(Runs, StrayRunIsDroppedAndPositionsCountItsSamples) {
-  std::vector<QVRItem> entries = {
+  ItemVector entries = {
       boundary(1000, 1), QVRItem::placeholders(1002, 3, 2), boundary(1020, 0),
       QVRItem::placeholders(1030, 2, 2), boundary(1040, 1),
       QVRItem::placeholders(1042, 3, 2), event(ITEM_BLINK_START, 2, 1048, 5),
