@@ -120,6 +120,28 @@ TEST(NumberFormat, FixedMatchesPrintfAcrossTheRangeOfTheColumns) {
           << "v=" << v << " p=" << precision;
 }
 
+// Single-precision values in the range the columns print in fixed form,
+// the formatter's shortest path: every precision, ties included (a float
+// with few significant bits is often exactly halfway).
+TEST(NumberFormat, FixedMatchesPrintfForSinglePrecisionValues) {
+  std::mt19937 rng(1215);
+  std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
+  std::uniform_int_distribution<std::uint32_t> exponent(127 - 24, 127 + 17);
+  std::uniform_int_distribution<std::uint32_t> kept(0, 23);
+  for (int i = 0; i < 60000; ++i) {
+    // Now and then only a few leading mantissa bits, for exact ties.
+    std::uint32_t m = mantissa(rng);
+    if (i % 3 == 0) m &= ~((1u << kept(rng)) - 1);
+    const std::uint32_t bits = (i % 2 == 0 ? 0x80000000u : 0u) |
+                               (exponent(rng) << 23) | m;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    for (int precision = 0; precision <= 8; ++precision)
+      ASSERT_EQ(fast_fixed(f, precision, 7), printf_fixed(f, precision, 7))
+          << "v=" << f << " p=" << precision;
+  }
+}
+
 TEST(NumberFormat, ExponentMatchesPrintf) {
   for (const auto& values : {special_values(), random_values()})
     for (double v : values)

@@ -1,7 +1,5 @@
 #include "file_sample_source.h"
 
-#include <cstring>
-
 #include "qvr_exception.h"
 
 std::size_t FileSampleSource::itemCount() const { return items.size(); }
@@ -21,11 +19,10 @@ RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,
   if (decoder.nextTag() == 0 && decoder.next_combfile_item(nullptr) < 0)
     return RecordRead{RecordKind::SampleFailed};
   if ((decoder.nextTag() & 1) != 0) {
-    Sample s;
-    if (decoder.read_combfile_sample_noexcept(&s, expectedTime) != 0)
+    // Straight into the queue's slot, which arrives zeroed as the decoder
+    // expects.
+    if (decoder.read_combfile_sample_noexcept(&out, expectedTime) != 0)
       return RecordRead{RecordKind::SampleFailed};
-    std::memcpy(static_cast<void*>(&out), static_cast<const FSAMPLE*>(&s),
-                sizeof(FSAMPLE));
     return RecordRead{RecordKind::Sample};
   }
   const INT64 pos = decoder.stream().getFilePos();
