@@ -1,17 +1,12 @@
 // The scan: one pass over the item stream that builds the item index.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
 #include "scan_state.h"
 #include "scanner.h"
-
-ItemIndex::ItemIndex() {
-  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
-}
 
 Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
                  const ScanOptions& options)
@@ -33,6 +28,7 @@ Scanner::~Scanner() = default;
 
 ItemIndex Scanner::run() {
   preScan(failsafe);
+  index.items.stored() = std::move(items);
   return std::move(index);
 }
 
@@ -76,7 +72,7 @@ void Scanner::preScan(int failsafe) {
 // with it, and costs memory only where it is used.
 void Scanner::collectItems() {
   const size_t n = appended.size();
-  appended.moveInto(index.items, n / 64 + 1024);
+  appended.moveInto(items, n / 64 + 1024);
 }
 
 // With CONFIG's debug switch the scan writes a trace of what it reads.

@@ -41,8 +41,8 @@ void Scanner::repairFixationStarts() {
   int64_t lastStart[2] = {-1, -1};
   int64_t lastStartPosition[2] = {-1, -1};
   size_t position = 0;
-  for (size_t i = 0; i < index.items.size(); ++i) {
-    const QVRItem& item = index.items[i];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const QVRItem& item = items[i];
     const size_t here = position;
     position += item.runCount();
     const int side = item.getSide();
@@ -55,7 +55,7 @@ void Scanner::repairFixationStarts() {
     if (item.getType() != ITEM_FIXATION_END || lastStart[side - 1] < 0)
       continue;
     const auto startIndex = static_cast<long long>(lastStartPosition[side - 1]);
-    QVRItem& start = index.items[static_cast<size_t>(lastStart[side - 1])];
+    QVRItem& start = items[static_cast<size_t>(lastStart[side - 1])];
     const uint64_t endKey = item.getTimeStamp();
     if (endKey >= start.getTimeStamp()) continue;
     start.setFixedTimeStamp();
@@ -101,19 +101,19 @@ void Scanner::insertBlockStartSamples() {
     QVRItem run;
   };
   std::vector<Fill> fills;
-  for (size_t i = 0; i < index.items.size(); ++i) {
-    if (!isBlockStart(index.items[i])) continue;
-    const Recording& rec = *index.items[i].getRecording();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!isBlockStart(items[i])) continue;
+    const Recording& rec = *items[i].getRecording();
     if ((rec.getSFlags() & (SAMPLE_LEFT | SAMPLE_RIGHT)) == 0) continue;
     // The first sample of this block; a block without samples gets none.
     size_t first = i + 1;
-    while (first < index.items.size() && !index.items[first].isSample() &&
-           !index.items[first].isRecording())
+    while (first < items.size() && !items[first].isSample() &&
+           !items[first].isRecording())
       ++first;
-    if (first >= index.items.size() || !index.items[first].isSample())
+    if (first >= items.size() || !items[first].isSample())
       continue;
-    const uint64_t T = index.items[i].getTimeStamp();
-    const uint64_t F = index.items[first].getTimeStamp();
+    const uint64_t T = items[i].getTimeStamp();
+    const uint64_t F = items[first].getTimeStamp();
     i = first;  // the walk goes on after that first sample
     if (T >= F) continue;
     const auto d = static_cast<int64_t>((F - T) / 2);
@@ -147,17 +147,17 @@ void Scanner::insertBlockStartSamples() {
   }
   if (fills.empty()) return;
 
-  size_t src = index.items.size();
-  index.items.resize(index.items.size() + fills.size());
-  size_t dst = index.items.size();
+  size_t src = items.size();
+  items.resize(items.size() + fills.size());
+  size_t dst = items.size();
   for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
     const auto from = static_cast<std::ptrdiff_t>(fill->before);
-    std::move_backward(index.items.begin() + from,
-                       index.items.begin() + static_cast<std::ptrdiff_t>(src),
-                       index.items.begin() + static_cast<std::ptrdiff_t>(dst));
+    std::move_backward(items.begin() + from,
+                       items.begin() + static_cast<std::ptrdiff_t>(src),
+                       items.begin() + static_cast<std::ptrdiff_t>(dst));
     dst -= src - fill->before;
     src = fill->before;
-    index.items[--dst] = fill->run;
+    items[--dst] = fill->run;
   }
 }
 
@@ -169,7 +169,7 @@ void Scanner::reportSampleIntervals() {
   bool inBlock = false;
   bool havePrevious = false;
   uint64_t previous = 0;
-  for (const QVRItem& item : index.items) {
+  for (const QVRItem& item : items) {
     if (item.isRecording()) {
       inBlock = isBlockStart(item);
       q = inBlock ? periodOf(item.getRecording()->getSampleRate()) : 0;

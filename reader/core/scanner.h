@@ -14,6 +14,7 @@
 #include "edata.h"
 #include "item_chunks.h"
 #include "item_decoder.h"
+#include "item_index.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
@@ -21,23 +22,6 @@
 #include "sample.h"
 
 struct DebugParaT;
-
-// What the scan found.
-struct ItemIndex {
-  ItemIndex();
-
-  ItemVector items;
-  std::vector<std::unique_ptr<Recording>> recordings;
-  // Continuation pieces of long messages, by the start record's position.
-  std::map<int64_t, std::vector<QVRItem>> continuations;
-  UINT32 minTime = 0, maxTime = 0;
-  uint32_t inputType = 0;  // bit 1: samples carry input words
-  int raw_samples = 0;     // samples carry raw camera values
-  // Fixation starts seen after their own end: per record the end time, the
-  // start time and the eye (repaired by the closing steps).
-  int32_t start_fix_time_stamp_fix_indx = 0;
-  uint64_t start_fix_time_stamp_fix[100][3];
-};
 
 struct ScanOptions {
   bool failsafe = false;  // a read error ends the scan instead of failing
@@ -96,6 +80,7 @@ class Scanner {
   int64_t scanByteLimit;
   ItemIndex index;
   ItemChunks appended;  // the loop's entries, until collectItems
+  ItemVector items;     // then the index's entries, until the scan ends
   // Placeholder samples made so far, and their limit: with the at most 2^30
   // records (of two bytes or more) of a stream indexed up to 2 GB, every
   // position fits a signed 32-bit index.
