@@ -18,7 +18,7 @@ char* justify(char* out, const char* text, std::size_t len, int width) {
   return out + pad + len;
 }
 
-// Precisions up to this take the integer path of put_fixed_exact.
+// Precisions up to this take the integer paths of put_fixed.
 constexpr int kMaxExactPrecision = 8;
 constexpr unsigned kPow5[kMaxExactPrecision + 1] = {
     1, 5, 25, 125, 625, 3125, 15625, 78125, 390625};
@@ -68,8 +68,9 @@ char* put_pair_before(char* p, std::uint64_t q) {
 // the padding to `width`, straight to `out` (which has kMaxText bytes of
 // room: the padding is stored as a word of spaces, and what lies beyond the
 // returned end is not part of the text).
-char* put_units(char* out, std::uint64_t units, int precision, bool negative,
-                int width) {
+[[gnu::always_inline]] inline char* put_units(char* out, std::uint64_t units,
+                                             int precision, bool negative,
+                                             int width) {
   const int digits = std::max(decimal_digits(units), precision + 1);
   const int len = digits + (precision > 0 ? 1 : 0) + (negative ? 1 : 0);
   const int pad = width > len ? width - len : 0;
@@ -111,16 +112,49 @@ Wide round_shifted(Wide scaled, int shift) {
 // m * 5^p * 2^(e + p), which fits 128 bits for every |v| below 2^53 and p up
 // to 8.  It is rounded half to even on that exact value, as printf does, and
 // is several times faster than the general conversion.  Returns null when
-// the value is outside that range (infinite, not a number, 2^53 or more, or
-// a result above 64 bits); the caller then uses to_chars.
-char* put_fixed_exact(char* out, double v, int precision, int width) {
-  if (precision > kMaxExactPrecision) return nullptr;
+// the value is outside that range (2^53 or more, or a result above 64
+// bits); the caller then uses to_chars.
+[[gnu::noinline]] char* put_fixed_wide(char* out, std::uint64_t mantissa,
+                                       int exponent, bool negative,
+                                       int precision, int width) {
+  if (exponent > 0) return nullptr;
+  // v * 10^p = scaled * 2^-shift.
+  unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow5[precision];
+  const int shift = -exponent - precision;
+  unsigned __int128 units;
+  if (shift <= 0) {
+    units = scaled << -shift;
+  } else if (shift >= 120) {
+    units = 0;  // below 2^-40: rounds to zero, never a tie
+  } else {
+    units = round_shifted(scaled, shift);
+  }
+  if (units > ~std::uint64_t{0}) return nullptr;
+  return put_units(out, static_cast<std::uint64_t>(units), precision, negative,
+                   width);
+}
+
+// Every other value: infinities, not-a-number, large values and
+// precisions: the general conversion.
+[[gnu::noinline]] char* put_fixed_general(char* out, double v, int precision,
+                                          int width) {
+  char text[kMaxText];
+  auto result = std::to_chars(text, text + sizeof text, v,
+                              std::chars_format::fixed, precision);
+  return justify(out, text, static_cast<std::size_t>(result.ptr - text), width);
+}
+
+}  // namespace
+
+char* put_fixed(char* out, double v, int precision, int width) {
+  precision = std::clamp(precision, 0, kMaxPrecision);
+  if (precision > kMaxExactPrecision) return put_fixed_general(out, v, precision, width);
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const bool negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) return nullptr;
+  if (biased == 0x7FF) return put_fixed_general(out, v, precision, width);
   int exponent = -1074;
   if (biased != 0) {
     mantissa |= std::uint64_t{1} << 52;
@@ -144,33 +178,9 @@ char* put_fixed_exact(char* out, double v, int precision, int width) {
     if (-shift < 64 && (scaled << -shift) >> -shift == scaled)
       return put_units(out, scaled << -shift, precision, negative, width);
   }
-  if (exponent > 0) return nullptr;
-
-  // v * 10^p = scaled * 2^-shift.
-  unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow5[precision];
-  const int shift = -exponent - precision;
-  unsigned __int128 units;
-  if (shift <= 0) {
-    units = scaled << -shift;
-  } else if (shift >= 120) {
-    units = 0;  // below 2^-40: rounds to zero, never a tie
-  } else {
-    units = round_shifted(scaled, shift);
-  }
-  if (units > ~std::uint64_t{0}) return nullptr;
-  return put_units(out, static_cast<std::uint64_t>(units), precision, negative,
-                   width);
-}
-
-}  // namespace
-
-char* put_fixed(char* out, double v, int precision, int width) {
-  precision = std::clamp(precision, 0, kMaxPrecision);
-  if (char* end = put_fixed_exact(out, v, precision, width)) return end;
-  char text[kMaxText];
-  auto result = std::to_chars(text, text + sizeof text, v,
-                              std::chars_format::fixed, precision);
-  return justify(out, text, static_cast<std::size_t>(result.ptr - text), width);
+  if (char* end = put_fixed_wide(out, mantissa, exponent, negative, precision, width))
+    return end;
+  return put_fixed_general(out, v, precision, width);
 }
 
 char* put_exponent1(char* out, double v, int width) {
@@ -181,7 +191,14 @@ char* put_exponent1(char* out, double v, int width) {
 }
 
 char* put_unsigned(char* out, unsigned long long v) {
-  return std::to_chars(out, out + 24, v).ptr;
+  char* const end = out + decimal_digits(v);
+  char* p = end;
+  for (; v >= 100; v /= 100) p = put_pair_before(p, v);
+  if (v >= 10)
+    put_pair_before(p, v);
+  else
+    *--p = static_cast<char>('0' + v);
+  return end;
 }
 
 }  // namespace number_format

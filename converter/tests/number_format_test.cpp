@@ -151,10 +151,18 @@ TEST(NumberFormat, ExponentMatchesPrintf) {
 }
 
 TEST(NumberFormat, UnsignedMatchesPrintf) {
-  for (unsigned long long v : {0ull, 7ull, 4294967295ull, 18446744073709551615ull}) {
+  std::vector<unsigned long long> values = {0ull, 7ull, 4294967295ull,
+                                            18446744073709551615ull};
+  // Every power of ten and its neighbours, where the digit count changes.
+  for (unsigned long long p = 1; p <= 10000000000000000000ull / 10; p *= 10)
+    for (unsigned long long v : {p - 1, p, p + 1, 10 * p - 1, 10 * p})
+      values.push_back(v);
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 2000; ++i) values.push_back(rng() >> (i % 64));
+  for (unsigned long long v : values) {
     char buf[32];
     char* end = number_format::put_unsigned(buf, v);
-    EXPECT_EQ(std::string(buf, end), std::to_string(v));
+    ASSERT_EQ(std::string(buf, end), std::to_string(v));
   }
 }
 

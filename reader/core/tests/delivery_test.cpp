@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "item_reader.h"
+#include "sample_lookup.h"
 #include "test_support.h"
 
 namespace {
@@ -245,8 +246,9 @@ TEST(Delivery, EventInsideAGapKeepsEveryPosition) {
   QVRFILE* h = qvr_open_file(file.c_str(), 2, 1, 1, &rv);
   ASSERT_NE(h, nullptr);
   auto& qvr = *static_cast<QVRFile*>(h);
-  EXPECT_TRUE(qvr.items().stored()[5].isPlaceholder());   // 1006 alone
-  EXPECT_TRUE(qvr.items().stored()[7].isRun());           // 1008 and 1010
+  const ItemList& items = qvr.getIndex().items;
+  EXPECT_TRUE(items.stored()[5].isPlaceholder());  // 1006 alone
+  EXPECT_TRUE(items.stored()[7].isRun());          // 1008 and 1010
   EXPECT_EQ(qvr_get_element_count(h), 13);
   std::vector<std::pair<int, uint32_t>> seen;
   for (int t; (t = qvr_get_next_data(h)) != ITEM_NONE;) {
@@ -265,12 +267,12 @@ TEST(Delivery, EventInsideAGapKeepsEveryPosition) {
                       {ITEM_SAMPLE, 1012}, {ITEM_SAMPLE, 1014},
                       {ITEM_SAMPLES_END, 1020}, {ITEM_RECORDING, 1020}}));
   // Navigation counts the placeholders too.
-  EXPECT_EQ(qvr.findIndex(2016, 0, 12), 7);
-  EXPECT_EQ(qvr.findIndex(2020, 0, 12), 8);
+  EXPECT_EQ(findIndex(items, 2016, 0, 12), 7);
+  EXPECT_EQ(findIndex(items, 2020, 0, 12), 8);
   ASSERT_EQ(qvr_get_trial_count(h), 1);
   ASSERT_EQ(qvr_jump_to_trial(h, 0), 0);
-  EXPECT_EQ(qvr.getTrials()[0].start, 0);
-  EXPECT_EQ(qvr.getTrials()[0].end, 13);
+  EXPECT_EQ(qvr.getTrials().list()[0].start, 0);
+  EXPECT_EQ(qvr.getTrials().list()[0].end, 13);
   qvr_close_file(h);
 }
 
