@@ -120,6 +120,28 @@ TEST(NumberFormat, FixedMatchesPrintfAcrossTheRangeOfTheColumns) {
           << "v=" << v << " p=" << precision;
 }
 
+// Single-precision values in the range the columns print in fixed form,
+// the formatter's shortest path: every precision, ties included (a float
+// with few significant bits is often exactly halfway).
+TEST(NumberFormat, FixedMatchesPrintfForSinglePrecisionValues) {
+  std::mt19937 rng(1215);
+  std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
+  std::uniform_int_distribution<std::uint32_t> exponent(127 - 24, 127 + 17);
+  std::uniform_int_distribution<std::uint32_t> kept(0, 23);
+  for (int i = 0; i < 60000; ++i) {
+    // Now and then only a few leading mantissa bits, for exact ties.
+    std::uint32_t m = mantissa(rng);
+    if (i % 3 == 0) m &= ~((1u << kept(rng)) - 1);
+    const std::uint32_t bits = (i % 2 == 0 ? 0x80000000u : 0u) |
+                               (exponent(rng) << 23) | m;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    for (int precision = 0; precision <= 8; ++precision)
+      ASSERT_EQ(fast_fixed(f, precision, 7), printf_fixed(f, precision, 7))
+          << "v=" << f << " p=" << precision;
+  }
+}
+
 TEST(NumberFormat, ExponentMatchesPrintf) {
   for (const auto& values : {special_values(), random_values()})
     for (double v : values)
@@ -129,10 +151,18 @@ TEST(NumberFormat, ExponentMatchesPrintf) {
 }
 
 TEST(NumberFormat, UnsignedMatchesPrintf) {
-  for (unsigned long long v : {0ull, 7ull, 4294967295ull, 18446744073709551615ull}) {
+  std::vector<unsigned long long> values = {0ull, 7ull, 4294967295ull,
+                                            18446744073709551615ull};
+  // Every power of ten and its neighbours, where the digit count changes.
+  for (unsigned long long p = 1; p <= 10000000000000000000ull / 10; p *= 10)
+    for (unsigned long long v : {p - 1, p, p + 1, 10 * p - 1, 10 * p})
+      values.push_back(v);
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 2000; ++i) values.push_back(rng() >> (i % 64));
+  for (unsigned long long v : values) {
     char buf[32];
     char* end = number_format::put_unsigned(buf, v);
-    EXPECT_EQ(std::string(buf, end), std::to_string(v));
+    ASSERT_EQ(std::string(buf, end), std::to_string(v));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "item_list.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
 
@@ -24,7 +25,7 @@ class StartTimeSlots {
 
   // Corrects the start time of event `ev`, delivered for index item
   // `index`, and notes it in the slots.
-  void correct(const std::vector<QVRItem>& items, std::size_t index,
+  void correct(const ItemList& items, std::size_t index,
                FEVENT& ev);
   // Forgets every slot (after a move of the reading position, an end event
   // would otherwise take the start time of an unrelated event).

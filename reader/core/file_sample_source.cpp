@@ -1,18 +1,17 @@
 #include "file_sample_source.h"
 
-#include <cstring>
-
 #include "qvr_exception.h"
 
 std::size_t FileSampleSource::itemCount() const { return items.size(); }
 
 QueueItem FileSampleSource::item(std::size_t index) const {
-  const QVRItem& it = items[index];
+  const QVRItem it = items[index];
   return QueueItem{it.getTimeStamp(), it.getType(), it.getFilePos() == -1};
 }
 
 void FileSampleSource::positionAt(std::size_t index) {
-  decoder.positionAt(items[index].getFilePos(), items[index].getLastTag());
+  const QVRItem it = items[index];
+  decoder.positionAt(it.getFilePos(), it.getLastTag());
 }
 
 RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,
@@ -20,11 +19,10 @@ RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,
   if (decoder.nextTag() == 0 && decoder.next_combfile_item(nullptr) < 0)
     return RecordRead{RecordKind::SampleFailed};
   if ((decoder.nextTag() & 1) != 0) {
-    Sample s;
-    if (decoder.read_combfile_sample_noexcept(&s, expectedTime) != 0)
+    // Straight into the queue's slot, which arrives zeroed as the decoder
+    // expects.
+    if (decoder.read_combfile_sample_noexcept(&out, expectedTime) != 0)
       return RecordRead{RecordKind::SampleFailed};
-    std::memcpy(static_cast<void*>(&out), static_cast<const FSAMPLE*>(&s),
-                sizeof(FSAMPLE));
     return RecordRead{RecordKind::Sample};
   }
   const INT64 pos = decoder.stream().getFilePos();

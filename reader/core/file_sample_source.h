@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "item_decoder.h"
-#include "qvr_item.h"
+#include "item_list.h"
 #include "sample_queue.h"
 
 class FileSampleSource final : public SampleSource {
  public:
   // `items` is the index the file object fills by its scan; the source
   // reads it as it stands at each call.
-  FileSampleSource(ItemDecoder& decoder, const std::vector<QVRItem>& items,
+  FileSampleSource(ItemDecoder& decoder, const ItemList& items,
                    bool repairs)
       : decoder(decoder), items(items), repairs(repairs) {}
 
@@ -26,6 +26,6 @@ class FileSampleSource final : public SampleSource {
 
  private:
   ItemDecoder& decoder;
-  const std::vector<QVRItem>& items;
+  const ItemList& items;
   bool repairs;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "item_list.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
 #include "recording.h"
@@ -20,7 +21,9 @@ struct ItemIndex {
                 sizeof start_fix_time_stamp_fix);
   }
 
-  std::vector<QVRItem> items;
+  // The entries, a run of placeholder samples as one; read by position,
+  // every placeholder at its own (item_list.h).
+  ItemList items;
   std::vector<std::unique_ptr<Recording>> recordings;
   // Continuation pieces of long messages, by the start record's position.
   std::map<int64_t, std::vector<QVRItem>> continuations;

@@ -58,10 +58,10 @@ int ItemReader::readItem(size_t at, const Recording* block) {
   return -1;
 }
 
-bool ItemReader::messageContains(size_t at, const char* text) {
-  if (at >= index.items.size() || !index.items[at].isEvent()) return false;
+bool ItemReader::messageContains(const QVRItem& item, const char* text) {
+  if (!item.isEvent()) return false;
   try {
-    if (readItem(at, nullptr) != 0) return false;
+    if (readEvent(item) != 0) return false;
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     return false;

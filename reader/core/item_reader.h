@@ -50,9 +50,9 @@ class ItemReader {
   // leaves the record as the previous call left it.
   int readItem(size_t index, const Recording* block);
   ALLF_DATA* record() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
-  // Whether item `index` is an event whose text contains `text`; an item
-  // that cannot be decoded has no text.
-  bool messageContains(size_t index, const char* text);
+  // Whether `item` is an event whose text contains `text`; an item that
+  // cannot be decoded has no text.
+  bool messageContains(const QVRItem& item, const char* text);
 
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use);

@@ -1,4 +1,5 @@
 // The scan: one pass over the item stream that builds the item index.
+#include <algorithm>
 #include <cstdio>
 
 #include "qvr.h"
@@ -15,12 +16,19 @@ Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
       failsafe(options.failsafe ? 1 : 0),
       loadEvents(options.loadEvents),
       loadSamples(options.loadSamples),
-      scanByteLimit(options.byteLimit) {}
+      scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)) {}
+
+// An item is indexed at most one record past the limit, and its position
+// must fit the index entry.
+static_assert(qvrfmt::kMaxIndexedOffset + (int64_t{1} << 30) <
+                  QVRItem::kLargestFilePos,
+              "indexed positions fit the index entry");
 
 Scanner::~Scanner() = default;
 
 ItemIndex Scanner::run() {
   preScan(failsafe);
+  index.items.stored() = std::move(items);
   return std::move(index);
 }
 
@@ -37,6 +45,7 @@ void Scanner::preScan(int failsafe) {
       if (failsafe == 0) throw;
       QVRExceptionGuard e(raw);
       print_log("Error reading items %s \n", e->getMessage());
+      collectItems();
       sortItems();
       troubleshootScan(st.debug, -1);
       break;
@@ -55,6 +64,15 @@ void Scanner::preScan(int failsafe) {
     if (leave || st.stop) break;
   }
   closeScan(st.debug);
+}
+
+// The entries appended by the loop become the index.  The repairs after the
+// scan insert a few entries (placeholder runs and blink starts at block
+// starts, pieces of runs that events split): the room for them is reserved
+// with it, and costs memory only where it is used.
+void Scanner::collectItems() {
+  const size_t n = appended.size();
+  appended.moveInto(items, n / 64 + 1024);
 }
 
 // With CONFIG's debug switch the scan writes a trace of what it reads.
@@ -118,8 +136,8 @@ bool Scanner::scanSample(ScanState& st, int failsafe) {
   const int64_t key = 2 * t + (t == st.lastSampleTime ? 1 : 0);
   if (fixConsistency && st.lastSampleTime > 0 && st.lastLastSampleTime > 0)
     fillSampleGap(st, key);
-  index.items.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
-                           static_cast<uint64_t>(key));
+  appended.emplace_back(p, static_cast<uint16_t>(ITEM_SAMPLE), tag,
+                        static_cast<uint64_t>(key));
   st.lastLastSampleTime = st.lastSampleTime;
   st.lastSampleTime = t;
   st.raw_sam_chk = 0;
@@ -160,7 +178,23 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
         "samples\n ");
     return;
   }
-  for (int64_t i = 1; i < m; ++i)
-    index.items.emplace_back(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
-                             static_cast<uint64_t>(k1 + i * st.samPeriod));
+  // One entry for the whole gap: its first key, count and period.
+  if (m > 1 && roomForPlaceholders(m - 1))
+    appended.push_back(QVRItem::placeholders(
+        static_cast<uint64_t>(k1 + st.samPeriod), static_cast<uint32_t>(m - 1),
+        static_cast<uint32_t>(st.samPeriod)));
+}
+
+// Placeholders cost one entry per gap, but clients count each of them as an
+// item: their total is bounded so that positions stay within 32 bits
+// whatever a damaged or hostile file claims to have lost.
+bool Scanner::roomForPlaceholders(int64_t n) {
+  if (placeholderTotal + static_cast<uint64_t>(n) > kMaxPlaceholderTotal) {
+    print_log(
+        "Missing samples are over the limit of the index, skip it without "
+        "adding missing samples\n");
+    return false;
+  }
+  placeholderTotal += static_cast<uint64_t>(n);
+  return true;
 }

@@ -108,8 +108,8 @@ void QVRFile::scan(int options) {
 // record that a client will hold is touched while the file opens.
 void QVRFile::checkConsistency() {
   ItemReader reader(index, *decoder, config, fixConsistency);
-  ::checkConsistency(index.items, index.recordings, fixConsistency,
-                     [&reader](size_t at, const char* text) {
-                       return reader.messageContains(at, text);
+  ::checkConsistency(index.items.stored(), index.recordings, fixConsistency,
+                     [&reader](const QVRItem& message, const char* text) {
+                       return reader.messageContains(message, text);
                      });
 }

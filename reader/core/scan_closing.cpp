@@ -10,4 +10,4 @@ void Scanner::finishScan() {
   sortItems();
 }
 
-void Scanner::sortItems() { sortIndex(index.items); }
+void Scanner::sortItems() { sortIndex(items); }

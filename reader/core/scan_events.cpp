@@ -115,7 +115,7 @@ bool Scanner::scanEvent(ScanState& st, int failsafe) {
     default:
       break;
   }
-  if (made != nullptr) index.items.emplace_back(made);
+  if (made != nullptr) appended.emplace_back(made);
   const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
                      2 * static_cast<uint64_t>(t));
   indexLongMessage(st, ev, item);
@@ -153,7 +153,7 @@ void Scanner::indexLongMessage(ScanState& st, const EData& ev,
                                const QVRItem& item) {
   const char* text = ev.message != nullptr ? &ev.message->c : nullptr;
   if (text != nullptr && std::strstr(text, msg_marker_st.c_str()) != nullptr) {
-    index.items.push_back(item);
+    appended.push_back(item);
     index.continuations.try_emplace(item.getFilePos());
     st.last_insert_pos = item.getFilePos();
     return;
@@ -164,5 +164,5 @@ void Scanner::indexLongMessage(ScanState& st, const EData& ev,
     if (it != index.continuations.end()) it->second.push_back(item);
     return;
   }
-  index.items.push_back(item);
+  appended.push_back(item);
 }

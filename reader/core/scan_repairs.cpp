@@ -36,20 +36,26 @@ bool isBlockStart(const QVRItem& item) {
 // that fixation.  The start is flagged (its time is then taken from its key
 // when delivered) and moved to the end record's start time, or to the start
 // of the block when the end's start time lies before the block.
+// The index it reports is the start's position, counting every placeholder.
 void Scanner::repairFixationStarts() {
   int64_t lastStart[2] = {-1, -1};
-  for (size_t i = 0; i < index.items.size(); ++i) {
-    const QVRItem& item = index.items[i];
+  int64_t lastStartPosition[2] = {-1, -1};
+  size_t position = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const QVRItem& item = items[i];
+    const size_t here = position;
+    position += item.runCount();
     const int side = item.getSide();
     if (side < 1 || side > 2) continue;
     if (item.getType() == ITEM_FIXATION_START) {
       lastStart[side - 1] = static_cast<int64_t>(i);
+      lastStartPosition[side - 1] = static_cast<int64_t>(here);
       continue;
     }
     if (item.getType() != ITEM_FIXATION_END || lastStart[side - 1] < 0)
       continue;
-    const auto startIndex = static_cast<long long>(lastStart[side - 1]);
-    QVRItem& start = index.items[static_cast<size_t>(startIndex)];
+    const auto startIndex = static_cast<long long>(lastStartPosition[side - 1]);
+    QVRItem& start = items[static_cast<size_t>(lastStart[side - 1])];
     const uint64_t endKey = item.getTimeStamp();
     if (endKey >= start.getTimeStamp()) continue;
     start.setFixedTimeStamp();
@@ -84,31 +90,30 @@ void Scanner::repairFixationStarts() {
 }
 
 // A block whose first sample comes later than the block start gets
-// placeholder samples for the periods between them.  Blocks of raw camera
-// samples are left alone.  The gaps are found in one pass and filled in a
-// second one that moves every item at most once, from the back, so that a
-// recording of many blocks costs no more than one copy of its index.
+// placeholder samples for the periods between them, one run per block.
+// Blocks of raw camera samples are left alone.  The gaps are found in one
+// pass and filled in a second one that moves every item at most once, from
+// the back, so that a recording of many blocks costs no more than one move
+// of its index.
 void Scanner::insertBlockStartSamples() {
   struct Fill {
     size_t before;  // index of the block's first sample
-    uint64_t firstKey;
-    int64_t count, period;
+    QVRItem run;
   };
   std::vector<Fill> fills;
-  size_t total = 0;
-  for (size_t i = 0; i < index.items.size(); ++i) {
-    if (!isBlockStart(index.items[i])) continue;
-    const Recording& rec = *index.items[i].getRecording();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!isBlockStart(items[i])) continue;
+    const Recording& rec = *items[i].getRecording();
     if ((rec.getSFlags() & (SAMPLE_LEFT | SAMPLE_RIGHT)) == 0) continue;
     // The first sample of this block; a block without samples gets none.
     size_t first = i + 1;
-    while (first < index.items.size() && !index.items[first].isSample() &&
-           !index.items[first].isRecording())
+    while (first < items.size() && !items[first].isSample() &&
+           !items[first].isRecording())
       ++first;
-    if (first >= index.items.size() || !index.items[first].isSample())
+    if (first >= items.size() || !items[first].isSample())
       continue;
-    const uint64_t T = index.items[i].getTimeStamp();
-    const uint64_t F = index.items[first].getTimeStamp();
+    const uint64_t T = items[i].getTimeStamp();
+    const uint64_t F = items[first].getTimeStamp();
     i = first;  // the walk goes on after that first sample
     if (T >= F) continue;
     const auto d = static_cast<int64_t>((F - T) / 2);
@@ -127,34 +132,32 @@ void Scanner::insertBlockStartSamples() {
         static_cast<double>(rate), static_cast<int>(n));
     const int64_t q = periodOf(rate);
     if (n <= 0 || n > kMaxPlaceholders || q == 0 ||
-        static_cast<uint64_t>(n * q) > F)
+        static_cast<uint64_t>(n * q) > F || !roomForPlaceholders(n))
       continue;
     for (int64_t c = 1; c <= n; ++c)
       print_log("Inserting dummy sample at %d %llu\n", static_cast<int>(c),
                 static_cast<unsigned long long>(
                     (F - static_cast<uint64_t>(c * q)) / 2));
-    fills.push_back({first, F, n, q});
-    total += static_cast<size_t>(n);
-  }
-  if (total == 0) return;
-
-  size_t src = index.items.size();
-  index.items.insert(index.items.end(), total,
-                     QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0, 0));
-  size_t dst = index.items.size();
-  for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
-    const auto from = static_cast<std::ptrdiff_t>(fill->before);
-    std::move_backward(index.items.begin() + from,
-                       index.items.begin() + static_cast<std::ptrdiff_t>(src),
-                       index.items.begin() + static_cast<std::ptrdiff_t>(dst));
-    dst -= src - fill->before;
-    src = fill->before;
     // Ascending keys: the last placeholder lies one period before the
     // first sample.
-    for (int64_t c = 1; c <= fill->count; ++c)
-      index.items[--dst] =
-          QVRItem(-1, static_cast<uint16_t>(ITEM_SAMPLE), 0,
-                  fill->firstKey - static_cast<uint64_t>(c * fill->period));
+    fills.push_back({first, QVRItem::placeholders(
+                                F - static_cast<uint64_t>(n * q),
+                                static_cast<uint32_t>(n),
+                                static_cast<uint32_t>(q))});
+  }
+  if (fills.empty()) return;
+
+  size_t src = items.size();
+  items.resize(items.size() + fills.size());
+  size_t dst = items.size();
+  for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+    const auto from = static_cast<std::ptrdiff_t>(fill->before);
+    std::move_backward(items.begin() + from,
+                       items.begin() + static_cast<std::ptrdiff_t>(src),
+                       items.begin() + static_cast<std::ptrdiff_t>(dst));
+    dst -= src - fill->before;
+    src = fill->before;
+    items[--dst] = fill->run;
   }
 }
 
@@ -166,7 +169,7 @@ void Scanner::reportSampleIntervals() {
   bool inBlock = false;
   bool havePrevious = false;
   uint64_t previous = 0;
-  for (const QVRItem& item : index.items) {
+  for (const QVRItem& item : items) {
     if (item.isRecording()) {
       inBlock = isBlockStart(item);
       q = inBlock ? periodOf(item.getRecording()->getSampleRate()) : 0;
@@ -174,19 +177,23 @@ void Scanner::reportSampleIntervals() {
       continue;
     }
     if (!item.isSample()) continue;
-    const uint64_t key = item.getTimeStamp();
-    if (!inBlock) {
-      print_log(
-          "Sample at time %ld encountered before start of next recording "
-          "block\n",
-          static_cast<long>(key / 2));
-    } else if (havePrevious && q > 0) {
-      const auto diff = static_cast<int64_t>(key - previous);
-      if (diff < q) ++shorter;
-      if (diff > q) ++longer;
+    // Each sample of a run in turn; within the run they lie one period
+    // apart.
+    for (uint32_t j = 0; j < item.runCount(); ++j) {
+      const uint64_t key = item.runKey(j);
+      if (!inBlock) {
+        print_log(
+            "Sample at time %ld encountered before start of next recording "
+            "block\n",
+            static_cast<long>(key / 2));
+      } else if (havePrevious && q > 0) {
+        const auto diff = static_cast<int64_t>(key - previous);
+        if (diff < q) ++shorter;
+        if (diff > q) ++longer;
+      }
+      previous = key;
+      havePrevious = true;
     }
-    previous = key;
-    havePrevious = true;
   }
   if (shorter != 0)
     print_log(
@@ -204,6 +211,7 @@ void Scanner::reportSampleIntervals() {
 // fixation starts are repaired before the index is ordered by time, and the
 // block-start samples and the interval report work on the ordered index.
 void Scanner::closeScan(DebugParaT& debug) {
+  collectItems();
   closeDebugTrace(debug);
   if (fixConsistency) repairFixationStarts();
   finishScan();  // orders the index

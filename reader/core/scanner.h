@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edata.h"
+#include "item_chunks.h"
 #include "item_decoder.h"
 #include "item_index.h"
 #include "qvr_format.h"
@@ -50,6 +51,8 @@ class Scanner {
   bool scanSample(ScanState& st, int failsafe);
   bool scanEvent(ScanState& st, int failsafe);
   void fillSampleGap(ScanState& st, int64_t key);
+  bool roomForPlaceholders(int64_t n);
+  void collectItems();
   Recording* scanBlockStart(ScanState& st, const EData& ev);
   Recording* scanBlockEnd(ScanState& st, const EData& ev);
   void adjustBlockSampleFlags(Recording& block, const Sample& last);
@@ -76,6 +79,13 @@ class Scanner {
   int32_t loadEvents, loadSamples;
   int64_t scanByteLimit;
   ItemIndex index;
+  ItemChunks appended;  // the loop's entries, until collectItems
+  ItemVector items;     // then the index's entries, until the scan ends
+  // Placeholder samples made so far, and their limit: with the at most 2^30
+  // records (of two bytes or more) of a stream indexed up to 2 GB, every
+  // position fits a signed 32-bit index.
+  static constexpr uint64_t kMaxPlaceholderTotal = uint64_t{1} << 29;
+  uint64_t placeholderTotal = 0;
   struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
   };

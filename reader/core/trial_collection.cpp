@@ -28,7 +28,7 @@ int inputMarkerValue(const char* marker) {
 // previous trial has been closed.
 class TrialWalk {
  public:
-  TrialWalk(std::vector<QVRTrial>& trials, const std::vector<QVRItem>& items,
+  TrialWalk(std::vector<QVRTrial>& trials, const ItemList& items,
             bool ignoreRecordStart)
       : trials(trials), items(items), ignoreRecordStart(ignoreRecordStart) {}
 
@@ -149,7 +149,7 @@ class TrialWalk {
   }
 
   std::vector<QVRTrial>& trials;
-  const std::vector<QVRItem>& items;
+  const ItemList& items;
   const bool ignoreRecordStart;
   bool open = false;          // a trial opened by a marker is running
   bool closed = true;         // the last trial of the list has been closed
@@ -166,7 +166,7 @@ bool containsMarker(const char* text, const char* marker) {
 }  // namespace
 
 std::vector<QVRTrial> collectTrialList(Cursor& walker,
-                                       const std::vector<QVRItem>& items,
+                                       const ItemList& items,
                                        const TrialMarkers& markers,
                                        size_t steps) {
   const bool inputMode = markers.inputMode;

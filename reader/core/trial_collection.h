@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cursor.h"
+#include "item_list.h"
 #include "qvr_item.h"
 #include "qvr_trial.h"
 
@@ -24,6 +25,6 @@ struct TrialMarkers {
 // decodes the messages (or input items) it looks at through the walker
 // only.
 std::vector<QVRTrial> collectTrialList(Cursor& walker,
-                                       const std::vector<QVRItem>& items,
+                                       const ItemList& items,
                                        const TrialMarkers& markers,
                                        size_t steps);

@@ -14,7 +14,7 @@ bool present(float v) { return v != MISSING_VALUE; }
 
 }  // namespace
 
-void ItemDecoder::readExtensionBlocks(Sample* s) {
+void ItemDecoder::readExtensionBlocks(FSAMPLE* s) {
   using namespace qvrfmt;
   for (uint8_t len = file->getByte(); len != 0; len = file->getByte()) {
     const uint8_t kind = file->getByte();
@@ -81,7 +81,7 @@ void ItemDecoder::readExtensionBlocks(Sample* s) {
   }
 }
 
-void ItemDecoder::readEllipse(Sample* s) {
+void ItemDecoder::readEllipse(FSAMPLE* s) {
   for (int e = 0; e < 2; ++e) {
     s->ex[e] = file->getFloat();
     s->ey[e] = file->getFloat();

@@ -57,8 +57,8 @@ class ItemDecoder {
 
   // Decode the record at the position; `expectedTime` (when not 0) replaces
   // the time of a sample stored as an increment.
-  int read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime);
-  int read_combfile_sample(Sample* s, UINT32 expectedTime, int catchFlag);
+  int read_combfile_sample_noexcept(FSAMPLE* s, UINT32 expectedTime);
+  int read_combfile_sample(FSAMPLE* s, UINT32 expectedTime, int catchFlag);
   int read_combfile_event_noexcept(EData* ev);
   int read_combfile_event(EData* ev, int catchFlag);
 
@@ -81,9 +81,9 @@ class ItemDecoder {
   float velocityWord();
   float pupilWord();
   float checkedWord();
-  void readSampleGroups(Sample* s, UINT16 content);
-  void readExtensionBlocks(Sample* s);
-  void readEllipse(Sample* s);
+  void readSampleGroups(FSAMPLE* s, UINT16 content);
+  void readExtensionBlocks(FSAMPLE* s);
+  void readEllipse(FSAMPLE* s);
   void skipCountedBlocks();
   int readEventFields(EData* ev, bool isStart, int& pupilFields,
                       int& headFields);

@@ -12,7 +12,7 @@ namespace {
 constexpr float kNotRecorded = static_cast<float>(NOT_RECORDED);
 constexpr UINT16 kEyeMask[2] = {SAMPLE_LEFT, SAMPLE_RIGHT};
 
-void setDefaults(Sample* s) {
+void setDefaults(FSAMPLE* s) {
   for (int e = 0; e < 2; ++e) {
     s->px[e] = s->py[e] = s->hx[e] = s->hy[e] = kNotRecorded;
     s->gx[e] = s->gy[e] = kNotRecorded;
@@ -24,7 +24,7 @@ void setDefaults(Sample* s) {
 }
 
 // The extended fields are missing unless an extension block fills them.
-void setExtendedMissing(Sample* s) {
+void setExtendedMissing(FSAMPLE* s) {
   for (int i = 0; i < 3; ++i) {
     s->eyeInHeadX[i] = s->eyeInHeadY[i] = MISSING_VALUE;
     s->headRotation[i] = s->headPosition[i] = MISSING_VALUE;
@@ -67,7 +67,7 @@ float ItemDecoder::pupilWord() {
   return v;
 }
 
-int ItemDecoder::read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime) {
+int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s, UINT32 expectedTime) {
   if (s == nullptr || combfile_status() != 0 || is_input == 0) return -1;
   if (last_tag == 0 && next_combfile_item(nullptr) == -1) return -1;
   const UINT16 tag = last_tag;
@@ -94,7 +94,7 @@ int ItemDecoder::read_combfile_sample_noexcept(Sample* s, UINT32 expectedTime) {
   return 0;
 }
 
-int ItemDecoder::read_combfile_sample(Sample* s, UINT32 expectedTime,
+int ItemDecoder::read_combfile_sample(FSAMPLE* s, UINT32 expectedTime,
                                   int catchFlag) {
   try {
     return read_combfile_sample_noexcept(s, expectedTime);
@@ -108,7 +108,7 @@ int ItemDecoder::read_combfile_sample(Sample* s, UINT32 expectedTime,
 
 // The groups of a sample record, in the order the file stores them; each
 // per-eye group holds the left eye first.
-void ItemDecoder::readSampleGroups(Sample* s, UINT16 content) {
+void ItemDecoder::readSampleGroups(FSAMPLE* s, UINT16 content) {
   auto perEye = [&](UINT16 group, auto&& read) {
     if ((content & group) == 0) return;
     for (int e = 0; e < 2; ++e)

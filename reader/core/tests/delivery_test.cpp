@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "item_reader.h"
+#include "sample_lookup.h"
 #include "test_support.h"
 
 namespace {
@@ -171,11 +172,11 @@ struct MadeIndex {
   std::unique_ptr<ItemDecoder> decoder;
   std::unique_ptr<ItemReader> reader;
 
-  explicit MadeIndex(std::vector<QVRItem> items) {
+  explicit MadeIndex(ItemVector items) {
     auto w = coretest::mxWriter();
     w.end_tag();
     file.write(w.bytes());
-    index.items = std::move(items);
+    index.items.stored() = std::move(items);
     decoder = std::make_unique<ItemDecoder>(
         std::make_unique<FileInputStream>(file.c_str()));
     reader = std::make_unique<ItemReader>(index, *decoder, nullptr, false);
@@ -226,6 +227,53 @@ TEST(Delivery, PlaceholderSamplesAreDeliveredMissing) {
   }
   EXPECT_EQ(times, (std::vector<uint32_t>{1000, 1002, 1004, 1006, 1008, 1010,
                                           1012, 1014}));
+}
+
+// An event inside a gap splits the gap's run; clients see the positions
+// they saw when every placeholder was an entry of its own.
+TEST(Delivery, EventInsideAGapKeepsEveryPosition) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1000u, 1002u, 1004u})
+    w.sample(coretest::gazeSample(t), coretest::absoluteTime());
+  w.message(1007, "inside the gap");
+  for (uint32_t t : {1012u, 1014u})
+    w.sample(coretest::gazeSample(t), coretest::absoluteTime());
+  w.end_block(1020);
+  w.end_tag();
+  coretest::TempFile file(w.bytes());
+  int rv = 0;
+  QVRFILE* h = qvr_open_file(file.c_str(), 2, 1, 1, &rv);
+  ASSERT_NE(h, nullptr);
+  auto& qvr = *static_cast<QVRFile*>(h);
+  const ItemList& items = qvr.getIndex().items;
+  EXPECT_TRUE(items.stored()[5].isPlaceholder());  // 1006 alone
+  EXPECT_TRUE(items.stored()[7].isRun());          // 1008 and 1010
+  EXPECT_EQ(qvr_get_element_count(h), 13);
+  std::vector<std::pair<int, uint32_t>> seen;
+  for (int t; (t = qvr_get_next_data(h)) != ITEM_NONE;) {
+    const ALLF_DATA* d = qvr_get_float_data(h);
+    ASSERT_NE(d, nullptr);
+    seen.emplace_back(t, t == ITEM_SAMPLE ? d->fs.time
+                         : t == ITEM_RECORDING ? d->rec.time
+                                               : d->fe.sttime);
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{
+                      {ITEM_RECORDING, 1000}, {ITEM_SAMPLES_START, 1000},
+                      {ITEM_SAMPLE, 1000},
+                      {ITEM_SAMPLE, 1002}, {ITEM_SAMPLE, 1004},
+                      {ITEM_SAMPLE, 1006}, {ITEM_MESSAGE, 1007},
+                      {ITEM_SAMPLE, 1008}, {ITEM_SAMPLE, 1010},
+                      {ITEM_SAMPLE, 1012}, {ITEM_SAMPLE, 1014},
+                      {ITEM_SAMPLES_END, 1020}, {ITEM_RECORDING, 1020}}));
+  // Navigation counts the placeholders too.
+  EXPECT_EQ(findIndex(items, 2016, 0, 12), 7);
+  EXPECT_EQ(findIndex(items, 2020, 0, 12), 8);
+  ASSERT_EQ(qvr_get_trial_count(h), 1);
+  ASSERT_EQ(qvr_jump_to_trial(h, 0), 0);
+  EXPECT_EQ(qvr.getTrials().list()[0].start, 0);
+  EXPECT_EQ(qvr.getTrials().list()[0].end, 13);
+  qvr_close_file(h);
 }
 
 // Head-tracking recordings: prescaled pupil sizes and the float extension

@@ -2,6 +2,7 @@
 // missing at block starts, the interval report; and the debug trace with its
 // resynchronisation on a damaged stretch.
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -38,10 +39,11 @@ void absoluteSample(QvrWriter& w, uint32_t t, float pupil = 800.0f) {
   w.sample(s, coretest::absoluteTime());
 }
 
-const QVRItem* firstOfType(const QVRFile& f, int type) {
+// The index hands out its items by value.
+std::optional<QVRItem> firstOfType(const QVRFile& f, int type) {
   for (const auto& item : f.getIndex().items)
-    if (item.getType() == type) return &item;
-  return nullptr;
+    if (item.getType() == type) return item;
+  return std::nullopt;
 }
 
 // ---- Fixation starts after their own end ----
@@ -75,8 +77,8 @@ TEST(ScanRepairs, FixationStartAfterItsEndMovesToTheEndsStart) {
     LogCapture log;
     auto o = openWriter(fixationAfterItsEnd(c.endStart), kRepair);
     ASSERT_NE(o->qvr, nullptr) << o->error;
-    const QVRItem* start = firstOfType(*o->qvr, ITEM_FIXATION_START);
-    ASSERT_NE(start, nullptr);
+    const auto start = firstOfType(*o->qvr, ITEM_FIXATION_START);
+    ASSERT_TRUE(start.has_value());
     EXPECT_TRUE(start->getFixedTimeStamp());
     EXPECT_EQ(start->getTimeStamp(), c.key);
     EXPECT_NE(o->out.find("FIXING: SFIX later than endfix sfix_index=3 "
@@ -99,8 +101,8 @@ TEST(ScanRepairs, FixationStartAfterItsEndMovesToTheEndsStart) {
 TEST(ScanRepairs, WithoutRepairsTheFixationStartStays) {
   auto o = openWriter(fixationAfterItsEnd(1800), 0);
   ASSERT_NE(o->qvr, nullptr) << o->error;
-  const QVRItem* start = firstOfType(*o->qvr, ITEM_FIXATION_START);
-  ASSERT_NE(start, nullptr);
+  const auto start = firstOfType(*o->qvr, ITEM_FIXATION_START);
+  ASSERT_TRUE(start.has_value());
   EXPECT_FALSE(start->getFixedTimeStamp());
   EXPECT_EQ(start->getTimeStamp(), 4000u);
   // The scan reports what it found either way; only repairs fix it.
@@ -190,7 +192,7 @@ TEST(ScanRepairs, PlaceholdersForEveryLateBlock) {
                                             "s1006", "]1008", "[2000", "p2000",
                                             "p2002", "p2004", "s2006", "s2008",
                                             "]2010"}));
-  EXPECT_NE(firstOfType(*o->qvr, ITEM_MESSAGE), nullptr);
+  EXPECT_TRUE(firstOfType(*o->qvr, ITEM_MESSAGE).has_value());
 }
 
 TEST(ScanRepairs, NoPlaceholdersWithoutRepairsOrForRawSamples) {

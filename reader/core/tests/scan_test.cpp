@@ -137,6 +137,53 @@ TEST(Scan, SampleKeysAndGaps) {
   }
 }
 
+// Stored, the placeholders of a gap are one run: its first key, count and
+// period.
+TEST(Scan, PlaceholdersOfAGapAreOneEntry) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1000u, 1002u, 1004u, 1012u}) absoluteSample(w, t);
+  w.end_tag();
+  LogCapture log;
+  auto o = openWriter(w, kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  const auto& stored = o->qvr->getIndex().items.stored();
+  ASSERT_EQ(stored.size(), 7u);  // the block's two items, five of samples
+  EXPECT_TRUE(stored[5].isRun());
+  EXPECT_EQ(stored[5].getTimeStamp(), 2012u);
+  EXPECT_EQ(stored[5].runCount(), 3u);
+  EXPECT_EQ(stored[5].runPeriod(), 4u);
+  EXPECT_EQ(o->qvr->getIndex().items.size(), 9u);
+}
+
+// A hostile recording: after three samples 1 ms apart, identical records
+// 255 ms apart, each a few bytes that compress to almost nothing, and each a
+// gap of 254 samples.  The index grows by one entry per gap, whatever the
+// positions it shows.
+TEST(Scan, FarApartSamplesCostOneEntryPerGap) {
+  auto w = coretest::mxWriter(true);
+  w.start_block(coretest::block(1000, 1000, 1));
+  constexpr uint32_t kJumps = 400;
+  for (uint32_t t : {1000u, 1001u, 1002u}) w.sample(coretest::gazeSample(t));
+  uint32_t t = 1002;
+  for (uint32_t i = 0; i < kJumps; ++i)
+    w.sample(coretest::gazeSample(t += 255));
+  w.end_block(t + 1);
+  w.end_tag();
+  LogCapture log;
+  auto o = openWriter(w, kRepair);
+  ASSERT_NE(o->qvr, nullptr) << o->error;
+  const size_t samples = 3 + kJumps;
+  // Block start and end: a recording item and an event item each.
+  EXPECT_EQ(o->qvr->getIndex().items.size(), 4 + samples + kJumps * 254);
+  EXPECT_EQ(o->qvr->getIndex().items.stored().size(), 4 + samples + kJumps);
+  const std::vector<uint64_t> keys = sampleKeys(*o->qvr);
+  EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(),
+                                 [](uint64_t a, uint64_t b) {
+                                   return b != a + 2;
+                                 }) == keys.end());
+}
+
 TEST(Scan, FailsafeReadsOnAfterAZeroTag) {
   auto w = coretest::mxWriter();
   w.message(10, "a");

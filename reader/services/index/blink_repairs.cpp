@@ -1,5 +1,6 @@
 // Blink repairs of the consistency pass: one blink per saccade and eye, and
 // the marks on samples recorded while an eye was closed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,23 +17,24 @@ struct SaccadeSide {
 
 }  // namespace
 
-// The walk writes the kept items into a new vector; a blink start that is
-// merged away is simply not copied, and the blink end before it is erased
-// from the few items written since.
-void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
-  std::vector<QVRItem> out;
-  out.reserve(items.size());
+// The walk writes the kept items over the index from the front; a blink
+// start that is merged away is simply not written, and the blink end before
+// it is taken out of the few entries written since.
+void mergeBlinksInsideSaccade(ItemVector& items) {
+  std::size_t written = 0;
+  auto keep = [&](const QVRItem& item) { items[written++] = item; };
   SaccadeSide side[2];
-  for (const QVRItem& item : items) {
+  for (std::size_t read = 0; read < items.size(); ++read) {
+    const QVRItem item = items[read];
     if (item.isRecording()) {
       side[0] = side[1] = SaccadeSide{};
-      out.push_back(item);
+      keep(item);
       continue;
     }
     const int s = sideIndex(item);
     const int type = item.getType();
     if (s < 0) {
-      out.push_back(item);
+      keep(item);
       continue;
     }
     SaccadeSide& own = side[s];
@@ -42,14 +44,17 @@ void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
     } else if (type == ITEM_BLINK_END) {
       QVRItem end = item;
       if (own.merged) end.setFixedTimeStamp2();
-      own.lastBlinkEnd = static_cast<int64_t>(out.size());
-      out.push_back(end);
+      own.lastBlinkEnd = static_cast<int64_t>(written);
+      keep(end);
       continue;
     } else if (type == ITEM_BLINK_START) {
       ++own.blinkStarts;
       if (own.insideSaccade && own.blinkStarts > 1 && own.lastBlinkEnd > 0) {
         // Drop this start and the end before it: one blink goes on.
-        out.erase(out.begin() + own.lastBlinkEnd);
+        const auto gone = items.begin() + own.lastBlinkEnd;
+        std::move(gone + 1, items.begin() + static_cast<std::ptrdiff_t>(written),
+                  gone);
+        --written;
         SaccadeSide& other = side[1 - s];
         if (other.lastBlinkEnd > own.lastBlinkEnd) --other.lastBlinkEnd;
         --own.blinkStarts;
@@ -58,12 +63,12 @@ void mergeBlinksInsideSaccade(std::vector<QVRItem>& items) {
         continue;
       }
     }
-    out.push_back(item);
+    keep(item);
   }
-  items.swap(out);
+  items.resize(written);
 }
 
-void markSamplesInsideBlink(std::vector<QVRItem>& items) {
+void markSamplesInsideBlink(ItemVector& items) {
   bool closed[2] = {false, false};
   for (QVRItem& item : items) {
     if (item.isRecording()) {

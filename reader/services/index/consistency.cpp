@@ -18,7 +18,7 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
-void checkConsistency(std::vector<QVRItem>& items,
+void checkConsistency(ItemVector& items,
                       const std::vector<std::unique_ptr<Recording>>& recordings,
                       bool repairs, const MessageTextTest& messageContains) {
   sortIndex(items);
@@ -38,7 +38,7 @@ void checkConsistency(std::vector<QVRItem>& items,
 // sorted before the block end that they follow in the recording: they move
 // to just after their block end, keeping their order.
 void moveMessagesNearCloseRecordings(
-    std::vector<QVRItem>& qvrItemList,
+    ItemVector& qvrItemList,
     const std::vector<std::unique_ptr<Recording>>& recordings,
     const MessageTextTest& messageContains) {
   bool close = false;
@@ -83,7 +83,7 @@ void moveMessagesNearCloseRecordings(
     } else if (insideBlock && item.getType() == ITEM_MESSAGE) {
       // Once a block has shown its configuration, every later message of
       // the block goes with it.
-      if (!configSeen) configSeen = messageContains(i, kRecordingConfig);
+      if (!configSeen) configSeen = messageContains(item, kRecordingConfig);
       if (configSeen) collected.push_back(i);
     }
   }

@@ -10,16 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "qvr_item.h"
+#include "item_vector.h"
 #include "recording.h"
 
-// Whether the message at an index has a text that contains the given text
-// (a message that cannot be decoded has none).  The pass reads no records
+// Whether a message item has a text that contains the given text (a
+// message that cannot be decoded has none).  The pass reads no records
 // itself: its caller decodes.
 using MessageTextTest =
-    std::function<bool(std::size_t index, const char* text)>;
+    std::function<bool(const QVRItem& message, const char* text)>;
 
-void checkConsistency(std::vector<QVRItem>& items,
+void checkConsistency(ItemVector& items,
                       const std::vector<std::unique_ptr<Recording>>& recordings,
                       bool repairs, const MessageTextTest& messageContains);
 
@@ -27,6 +27,6 @@ void checkConsistency(std::vector<QVRItem>& items,
 // 3 ms, the messages of a block from its first "RECCFG " message on move to
 // just after the block end, keeping their order.
 void moveMessagesNearCloseRecordings(
-    std::vector<QVRItem>& items,
+    ItemVector& items,
     const std::vector<std::unique_ptr<Recording>>& recordings,
     const MessageTextTest& messageContains);

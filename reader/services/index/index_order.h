@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "qvr_item.h"
+#include "item_vector.h"
 
 // True when item a goes before item b.  Items with different keys go by key;
 // equal keys are settled by the kind of the two items (blocks, eye events,
@@ -20,4 +20,7 @@ inline constexpr std::size_t kSortWindow = 13500;
 inline constexpr std::size_t kSortWindowOverlap = 3000;
 
 // Sorts the index with sortByTime; items left unordered keep their order.
-void sortIndex(std::vector<QVRItem>& items);
+// The index may hold runs of placeholder samples: it is sorted as if each
+// of their samples were an entry of its own (windows count positions), and
+// a run that other items fall into is split.
+void sortIndex(ItemVector& items);

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "qvr_item.h"
+#include "item_vector.h"
 
 // Eye events between a block end and the next block start: start events are
 // moved to the next block start, end events to the block end before them,
 // and the blink end that follows a moved blink start is marked to take its
 // start time from that blink start.  The index needs sorting afterwards.
-void MergeEyeEventsOutsideOfTrials(std::vector<QVRItem>& items);
+void MergeEyeEventsOutsideOfTrials(ItemVector& items);
 
 // The blink pairing walk: samples after a block end are removed (or the
 // block end moved when the next block starts at the same time), unpaired
@@ -20,16 +20,16 @@ void MergeEyeEventsOutsideOfTrials(std::vector<QVRItem>& items);
 // is a blink end gets a blink start at the block start.  With `repair`, a
 // blink start that follows an unpaired blink end takes that end's time.
 // Returns true when the walk moved a block end, which a new sort would undo.
-bool checkBlinkPairs(std::vector<QVRItem>& items, bool repair);
+bool checkBlinkPairs(ItemVector& items, bool repair);
 
 // Several blinks of one eye within one saccade become one blink: the first
 // start stays, the intermediate ends and starts go, and the later ends are
 // marked to take their start time from the remaining start.
-void mergeBlinksInsideSaccade(std::vector<QVRItem>& items);
+void mergeBlinksInsideSaccade(ItemVector& items);
 
 // Marks the samples that lie inside a blink of the left (kFlag1) or right
 // (kFlag2) eye; their gaze is delivered as missing.
-void markSamplesInsideBlink(std::vector<QVRItem>& items);
+void markSamplesInsideBlink(ItemVector& items);
 
 // Index of the eye side of an eye event (0 left, 1 right), or -1 when the
 // item carries no valid side.

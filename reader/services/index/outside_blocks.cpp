@@ -21,7 +21,7 @@ bool isEndOfEyeMovement(int type) {
 
 }  // namespace
 
-void MergeEyeEventsOutsideOfTrials(std::vector<QVRItem>& items) {
+void MergeEyeEventsOutsideOfTrials(ItemVector& items) {
   int64_t start = -1;  // last block start seen
   int64_t end = -1;    // last block end seen
   std::vector<std::size_t> pending;  // starts waiting for the next block

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "qvr_item.h"
+#include "item_list.h"
 #include "qvr_records.h"
 
 // Index of a sample whose key is `find_time` between the two indexes
 // (inclusive, clamped to the index), or -1.  A bisection over the ordered
 // index that answers only with samples.  Keys are 64 bits wide: twice a
 // time above 2^31 ms must not wrap onto the key of an early sample.
-int findIndex(const std::vector<QVRItem>& items, UINT64 find_time,
+int findIndex(const ItemList& items, UINT64 find_time,
               int startIndex, int endIndex);

@@ -97,7 +97,7 @@ TEST(IndexOrder, TieBreakRulesForEqualKeys) {
 TEST(IndexOrder, BlockBoundaryOfOneMomentIsOrdered) {
   // Scan order of a block that ends where the next one starts, as a
   // tracker writes it: end records, then start records, then the sample.
-  std::vector<QVRItem> items = {blockEnd(),
+  ItemVector items = {blockEnd(),
                                 event(ITEM_SAMPLES_END, 1, 10),
                                 event(ITEM_EVENTS_END, 1, 20),
                                 blockStart(),
@@ -118,7 +118,7 @@ TEST(IndexOrder, BlockBoundaryOfOneMomentIsOrdered) {
 TEST(IndexOrder, UnorderedItemsKeepTheirScanOrder) {
   // Samples with one key and start events of unrelated types have no
   // defined order; they stay as the scan put them.
-  std::vector<QVRItem> items;
+  ItemVector items;
   for (int i = 0; i < 40; ++i) items.push_back(sample(1000 - i, kKey + 2));
   items.push_back(event(ITEM_FIXATION_START, 1, 5, kKey));
   items.push_back(event(ITEM_BLINK_START, 1, 1, kKey));
@@ -154,7 +154,7 @@ TEST(IndexOrder, CyclicTiesStayAPermutation) {
   // A block end, a block start and a sample of one moment form a cycle
   // under the rules; every shuffle must sort to the same items.
   std::mt19937 rng(11);
-  std::vector<QVRItem> base;
+  ItemVector base;
   for (int i = 0; i < 60; ++i) {
     base.push_back(blockEnd());
     base.push_back(blockStart());
@@ -163,7 +163,7 @@ TEST(IndexOrder, CyclicTiesStayAPermutation) {
     base.push_back(event(ITEM_EVENTS_END, 2, 200 + i));
   }
   for (int round = 0; round < 20; ++round) {
-    std::vector<QVRItem> items = base;
+    ItemVector items = base;
     std::shuffle(items.begin(), items.end(), rng);
     sortIndex(items);
     std::vector<int64_t> pos, expected;
@@ -175,8 +175,8 @@ TEST(IndexOrder, CyclicTiesStayAPermutation) {
   }
 }
 
-std::vector<QVRItem> locallyShuffledSamples(size_t n, uint32_t seed) {
-  std::vector<QVRItem> items;
+ItemVector locallyShuffledSamples(size_t n, uint32_t seed) {
+  ItemVector items;
   items.reserve(n);
   for (size_t i = 0; i < n; ++i)
     items.push_back(sample(static_cast<int64_t>(i), 2 * i));
@@ -205,19 +205,20 @@ TEST(IndexOrder, WindowsReachOnlyAsFarAsTheirOverlap) {
   // 40000 it reaches the start of the window that holds it (31500) and the
   // next window starts after that, so it stays there.  Up to 20000 items
   // the whole index is one sort.
-  std::vector<QVRItem> items;
+  ItemVector items;
   for (size_t i = 0; i < 50000; ++i)
     items.push_back(sample(static_cast<int64_t>(i), 10 + 2 * i));
-  items[40000] = sample(-5, 0);
+  constexpr int64_t kMoved = 999999;  // a position no other item has
+  items[40000] = sample(kMoved, 0);
   sortIndex(items);
-  EXPECT_EQ(items[31500].getFilePos(), -5);
+  EXPECT_EQ(items[31500].getFilePos(), kMoved);
 
-  std::vector<QVRItem> small;
+  ItemVector small;
   for (size_t i = 0; i < kWholeSortLimit; ++i)
     small.push_back(sample(static_cast<int64_t>(i), 10 + 2 * i));
-  small.back() = sample(-5, 0);
+  small.back() = sample(kMoved, 0);
   sortIndex(small);
-  EXPECT_EQ(small.front().getFilePos(), -5);
+  EXPECT_EQ(small.front().getFilePos(), kMoved);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Repairs : public ::testing::Test {
   QVRItem start(uint32_t time) { return QVRItem(make(time, 1)); }
   QVRItem end(uint32_t time) { return QVRItem(make(time, 0)); }
 
-  static std::vector<int> types(const std::vector<QVRItem>& items) {
+  static std::vector<int> types(const ItemVector& items) {
     std::vector<int> t;
     for (const auto& i : items) t.push_back(i.getType());
     return t;
@@ -46,7 +46,7 @@ class Repairs : public ::testing::Test {
 };
 
 TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 smp(1002, 10),
                                 end(1010),
                                 ev(ITEM_FIXATION_END, L, 1015, 20),
@@ -78,7 +78,7 @@ TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
 }
 
 TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
-  std::vector<QVRItem> items = {ev(ITEM_BLINK_START, L, 990, 5), start(1000),
+  ItemVector items = {ev(ITEM_BLINK_START, L, 990, 5), start(1000),
                                 ev(ITEM_BLINK_END, L, 1004, 6), end(1010)};
   MergeEyeEventsOutsideOfTrials(items);
   EXPECT_EQ(items[0].getTimeStamp(), 1980u);
@@ -87,7 +87,7 @@ TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
 }
 
 TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 smp(1000, 5),
                                 ev(ITEM_BLINK_END, L, 1010, 10),
                                 smp(1012, 15),
@@ -112,7 +112,7 @@ TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
 }
 
 TEST_F(Repairs, UnpairedBlinksAreReported) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 ev(ITEM_BLINK_START, R, 1008, 1),
                                 ev(ITEM_BLINK_START, R, 1009, 2),
                                 ev(ITEM_BLINK_END, L, 1010, 3),
@@ -129,7 +129,7 @@ TEST_F(Repairs, UnpairedBlinksAreReported) {
 
 TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
   auto build = [&] {
-    return std::vector<QVRItem>{start(1000), ev(ITEM_BLINK_START, L, 1002, 1),
+    return ItemVector{start(1000), ev(ITEM_BLINK_START, L, 1002, 1),
                                 ev(ITEM_BLINK_END, R, 1004, 2),
                                 ev(ITEM_BLINK_START, R, 1006, 3), end(1020)};
   };
@@ -155,7 +155,7 @@ TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
 }
 
 TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 smp(1000, 1),
                                 end(1010),
                                 smp(1020, 2),
@@ -178,7 +178,7 @@ TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
 }
 
 TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
-  std::vector<QVRItem> items = {start(1000), ev(ITEM_SAMPLES_START, L, 1000, 1),
+  ItemVector items = {start(1000), ev(ITEM_SAMPLES_START, L, 1000, 1),
                                 end(1000), smp(1002, 2), smp(1004, 3)};
   LogCapture log;
   EXPECT_TRUE(checkBlinkPairs(items, true));
@@ -191,7 +191,7 @@ TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
 }
 
 TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 ev(ITEM_SACCADE_START, L, 1010, 1),
                                 ev(ITEM_BLINK_START, L, 1012, 2),
                                 smp(1013, 3),
@@ -215,7 +215,7 @@ TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
 }
 
 TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
-  std::vector<QVRItem> items = {start(1000),
+  ItemVector items = {start(1000),
                                 ev(ITEM_BLINK_START, L, 1012, 2),
                                 ev(ITEM_BLINK_END, L, 1014, 4),
                                 ev(ITEM_BLINK_START, L, 1016, 6),
@@ -226,7 +226,7 @@ TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
 }
 
 TEST_F(Repairs, SamplesInsideBlinksAreMarkedPerEye) {
-  std::vector<QVRItem> items = {start(1000),  ev(ITEM_BLINK_START, L, 1001, 1),
+  ItemVector items = {start(1000),  ev(ITEM_BLINK_START, L, 1001, 1),
                                 smp(1002, 2), ev(ITEM_BLINK_START, R, 1003, 3),
                                 smp(1004, 4), ev(ITEM_BLINK_END, L, 1005, 5),
                                 smp(1006, 6), end(1007),

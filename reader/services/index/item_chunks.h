@@ -1,0 +1,38 @@
+// The item index while the scan builds it: entries appended in chunks of a
+// fixed size, so that growing never copies what is there and never needs
+// twice the memory.  When the scan is done, the chunks are moved into one
+// vector, each released as soon as it is copied: at no moment is there a
+// second copy of the index.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "item_vector.h"
+
+class ItemChunks {
+ public:
+  void push_back(const QVRItem& item) {
+    if (chunks.empty() || chunks.back().size() == kChunk) addChunk();
+    chunks.back().push_back(item);
+  }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    push_back(QVRItem(std::forward<Args>(args)...));
+  }
+  std::size_t size() const;
+  bool empty() const { return chunks.empty(); }
+
+  // Appends every entry to `out`, which gets room for `spare` entries more
+  // (for the repairs that insert entries), and leaves this empty.
+  void moveInto(ItemVector& out, std::size_t spare);
+
+ private:
+  // One large block of the index allocator each.
+  static constexpr std::size_t kChunk =
+      indexmemory::kLargeBlock / sizeof(QVRItem);
+  void addChunk();
+
+  std::vector<ItemVector> chunks;
+};
