@@ -1,8 +1,8 @@
 // QVRFile: one open QVR recording.
 //
 // The constructor opens the file, recognises its first line, reads the
-// preamble, inflates a compressed item stream into an anonymous temporary
-// file and scans the whole item stream once into the item index.  Afterwards
+// preamble, puts a compressed item stream behind a stream that inflates it
+// where it is read, and scans the whole item stream once into the item index.  Afterwards
 // the file is walked item by item; every item is decoded again from its file
 // position when it is delivered.  Failures leave the constructor as a thrown
 // QVRException* (owned by the catcher).
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ class QVRFile : public _QVRFILE {
   QVRFile(const char* fileName, int options, int loadEventsArg,
           int loadSamplesArg, CONFIG* cfg,
           int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset);
+  // Opens the recording held in the `size` bytes at `data` exactly as a
+  // file of those bytes would open (a message log is looked for in the
+  // current folder).  The bytes must stay unchanged while the object lives.
+  QVRFile(const unsigned char* data, size_t size, int options,
+          int loadEventsArg, int loadSamplesArg, CONFIG* cfg);
   ~QVRFile();
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
@@ -132,6 +138,11 @@ class QVRFile : public _QVRFILE {
   void resetStartTimeSlots();
 
  private:
+  // Both public constructors: `openStream` opens the recording's bytes
+  // when the constructor's steps come to it.
+  QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
+          const char* fileName, int options, int loadEventsArg,
+          int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit);
   void readPreamble();
   // Scans the item stream into the index.
   void scan(int options);
