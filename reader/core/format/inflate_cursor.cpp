@@ -48,6 +48,10 @@ size_t InflateCursor::step(unsigned char* dest) {
   return n;
 }
 
+void InflateCursor::stopChecking() {
+  if (live) inflateValidate(&zs, 0);
+}
+
 std::unique_ptr<InflateCursor::AccessPoint> InflateCursor::accessPoint() {
   if (ended_) return nullptr;
   std::unique_ptr<AccessPoint> p(new (std::nothrow) AccessPoint);

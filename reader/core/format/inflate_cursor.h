@@ -69,6 +69,11 @@ class InflateCursor {
   // Takes the pass up at `point`; false (and the pass ended) when there is
   // no memory for it.
   bool resume(const AccessPoint& point);
+  // Stops computing the stream's check value (its Adler-32), which costs a
+  // few percent: for a pass over data that an earlier pass has checked to
+  // its end.  Such a pass no longer notices damage in the trailer, so its
+  // bytes are only good up to where the checked pass ended.
+  void stopChecking();
 
  private:
   bool readInput();

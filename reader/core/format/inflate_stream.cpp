@@ -54,6 +54,14 @@ int InflateInputStream::getTerminatedString(char* buffer, int size) {
   return static_cast<int>(std::strlen(buffer));
 }
 
+// The marked bytes were just read, so the window holds them.
+void InflateInputStream::markForRereading(int64_t from, int64_t to) {
+  if (to <= from || !inWindow(from) || !inWindow(to - 1)) return;
+  kept.add(from, window.get() + (from - windowStart),
+           static_cast<size_t>(to - from));
+  pointAtPosition();  // cur_ may have pointed into the kept copies
+}
+
 void InflateInputStream::pointAtPosition() {
   if (inWindow(pos)) {
     cur_ = window.get() + (pos - windowStart);
@@ -64,6 +72,14 @@ void InflateInputStream::pointAtPosition() {
 }
 
 bool InflateInputStream::load() {
+  if (!inWindow(pos)) {
+    const auto copy = kept.find(pos);
+    if (!copy.empty()) {
+      cur_ = copy.data();
+      end_ = copy.data() + copy.size();
+      return true;
+    }
+  }
   const bool known = inWindow(pos) ||
                      ((length < 0 || pos < length) && goNear(pos) &&
                       inflateTo(pos));
@@ -76,7 +92,7 @@ bool InflateInputStream::goNear(int64_t position) {
   const auto after = std::upper_bound(
       accessPoints.begin(), accessPoints.end(), position,
       [](int64_t p, const auto& point) { return p < point->position(); });
-  if (after == accessPoints.begin()) return false;  // none was kept
+  if (after == accessPoints.begin()) return false;  // none could be kept
   const InflateCursor::AccessPoint& point = **(after - 1);
   const int64_t here = cursor.produced();
   // Going on from here inflates no more than starting at the point would.
@@ -85,6 +101,7 @@ bool InflateInputStream::goNear(int64_t position) {
   if (!cursor.ended() && here >= point.position() && here <= position)
     return true;
   if (!cursor.resume(point)) return false;
+  if (length >= 0) cursor.stopChecking();  // `length` holds it to checked bytes
   windowStart = point.position();
   windowLength = 0;
   return true;
@@ -106,6 +123,8 @@ void InflateInputStream::inflateMore() {
     windowLength = kWindowHistory;
   }
   windowLength += cursor.step(window.get() + windowLength);
+  if (length >= 0 && windowStart + static_cast<int64_t>(windowLength) > length)
+    windowLength = static_cast<size_t>(length - windowStart);
   if (cursor.ended()) {
     if (length < 0) length = cursor.produced();
     return;

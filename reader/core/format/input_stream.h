@@ -25,6 +25,9 @@ class InputStream {
   // when nothing could be read.  The position grows by the bytes consumed,
   // NUL bytes included.
   virtual int getTerminatedString(char* buffer, int size) = 0;
+  // A hint that the bytes [from, to), just read, will be read again out of
+  // order: a stream that is dear to move about in may keep a copy.
+  virtual void markForRereading(int64_t /*from*/, int64_t /*to*/) {}
 
   // The decoders read a few bytes at a time, millions of times per file:
   // these take them straight from the derived class's buffer when it holds

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "inflate_stream.h"
+#include "kept_records.h"
 #include "input_stream.h"
 #include "memory_input_stream.h"
 #include "test_support.h"
@@ -18,6 +19,7 @@ using coretest::Be;
 using coretest::Bytes;
 using coretest::LogCapture;
 using coretest::TempFile;
+using coretest::inflatedInSteps;
 
 std::string eofMessage(const std::function<void()>& read) {
   try {
@@ -229,36 +231,35 @@ TEST(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
   ASSERT_GT(plain.size(), 3u * InflateInputStream::kAccessPointSpacing);
   const Bytes file = w.bytes();
   auto s = inflating(file, w.header_size());
+  // A first pass in order, as the scan reads, that marks stretches of 40
+  // bytes for reading again; reads that begin in one are served from its
+  // copy, and may run on past it.
+  Bytes piece(40);
+  for (int64_t p = 0; s->getRawData(piece.data(), piece.size()) == piece.size(); p += 40)
+    if (p % 3000 == 0) s->markForRereading(p, p + 40);
   expectRandomReads(*s, plain, 400);
   EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(plain.size()));
 }
 
-// The steps the reader has always inflated in: 16 KB of input at a time,
-// calls of 16 KB of output, and a failing call gives nothing.  Where a
-// damaged stream ends depends on them.
-Bytes inflatedInSteps(const Bytes& z) {
-  Bytes out;
-  z_stream strm{};
-  EXPECT_EQ(inflateInit(&strm), Z_OK);
-  unsigned char buf[16384];
-  int ret = Z_OK;
-  for (size_t at = 0; ret != Z_STREAM_END && at < z.size();) {
-    strm.next_in = const_cast<Bytef*>(z.data() + at);
-    strm.avail_in = static_cast<uInt>(std::min<size_t>(16384, z.size() - at));
-    at += strm.avail_in;
-    do {
-      strm.next_out = buf;
-      strm.avail_out = sizeof buf;
-      ret = inflate(&strm, Z_NO_FLUSH);
-      if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR) {
-        inflateEnd(&strm);
-        return out;
-      }
-      out.insert(out.end(), buf, buf + sizeof buf - strm.avail_out);
-    } while (strm.avail_out == 0 && ret != Z_STREAM_END);
-  }
-  inflateEnd(&strm);
-  return out;
+TEST(Inflate, KeptRecordsWithinTheirLimits) {
+  KeptRecords kept;
+  const Bytes data(KeptRecords::kLongest + 1, 7);
+  kept.add(100, data.data(), 10);
+  kept.add(105, data.data(), 10);  // overlaps the last
+  kept.add(50, data.data(), 10);   // out of order
+  kept.add(200, data.data(), KeptRecords::kLongest + 1);
+  kept.add(300, data.data(), 0);
+  kept.add(400, data.data(), 1);
+  const std::pair<int64_t, size_t> found[] = {
+      {99, 0}, {100, 10}, {109, 1}, {110, 0}, {55, 0}, {200, 0}, {300, 0}, {400, 1}, {401, 0}};
+  for (const auto& [position, size] : found)
+    EXPECT_EQ(kept.find(position).size(), size) << position;
+  KeptRecords full;
+  for (int64_t p = 0; p <= static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest); ++p)
+    full.add(p * 5000, data.data(), KeptRecords::kLongest);
+  EXPECT_EQ(full.find(0).size(), KeptRecords::kLongest);
+  EXPECT_TRUE(full.find(static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest) * 5000)
+                  .empty());
 }
 
 // A damaged or cut stream ends where it always ended, however it is read.
