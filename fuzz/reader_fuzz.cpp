@@ -59,20 +59,30 @@ void readSampleValues(QVRFILE* f, FSAMPLE* s) {
   use(qvr_get_window_position(f, s, wh));
 }
 
-// The current item through every view that applies to its type code.
-void readItem(QVRFILE* f, int type) {
+// The current item's record, read as its type code `type` says, as a
+// client must: the views by the record's own type word cannot tell a
+// button or input record from an event (and find a message pointer in it).
+const ALLF_DATA* readRecord(QVRFILE* f, int type) {
   ALLF_DATA* d = qvr_get_float_data(f);
-  if (d == nullptr) return;
-  if (FEVENT* ev = qvr_get_event_data(f)) {
+  if (d == nullptr) return nullptr;
+  if (type == ITEM_SAMPLE) {
+    use(qvr_get_sample(d) != nullptr);
+  } else if (type == ITEM_RECORDING) {
+    use(qvr_get_recording(d) != nullptr);
+  } else if (FEVENT* ev = qvr_get_event(d)) {
     use(ev->sttime + ev->entime);
-    if (ev->message != nullptr) use(std::strlen(&ev->message->c));
+    if (type == ITEM_MESSAGE && ev->message != nullptr)
+      use(std::strlen(&ev->message->c));
   }
+  return d;
+}
+
+// The typed views of the current item, each of which reads the record again
+// when it applies to the item's type code (and returns null otherwise).
+void readTypedViews(QVRFILE* f) {
+  if (FEVENT* ev = qvr_get_event_data(f)) use(ev->type);
   if (FSAMPLE* s = qvr_get_sample_data(f)) readSampleValues(f, s);
-  if (RECORDINGS* rec = qvr_get_recording_data(f)) use(rec->time + rec->state);
-  // The views by the record's own type word.
-  if (type == ITEM_SAMPLE) use(qvr_get_sample(d) != nullptr);
-  if (type == ITEM_RECORDING) use(qvr_get_recording(d) != nullptr);
-  if (qvr_get_event(d) != nullptr) use(1);
+  if (RECORDINGS* rec = qvr_get_recording_data(f)) use(rec->eye);
   use(static_cast<std::uint64_t>(qvr_get_sample_interval(f)));
   use(static_cast<std::uint64_t>(qvr_get_sample_per_second(f)));
   use(static_cast<std::uint64_t>(get_filter_level_for_sample(f)));
@@ -83,7 +93,7 @@ void readOn(QVRFILE* f, int count) {
   for (int i = 0; i < count; ++i) {
     const int type = qvr_get_next_data(f);
     if (type == ITEM_NONE) return;
-    readItem(f, type);
+    readRecord(f, type);
   }
 }
 
@@ -104,6 +114,12 @@ void visitTrials(QVRFILE* f, int trials) {
 }
 
 }  // namespace
+
+// AddressSanitizer keeps freed memory aside (256 MB by default) so that a
+// use after free is seen; every opening allocates some hundred kilobytes
+// afresh, and touching new pages costs more than the reader's work on a
+// short recording.  16 MB still spans many executions.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qvr_set_log_function(&discardLog);
@@ -139,15 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int trials = qvr_get_trial_count(f);
   use(static_cast<std::uint64_t>(qvr_get_element_count(f)));
 
-  // The walk, with a bookmark every so often.
+  // The walk: every record, the typed views of the first items of each
+  // type code and of every eighth item (reading a record twice costs time
+  // and finds little more), and a bookmark every so often.
   std::vector<BOOKMARK> marks;
   UINT32 lastSampleTime = 0;
+  int seen[256] = {};
   for (int step = 0; step < kMaxSteps; ++step) {
     const int type = qvr_get_next_data(f);
     if (type == ITEM_NONE) break;
-    readItem(f, type);
-    if (type == ITEM_SAMPLE)
-      if (FSAMPLE* s = qvr_get_sample_data(f)) lastSampleTime = s->time;
+    const ALLF_DATA* d = readRecord(f, type);
+    if (d != nullptr && type == ITEM_SAMPLE) lastSampleTime = d->fs.time;
+    if (seen[type & 0xFF]++ < 4 || step % 8 == 0) readTypedViews(f);
     BOOKMARK bm;
     if (step % 97 == 0 && qvr_set_bookmark(f, &bm) == 0) marks.push_back(bm);
     use(static_cast<std::uint64_t>(qvr_get_element_index(f)));

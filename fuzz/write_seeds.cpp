@@ -138,8 +138,8 @@ qvrw::Bytes readerRecording(qvrw::TrackerModel model, bool compressed) {
     settings.sample_rate = 500.0f;
     w.start_block(settings);
     w.message(from, "TRIALID " + std::to_string(block));
-    for (std::uint32_t t = from; t < from + 60; t += 2) {
-      if (t == from + 20) t += 10;  // samples missing
+    for (std::uint32_t t = from; t < from + 60; t += 4) {
+      if (t == from + 20) t += 8;  // samples missing
       FSAMPLE s = qvrw::blank_sample(t, w.block_content());
       for (int eye = 0; eye < 2; ++eye) {
         s.gx[eye] = 500.0f + static_cast<float>(t % 13);
@@ -173,15 +173,17 @@ void reader(const fs::path& root) {
   };
   const std::string mx = text(readerRecording(qvrw::TrackerModel::MX, false));
   const std::string mxZip = text(readerRecording(qvrw::TrackerModel::MX, true));
-  seeds.add(options(0x02, 0x7F) + mx);  // repairs, trial markers
+  // Velocity pairs cost most of a sample's delivery: one or two pairs
+  // in most seeds, all of them in one.
+  seeds.add(options(0x02, 0x41) + mx);  // repairs, trial markers
   seeds.add(options(0x00, 0x00) + mx);
-  seeds.add(options(0x86, 0xBF) + mxZip);  // repairs and failsafe
-  seeds.add(options(0x1B, 0x41) + text(readerRecording(qvrw::TrackerModel::LT, true)));
+  seeds.add(options(0x86, 0x88) + mxZip);  // repairs and failsafe
+  seeds.add(options(0x1B, 0x42) + text(readerRecording(qvrw::TrackerModel::LT, true)));
   seeds.add(options(0x22, 0x3F) + text(readerRecording(qvrw::TrackerModel::Q, false)));
-  seeds.add(options(0x46, 0x7F) + text(readerRecording(qvrw::TrackerModel::Vorsan5200, false)));
+  seeds.add(options(0x46, 0x51) + text(readerRecording(qvrw::TrackerModel::Vorsan5200, false)));
   // Cut recordings, in failsafe and not.
-  seeds.add(options(0x06, 0x7F) + mx.substr(0, mx.size() * 2 / 3));
-  seeds.add(options(0x02, 0x7F) + mxZip.substr(0, mxZip.size() * 3 / 4));
+  seeds.add(options(0x06, 0x41) + mx.substr(0, mx.size() * 2 / 3));
+  seeds.add(options(0x02, 0x44) + mxZip.substr(0, mxZip.size() * 3 / 4));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src)
     : source(std::move(src)),
       cursor(*source, source->getFilePos()),
-      window(std::make_unique_for_overwrite<unsigned char[]>(kWindowSize)) {
+      window(std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
   if (auto first = cursor.accessPoint()) accessPoints.push_back(std::move(first));
   if (cursor.ended()) length = 0;
 }
@@ -115,13 +115,22 @@ bool InflateInputStream::inflateTo(int64_t position) {
   return true;
 }
 
-void InflateInputStream::inflateMore() {
-  if (kWindowSize - windowLength < InflateCursor::kChunk) {
-    const size_t drop = windowLength - kWindowHistory;
-    std::memmove(window.get(), window.get() + drop, kWindowHistory);
-    windowStart += static_cast<int64_t>(drop);
-    windowLength = kWindowHistory;
+void InflateInputStream::makeRoom() {
+  if (windowSize < kWindowSize) {
+    auto larger = std::make_unique_for_overwrite<unsigned char[]>(2 * windowSize);
+    std::memcpy(larger.get(), window.get(), windowLength);
+    window = std::move(larger);
+    windowSize *= 2;
+    return;
   }
+  const size_t drop = windowLength - kWindowHistory;
+  std::memmove(window.get(), window.get() + drop, kWindowHistory);
+  windowStart += static_cast<int64_t>(drop);
+  windowLength = kWindowHistory;
+}
+
+void InflateInputStream::inflateMore() {
+  if (windowSize - windowLength < InflateCursor::kChunk) makeRoom();
   windowLength += cursor.step(window.get() + windowLength);
   if (length >= 0 && windowStart + static_cast<int64_t>(windowLength) > length)
     windowLength = static_cast<size_t>(length - windowStart);

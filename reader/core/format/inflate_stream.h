@@ -28,9 +28,11 @@
 
 class InflateInputStream final : public InputStream {
  public:
-  // Inflated bytes between two access points, and of the window.
+  // Inflated bytes between two access points, and of the window, which
+  // starts small (a short stream never needs more) and grows up to its size.
   static constexpr int64_t kAccessPointSpacing = 1 << 20;
   static constexpr size_t kWindowSize = 1 << 20;
+  static constexpr size_t kFirstWindowSize = 1 << 16;
   // What the window keeps of its bytes when it moves on: reads go back this
   // far without inflating again.
   static constexpr size_t kWindowHistory = 1 << 18;
@@ -68,6 +70,9 @@ class InflateInputStream final : public InputStream {
   // One call of the pass, appended to the window; notes an access point
   // when the pass is on new ground.
   void inflateMore();
+  // Makes room in the window for one call: grows it, or drops all but its
+  // last kWindowHistory bytes.
+  void makeRoom();
 
   std::unique_ptr<InputStream> source;
   InflateCursor cursor;
@@ -75,6 +80,7 @@ class InflateInputStream final : public InputStream {
   // The window: inflated bytes [windowStart, windowStart + windowLength),
   // the last ones the pass gave.
   std::unique_ptr<unsigned char[]> window;
+  size_t windowSize = kFirstWindowSize;
   int64_t windowStart = 0;
   size_t windowLength = 0;
   KeptRecords kept;
