@@ -4,17 +4,11 @@
 // with display coordinate messages.  Recordings come from the project's
 // writer; expected values were worked out from the camera values written.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "conversion_dir.h"
 #include "qvr_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -178,10 +172,6 @@ void write_plain_scene_recording(qvrw::QvrWriter& w) {
 class CameraConversion : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_camera_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     write("packed", write_packed_recording);
     write("again", write_packed_recording);
     write("window", write_window_recording);
@@ -189,39 +179,26 @@ class CameraConversion : public testing::Test {
     write("scene", write_scene_recording);
     write("plain", write_plain_scene_recording);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string& name, void (*recording)(qvrw::QvrWriter&)) {
     qvrw::QvrWriter w;
     recording(w);
-    ASSERT_TRUE(w.write_file((dir_ / (name + ".qvr")).string()));
+    ASSERT_TRUE(dir_.write(w, name + ".qvr"));
   }
 
   // Runs the converter with `args` (options and names as on a command line).
-  void run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -q -y " + args +
-                          " >console.txt 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  }
+  void run(const std::string& args) { dir_.run(args); }
 
   // The .asc text of `name` without the first line (the date of the
   // conversion).
-  std::string asc(const std::string& name) {
-    std::ifstream in(dir_ / (name + ".asc"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
-    if (all.rfind("** CONVERTED FROM", 0) == 0) all.erase(0, all.find('\n') + 1);
-    return all;
-  }
+  std::string asc(const std::string& name) { return dir_.asc_after_date(name + ".asc"); }
 
   std::string convert(const std::string& name, const std::string& args) {
     run(args + " " + name + ".qvr");
     return asc(name);
   }
 
-  fs::path dir_;
+  ConversionDir dir_{"camera"};
 };
 
 const char kLeftRaw[] = "\t312.250\t240.500\t 1800.0\t330.750\t251.125\t   40.0\t-18.500\t-10.625";

@@ -2,20 +2,13 @@
 // project's writer: the event, message and block lines under the options
 // that shape them, compared with the text they must give.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "conversion_dir.h"
 #include "qvr_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -113,38 +106,19 @@ void write_head_recording(qvrw::QvrWriter& w) {
 class EventConversion : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_events_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     qvrw::QvrWriter w;
     write_event_recording(w);
-    ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+    ASSERT_TRUE(dir_.write(w, "events.qvr"));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Converts events.qvr with `args`; returns the .asc text after its header
-  // (which carries the date of the conversion) and keeps the console text.
+  // (which carries the date of the conversion).
   std::string convert(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -q -y " +
-                          args + " events.qvr >console.txt 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    console_ = read_file(dir_ / "console.txt");
-    std::string all = read_file(dir_ / "events.asc");
-    std::size_t end = all.find("\n**\n\n");
-    return end == std::string::npos ? all : all.substr(end + 5);
+    dir_.run(args + " events.qvr");
+    return dir_.asc_after_header("events.asc");
   }
 
-  static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
-  std::string console_;
+  ConversionDir dir_{"events"};
 };
 
 TEST_F(EventConversion, OptionCombinations) {
@@ -463,15 +437,15 @@ TEST_F(EventConversion, OptionCombinations) {
 TEST_F(EventConversion, PreferredKindWarningOnTheConsole) {
   // The first block records gaze only, the second HREF only.
   convert("-sh");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(dir_.console(),
             "\rWARNING: preferred sample type HREF not available: using GAZE "
             "data\n");
   convert("");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(dir_.console(),
             "\rWARNING: preferred sample type GAZE not available: using HREF "
             "data\n");
   convert("-e");  // no sample lines, no choice
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(dir_.console(), "");
 }
 
 TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
@@ -479,7 +453,7 @@ TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, true);
   write_event_recording(w);
-  ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "events.qvr"));
   EXPECT_EQ(convert("-e -res"), plain);
 }
 
@@ -490,7 +464,7 @@ namespace {
 TEST_F(EventConversion, ExtendedColumnsOfVorsanQ) {
   qvrw::QvrWriter w;
   write_head_recording(w);
-  ASSERT_TRUE(w.write_file((dir_ / "events.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "events.qvr"));
   const std::string names =
       "\thead-in-space-x-start\thead-in-space-y-start\thead-in-space-x-end"
       "\thead-in-space-y-end\thead-in-space-x-avg\thead-in-space-y-avg"

@@ -2,17 +2,11 @@
 // a head-tracking recording with its "!GEOM" geometry made by the project's
 // writer.  The expected numbers are worked out by hand below.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "conversion_dir.h"
 #include "qvr_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -95,32 +89,19 @@ void write_head_recording(qvrw::QvrWriter& w) {
 class Gaze3dConversion : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_gaze3d_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     qvrw::QvrWriter w;
     write_head_recording(w);
-    ASSERT_TRUE(w.write_file((dir_ / "head.qvr").string()));
+    ASSERT_TRUE(dir_.write(w, "head.qvr"));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Converts head.qvr with `args` and returns the .asc text without its
   // first line (which carries the date of the conversion).
   std::string convert(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -q -y " + args +
-                          " head.qvr >/dev/null 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::ifstream in(dir_ / "head.asc", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
-    if (all.rfind("** CONVERTED FROM", 0) == 0) all.erase(0, all.find('\n') + 1);
-    return all;
+    dir_.run(args + " head.qvr");
+    return dir_.asc_after_date("head.asc");
   }
 
-  fs::path dir_;
+  ConversionDir dir_{"gaze3d"};
 };
 
 std::string repeat(const std::string& s, int n) {
@@ -264,7 +245,7 @@ TEST_F(Gaze3dConversion, NoGeometryNoGaze) {
   w.sample(q_sample(5000, 11250, 0, -11250, 0), head);
   w.end_block(5001);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "head.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "head.qvr"));
   EXPECT_EQ(convert("-s -ned -g3DScr"), "5000" + kEyes + kPose + kMarkers + kNo3d + "\n");
 }
 

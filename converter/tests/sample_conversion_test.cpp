@@ -2,19 +2,13 @@
 // project's writer, compared with the text they must give under the main
 // option combinations.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "conversion_dir.h"
 #include "qvr_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -111,39 +105,26 @@ void write_three_kind_recording(qvrw::QvrWriter& w) {
 class SampleConversion : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_samples_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     qvrw::QvrWriter gaze;
     write_gaze_recording(gaze);
-    ASSERT_TRUE(gaze.write_file((dir_ / "gaze.qvr").string()));
+    ASSERT_TRUE(dir_.write(gaze, "gaze.qvr"));
     qvrw::QvrWriter kinds;
     write_three_kind_recording(kinds);
-    ASSERT_TRUE(kinds.write_file((dir_ / "kinds.qvr").string()));
+    ASSERT_TRUE(dir_.write(kinds, "kinds.qvr"));
     qvrw::QvrWriter zipped;
     zipped.first_line(qvrw::FileKind::Vorsan5200, true);
     write_gaze_recording(zipped);
-    ASSERT_TRUE(zipped.write_file((dir_ / "zipped.qvr").string()));
+    ASSERT_TRUE(dir_.write(zipped, "zipped.qvr"));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Converts `name`.qvr with `args` and returns the .asc text without its
   // first line (which carries the date of the conversion).
   std::string convert(const std::string& name, const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -q -y " + args +
-                          " " + name + ".qvr >/dev/null 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::ifstream in(dir_ / (name + ".asc"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
-    if (all.rfind("** CONVERTED FROM", 0) == 0) all.erase(0, all.find('\n') + 1);
-    return all;
+    dir_.run(args + " " + name + ".qvr");
+    return dir_.asc_after_date(name + ".asc");
   }
 
-  fs::path dir_;
+  ConversionDir dir_{"samples"};
 };
 
 const char kGazeSamples[] =
@@ -387,7 +368,7 @@ TEST_F(SampleConversion, PlaceholderSamplesAtABlockStart) {
   w.sample(s);
   w.end_block(1003);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "late.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "late.qvr"));
   EXPECT_EQ(convert("late", "-s"),
             "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
             "1001\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
@@ -421,7 +402,7 @@ TEST_F(SampleConversion, BlocksMeetingAtASample) {
     w.end_block(b.time + 5);
   }
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "meet.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "meet.qvr"));
   // The stable sort keeps the scan's order for them: the block end, the
   // block start, then the sample.  The sample opens the second block, with
   // the velocity of its own block's next sample (2 pixels per ms at 25 pixels
@@ -471,23 +452,14 @@ TEST_F(SampleConversion, BlockAtTimeZero) {
   }
   w.end_block(3);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "zero.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "zero.qvr"));
   for (const char* args : {"", "-e", "-ns", "-ftime", "-vel -res", "-sh -nflags", "-z"}) {
     SCOPED_TRACE(args);
-    const std::string command = "cd '" + dir_.string() + "' && '" QVR2ASC_PATH "' -y " +
-                                args + " zero.qvr </dev/null";
-    FILE* run = popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    std::string console;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, run) != nullptr) console += chunk;
-    EXPECT_EQ(pclose(run), 0);
+    dir_.run_with(std::string("-y ") + args + " zero.qvr");
+    const std::string& console = dir_.console();
     EXPECT_NE(console.find("1 blocks."), std::string::npos) << console;
     EXPECT_EQ(console.find("There are trials"), std::string::npos) << console;
-    std::ifstream in(dir_ / "zero.asc", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string asc = text.str();
+    const std::string asc = dir_.read("zero.asc");
     auto count = [&asc](const std::string& what) {
       size_t n = 0;
       for (size_t at = asc.find(what); at != std::string::npos; at = asc.find(what, at + 1)) ++n;
@@ -556,7 +528,7 @@ TEST_F(SampleConversion, VorsanQHeadPose) {
   w.sample(s, extras);
   w.end_block(5001);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "q.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "q.qvr"));
 
   const std::string pose =
       "\t  1.500\t -2.000\t  0.500\t 10.500\t 20.500\t600.000\t.X.X"
@@ -615,7 +587,7 @@ TEST_F(SampleConversion, VorsanLTTarget) {
   }
   w.end_block(7002);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "lt.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "lt.qvr"));
 
   const std::string eyes = "\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....";
   EXPECT_EQ(convert("lt", "-s"),
@@ -661,7 +633,7 @@ TEST_F(SampleConversion, HeadMarkers) {
   w.sample(s);
   w.end_block(3002);
   w.end_tag();
-  ASSERT_TRUE(w.write_file((dir_ / "markers.qvr").string()));
+  ASSERT_TRUE(dir_.write(w, "markers.qvr"));
 
   EXPECT_EQ(convert("markers", "-s -hpos -eh"),
             "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tmarker_1\tmarker_2\tmarker_3\t"

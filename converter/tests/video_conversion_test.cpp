@@ -2,19 +2,15 @@
 // recordings made by the project's writer, frame tables made by its table
 // writer, compared with the lines they must give.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "conversion_dir.h"
 #include "ett_writer.h"
 #include "qvr_writer.h"
 
@@ -113,39 +109,17 @@ std::string events_only(const std::string& block0_frames,
 
 class VideoConversion : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr2asc_vframes_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    write_recordings(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { write_recordings(dir_.path()); }
 
   // Runs the program on `names` with `args`; returns the text of `asc`
-  // after its header and keeps the console text.
+  // after its header.
   std::string convert(const std::string& args, const std::string& names,
                       const std::string& asc) {
-    std::string command = "cd '" + dir_.string() +
-                          "' && '" QVR2ASC_PATH "' -q -y " + args + " " +
-                          names + " >console.txt 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    console_ = read_file(dir_ / "console.txt");
-    std::string all = read_file(dir_ / asc);
-    std::size_t end = all.find("\n**\n\n");
-    return end == std::string::npos ? all : all.substr(end + 5);
+    dir_.run(args + " " + names);
+    return dir_.asc_after_header(asc);
   }
 
-  static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
-  std::string console_;
+  ConversionDir dir_{"vframes"};
 };
 
 TEST_F(VideoConversion, FrameMessagesPerBlock) {
@@ -214,10 +188,10 @@ TEST_F(VideoConversion, FrameMessagesPerBlock) {
     for (const auto& [name, bytes] : c.tables)
       ASSERT_TRUE(qvrw::write_bytes((dir_ / name).string(), bytes));
     EXPECT_EQ(convert(c.args, "rec.qvr", "rec.asc"), c.expected);
-    EXPECT_NE(console_.find(c.console), std::string::npos) << console_;
+    EXPECT_NE(dir_.console().find(c.console), std::string::npos) << dir_.console();
     if (std::string(c.args).find("-i") == std::string::npos &&
         std::string(c.args).find("-SCENECAM") == std::string::npos) {
-      EXPECT_EQ(console_.find("ett file"), std::string::npos) << console_;
+      EXPECT_EQ(dir_.console().find("ett file"), std::string::npos) << dir_.console();
     }
   }
 }
@@ -261,8 +235,8 @@ TEST_F(VideoConversion, TablesDoNotCarryOverToTheNextFile) {
   ASSERT_TRUE(qvrw::write_bytes((dir_ / "rec1.ett").string(), table1()));
   std::string asc = convert("-ns -i", "rec.qvr other.qvr", "other.asc");
   EXPECT_EQ(asc.find("VFRAME"), std::string::npos) << asc;
-  EXPECT_NE(console_.find("Loading ett file other0.ett \n"), std::string::npos)
-      << console_;
+  EXPECT_NE(dir_.console().find("Loading ett file other0.ett \n"), std::string::npos)
+      << dir_.console();
 }
 
 }  // namespace
