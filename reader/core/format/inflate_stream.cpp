@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src)
     : source(std::move(src)),
       cursor(*source, source->getFilePos()),
       window(std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
-  if (auto first = cursor.accessPoint()) accessPoints.push_back(std::move(first));
-  if (cursor.ended()) length = 0;
+  if (cursor.ended()) {  // zlib could not be set up: no data, as always
+    length = 0;
+    return;
+  }
+  // Without the point at the start no read could go back; later points
+  // that find no memory only make the reads after them dearer.
+  auto first = cursor.accessPoint();
+  if (first == nullptr) throw std::bad_alloc();
+  accessPoints.push_back(std::move(first));
 }
 
 int64_t InflateInputStream::getFileSize() {
