@@ -67,7 +67,6 @@ void InflateInputStream::markForRereading(int64_t from, int64_t to) {
   if (to <= from || !inWindow(from) || !inWindow(to - 1)) return;
   kept.add(from, window.get() + (from - windowStart),
            static_cast<size_t>(to - from));
-  pointAtPosition();  // cur_ may have pointed into the kept copies
 }
 
 void InflateInputStream::pointAtPosition() {

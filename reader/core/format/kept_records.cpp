@@ -1,14 +1,21 @@
 #include "kept_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 void KeptRecords::add(int64_t from, const unsigned char* data, size_t size) {
-  if (size == 0 || size > kLongest || bytes.size() + size > kLimit) return;
-  if (!stretches.empty() &&
-      from < stretches.back().from + static_cast<int64_t>(stretches.back().size))
+  if (size == 0 || size > kLongest || total + size > kLimit) return;
+  if (!stretches.empty() && from < stretches.back().from + stretches.back().size)
     return;
-  stretches.push_back({from, bytes.size(), size});
-  bytes.insert(bytes.end(), data, data + size);
+  if (kBlockSize - blockUsed < size) {
+    blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
+    blockUsed = 0;
+  }
+  std::memcpy(blocks.back().get() + blockUsed, data, size);
+  stretches.push_back({from, static_cast<uint32_t>(blocks.size() - 1),
+                       static_cast<uint16_t>(blockUsed), static_cast<uint16_t>(size)});
+  blockUsed += size;
+  total += size;
 }
 
 std::span<const unsigned char> KeptRecords::find(int64_t position) const {
@@ -18,6 +25,6 @@ std::span<const unsigned char> KeptRecords::find(int64_t position) const {
   if (after == stretches.begin()) return {};
   const Stretch& s = *(after - 1);
   const int64_t offset = position - s.from;
-  if (offset >= static_cast<int64_t>(s.size)) return {};
-  return {bytes.data() + s.at + offset, s.size - static_cast<size_t>(offset)};
+  if (offset >= s.size) return {};
+  return {blocks[s.block].get() + s.at + offset, static_cast<size_t>(s.size - offset)};
 }

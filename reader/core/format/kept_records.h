@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -15,18 +16,23 @@ class KeptRecords {
 
   // Keeps the `size` bytes at `data`, which stand at `from` in the stream.
   // Stretches come in stream order; one that overlaps the last is left out.
-  // Pointers from find() do not survive it.
   void add(int64_t from, const unsigned char* data, size_t size);
   // The kept bytes from `position` to the end of its stretch; empty when
-  // no stretch holds it.
+  // no stretch holds it.  They stay in place while the object lives.
   std::span<const unsigned char> find(int64_t position) const;
 
  private:
+  // The bytes lie in blocks that are never moved or grown, so that keeping
+  // more costs no copy and the memory held is what is kept.
+  static constexpr size_t kBlockSize = size_t{1} << 16;
   struct Stretch {
     int64_t from;
-    size_t at;  // in bytes
-    size_t size;
+    uint32_t block;
+    uint16_t at;    // in the block
+    uint16_t size;  // at most kLongest
   };
   std::vector<Stretch> stretches;
-  std::vector<unsigned char> bytes;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;
+  size_t blockUsed = kBlockSize;  // in the last block
+  size_t total = 0;
 };
