@@ -8,9 +8,10 @@
 // taken whole: one that the column ends in early would hold up to two
 // megabytes that no row uses.  So only the whole huge pages of the size
 // asked for are marked for huge pages, and the rest (less than one huge page)
-// keeps ordinary pages.  A column reserved for the recording's items ends a
-// little short of its reservation (the items that are not samples), in that
-// rest, and holds no more memory than its rows.
+// keeps ordinary pages.  A sample column, reserved for all the recording's
+// items, ends a little short of its reservation (by the items that are not
+// samples): in that rest it holds no memory beyond its rows, and in a huge
+// page no more than the part of its reservation that it leaves unused.
 #ifndef QVR_PYTHON_COLUMN_ALLOCATOR_H
 #define QVR_PYTHON_COLUMN_ALLOCATOR_H
 
