@@ -26,8 +26,9 @@ std::string failure_message(const std::string& log, const std::string& path) {
   return text;
 }
 
-// The velocity pairs a read shows: those of the block's position kind,
-// normal speed, and none without velocities; the library skips the rest.
+// The velocity pairs a read may show: normal speed, of any position kind
+// (each block start narrows them to its own kind), and none without
+// velocities; the library skips the rest.
 int velocity_use(const ReadOptions& options) {
   if (!options.samples || !options.velocity) return 0;
   return QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;

@@ -1,6 +1,7 @@
 #include "recording_walk.h"
 
 #include "event_rows.h"
+#include "qvr_velocity_use.h"
 #include "sample_rows.h"
 
 namespace qvrpy {
@@ -32,6 +33,13 @@ int choose_sample_kind(int preferred, UINT16 sflags) {
   if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
   if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
   return gaze ? kGaze : href ? kHref : kRawPupil;
+}
+
+// The velocity pair of the library that goes with a position kind.
+int velocity_pair(int kind) {
+  if (kind == kHref) return QVR_VELOCITY_HREF;
+  if (kind == kRawPupil) return QVR_VELOCITY_RAW;
+  return QVR_VELOCITY_GAZE;
 }
 
 void add_block_row(BlockTable& t, const RECORDINGS& r, double start, int sample_kind) {
@@ -129,6 +137,9 @@ void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
   if (options_.samples && block_has_samples(r)) {
     state_.sample_kind = choose_sample_kind(options_.sample_kind, r.sflags);
     shown_kind = state_.sample_kind;
+    // The library computes a velocity pair per position kind for every
+    // sample it delivers; the block's samples show one.
+    if (options_.velocity) qvr_set_velocity_use(handle_, velocity_pair(state_.sample_kind));
   }
   open_block_row_ = static_cast<long>(blocks.start.size());
   add_block_row(blocks, r, r.time, shown_kind);
