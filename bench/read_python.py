@@ -4,6 +4,10 @@
         qvr.read with samples and events: the call's wall and processor
         seconds, the frames' size and the process's peak memory above what it
         held before the call (interpreter, numpy, pandas).
+    read_python.py index <recording.qvr>
+        the reader's index: the number of items it holds, and the memory the
+        open reader holds (its item index with the access points into the
+        compressed stream and its buffers).
     read_python.py asc <file.asc>
         the text route's second half: reading qvr2asc's .asc into pandas
         (samples with read_csv, event lines likewise), the way an analysis
@@ -55,6 +59,15 @@ def bench_read(path):
     print("peak_above_start_bytes", peak_rss_bytes() - before)
 
 
+def bench_index(path):
+    import qvr
+
+    before = current_rss_bytes()
+    with qvr.open(path) as reader:
+        print("reader_bytes", current_rss_bytes() - before)
+        print("items", reader.item_count)
+
+
 def bench_asc(path):
     def parse():
         samples, events = [], {"EFIX": [], "ESACC": [], "EBLINK": [], "MSG": []}
@@ -82,4 +95,4 @@ def bench_asc(path):
 
 
 if __name__ == "__main__":
-    {"read": bench_read, "asc": bench_asc}[sys.argv[1]](sys.argv[2])
+    {"read": bench_read, "index": bench_index, "asc": bench_asc}[sys.argv[1]](sys.argv[2])

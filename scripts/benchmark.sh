@@ -15,7 +15,11 @@
 # qvr.read with samples and events on the same recording against qvr2asc with
 # the default options, and against qvr2asc followed by reading its .asc into
 # pandas (bench/read_python.py), and sets the peak memory of the read against
-# the size of the frames it returns.
+# the size of the frames it returns plus the reader's index (16 bytes an
+# item; the open reader also holds the access points into the compressed
+# stream and its buffers, given beside it).  Its goals: qvr.read takes no
+# longer than qvr2asc, the text route at least ten times as long, and the
+# peak memory is at most the frames plus the index.
 #
 # The machine may be shared: besides wall-clock seconds the figures are given
 # in processor seconds (user + system), which other load disturbs far less;
@@ -140,21 +144,29 @@ if ((with_python)); then
   read_wall=$(pvalue seconds) read_cpu=$(pvalue cpu_seconds)
   read_samples=$(pvalue samples) read_events=$(pvalue events)
   frames=$(pvalue frames_bytes) peak_above=$(pmax peak_above_start_bytes)
+  python_best index "$qvr"
+  items=$(pvalue items) reader_bytes=$(pmax reader_bytes)
   python_best asc "$data/default.asc"
   asc_wall=$(pvalue seconds) asc_cpu=$(pvalue cpu_seconds)
   awk -v rw="$read_wall" -v rc="$read_cpu" -v cw="$default_wall" -v cc="$default_cpu" \
       -v aw="$asc_wall" -v ac="$asc_cpu" -v n="$read_samples" -v ev="$read_events" \
-      -v fb="$frames" -v pk="$peak_above" '
+      -v fb="$frames" -v pk="$peak_above" -v items="$items" -v rb="$reader_bytes" '
+    function verdict(ok) { return ok ? "met" : "NOT met" }
     BEGIN {
-      items = n + ev
+      mb = 1048576
+      index_bytes = items * 16
       printf "\n== Python qvr.read (samples and events)\n"
       printf "  rows               %d samples, %d events\n", n, ev
       printf "  qvr.read           %.2f s wall, %.2f s cpu\n", rw, rc
       printf "  qvr2asc (default)  %.2f s wall, %.2f s cpu: qvr.read takes %.2f of it (wall), %.2f (cpu)\n", cw, cc, rw / cw, rc / cc
       printf "  .asc into pandas   %.2f s wall, %.2f s cpu\n", aw, ac
       printf "  text route         %.2f s wall, %.2f s cpu: %.1f x qvr.read (wall), %.1f x (cpu)\n", cw + aw, cc + ac, (cw + aw) / rw, (cc + ac) / rc
-      printf "  frames             %.1f MB\n", fb / 1048576
-      printf "  peak memory        %.1f MB above the start of the call; beyond the frames %.1f MB (%.1f bytes per item)\n", pk / 1048576, (pk - fb) / 1048576, (pk - fb) / items
+      printf "  frames             %.1f MB\n", fb / mb
+      printf "  reader index       %.1f MB (%d items, 16 bytes each); the open reader holds %.1f MB\n", index_bytes / mb, items, rb / mb
+      printf "  peak memory        %.1f MB above the start of the call: %.2f x (frames + index), %.2f x (frames + open reader)\n", pk / mb, pk / (fb + index_bytes), pk / (fb + rb)
+      printf "  goal: no longer than qvr2asc         %s (wall), %s (cpu)\n", verdict(rw <= cw), verdict(rc <= cc)
+      printf "  goal: text route 10 x qvr.read       %s (wall), %s (cpu)\n", verdict(cw + aw >= 10 * rw), verdict(cc + ac >= 10 * rc)
+      printf "  goal: peak within frames + index     %s\n", verdict(pk <= fb + index_bytes)
     }'
 fi
 

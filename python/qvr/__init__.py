@@ -162,6 +162,13 @@ class Reader:
         return self._reader.preamble()
 
     @property
+    def item_count(self):
+        """The items of the recording's index: samples (with those the
+        repairs add for missing ones), events, messages and block
+        boundaries."""
+        return self._reader.item_count
+
+    @property
     def log(self):
         """The library's log lines so far (repairs it made, for instance)."""
         return self._reader.log

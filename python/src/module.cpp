@@ -210,6 +210,13 @@ class Reader {
     return decode_text(text.data(), text.size());
   }
 
+  // The items of the recording's index: samples (placeholders for missing
+  // ones included), events, messages and block boundaries.
+  int item_count() {
+    check_open();
+    return qvr_get_element_count(file_->handle());
+  }
+
   // The library's log lines so far.
   py::str log() const { return decode_text(log_.data(), log_.size()); }
   bool closed() const { return file_ == nullptr; }
@@ -270,6 +277,7 @@ PYBIND11_MODULE(_qvr, m) {
       .def("read", &Reader::read, py::arg("one_block"))
       .def("trials", &Reader::trials)
       .def("preamble", &Reader::preamble)
+      .def_property_readonly("item_count", &Reader::item_count)
       .def_property_readonly("log", &Reader::log)
       .def_property_readonly("closed", &Reader::closed)
       .def("close", &Reader::close);

@@ -53,9 +53,12 @@ def test_the_file_is_closed_on_every_path(recordings):
     path = recordings["blocks"]
     with qvr.open(path) as reader:
         assert open_count(path) == 1
+        assert reader.item_count > len(reader.read().samples)
     assert reader.closed and open_count(path) == 0
     with pytest.raises(ValueError):
         reader.read()
+    with pytest.raises(ValueError):
+        reader.item_count
 
     with pytest.raises(RuntimeError):
         with qvr.open(path) as reader:
