@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_calls.h"
 #include "file_names.h"
 #include "item_loop.h"
 #include "options.h"
@@ -48,17 +49,17 @@ QVRFILE* open_recording(const char* input_name) {
   int loadevents = options.load_message_log ? 3 : 1;
   int loadsamples = options.output_samples || options.video_frames ? 1 : 0;
   int status = 0;
-  return qvr_open_file_ex(input_name, consistency, loadevents, loadsamples,
-                          &config, &status);
+  return driver_calls.qvr_open_file_ex(input_name, consistency, loadevents,
+                                       loadsamples, &config, &status);
 }
 
 // The header lines of the .asc file and the preamble box on the console.
 void write_preamble(const FileConversion& fc) {
-  int length = qvr_get_preamble_text_length(fc.handle);
-  options.tracker_revision = qvr_get_vorsan_revision(fc.handle);
+  int length = driver_calls.qvr_get_preamble_text_length(fc.handle);
+  options.tracker_revision = driver_calls.qvr_get_vorsan_revision(fc.handle);
   if (length <= 0) return;
   std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-  qvr_get_preamble_text(fc.handle, text.data(), length + 1);
+  driver_calls.qvr_get_preamble_text(fc.handle, text.data(), length + 1);
   text.back() = '\0';
   if (options.output_events) {
     print("** CONVERTED FROM %s using qvrapi %s on %s", fc.input_name,
@@ -132,22 +133,24 @@ int process_qvr_file(const char* input_given, const char* output_given) {
   }
   close_output_file();
   if (open_output_file(output_name) != 0) {
-    qvr_close_file(fc.handle);  // the open recording is released either way
+    // The open recording is released either way.
+    driver_calls.qvr_close_file(fc.handle);
     return -1;
   }
   write_preamble(fc);
-  qvr_get_trial_count(fc.handle);  // collects the trials before reading
-  int total = qvr_get_element_count(fc.handle);
+  // Collects the trials before reading.
+  driver_calls.qvr_get_trial_count(fc.handle);
+  int total = driver_calls.qvr_get_element_count(fc.handle);
 
   bool lt_warning = false;
-  if (qvr_get_vorsan_revision(fc.handle) == kVorsanLT &&
+  if (driver_calls.qvr_get_vorsan_revision(fc.handle) == kVorsanLT &&
       options.head_data_mode != 0) {
     options.head_data_mode = 0;
     std::printf("Warning: VorsanLT data file. No marker fields available. \n");
     lt_warning = true;
   }
   convert_items(fc, total);
-  qvr_close_file(fc.handle);
+  driver_calls.qvr_close_file(fc.handle);
   int written = close_output_file();
   if (written == 0) print_summary(fc);
   if (lt_warning) options.head_data_mode = 1;

@@ -8,6 +8,7 @@
 #include "block_writer.h"
 #include "display_mapping.h"
 #include "driver.h"
+#include "driver_calls.h"
 #include "event_writer.h"
 #include "geom_config.h"
 #include "options.h"
@@ -50,9 +51,9 @@ void message_side_effects(const FEVENT& ev) {
   }
   const char* text = &ev.message->c;
   if (std::strstr(text, "DISPLAY_COORDS") != nullptr)
-    parseDisplayCoords(text);
+    driver_calls.parseDisplayCoords(text);
   else if (std::strstr(text, "DISPLAY_AREA_COORDS") != nullptr)
-    parseDisplayAreaCoords(text);
+    driver_calls.parseDisplayAreaCoords(text);
   if (options.gaze_3d_output) read_geom_message(text);
 }
 
@@ -69,7 +70,7 @@ int head_data_mode_for(int revision, const RECORDINGS& r) {
 
 void open_frame_lookup(FileConversion& fc) {
   fc.block_number = fc.recordings / 2;
-  if (openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
+  if (driver_calls.openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
     std::printf("could not open or create lookup table file. The avi files "
                 "may not be found or renamed or DirectX 9 is not installed!\n");
     return;
@@ -86,11 +87,11 @@ void block_boundary(FileConversion& fc, RECORDINGS* rec) {
   if (rec->state != 0) {
     fc.block = *rec;
     fc.in_block = true;
-    options.head_data_mode =
-        head_data_mode_for(qvr_get_vorsan_revision(fc.handle), *rec);
+    options.head_data_mode = head_data_mode_for(
+        driver_calls.qvr_get_vorsan_revision(fc.handle), *rec);
     if (options.video_frames) open_frame_lookup(fc);
   }
-  print_recording(fc.handle, rec);
+  driver_calls.print_recording(fc.handle, rec);
   fc.last_key = -1;
   fc.next_frame = -1;
   fc.frame_written = false;
@@ -102,19 +103,20 @@ void write_frame_message(const FileConversion& fc) {
   // A counted string: the length, then the text (LSTRING is byte-packed).
   char buffer[sizeof(INT16) + 96];
   char* text = buffer + sizeof(INT16);
-  int n = std::snprintf(text, sizeof buffer - sizeof(INT16), "VFRAME %d %s%d.avi",
-                        getLastFrameNumber(), fc.session_name, fc.block_number);
+  int n = std::snprintf(text, sizeof buffer - sizeof(INT16),
+                        "VFRAME %d %s%d.avi", driver_calls.getLastFrameNumber(),
+                        fc.session_name, fc.block_number);
   INT16 len = static_cast<INT16>(n + 1);
   std::memcpy(buffer, &len, sizeof len);
   FEVENT ev{};
   ev.type = ITEM_MESSAGE;
   ev.time = ev.sttime = ev.entime = static_cast<UINT32>(fc.next_frame);
   ev.message = reinterpret_cast<LSTRING*>(buffer);
-  print_event(&ev, 0);
+  driver_calls.print_event(&ev, 0);
 }
 
 void fetch_frame(FileConversion& fc) {
-  fc.next_frame = getNextFrameTime();
+  fc.next_frame = driver_calls.getNextFrameTime();
   fc.frame_written = false;
 }
 
@@ -148,7 +150,7 @@ void sample(FileConversion& fc, FSAMPLE* s) {
   if (fc.last_key != -1 && step > 0 && key > fc.last_key + step)
     std::printf("missing sample at %f \n", (fc.last_key + step) / 2.0);
   fc.last_key = key;
-  if (write_sample(fc.handle, &fc.block, s) == 0) ++fc.samples;
+  if (driver_calls.write_sample(fc.handle, &fc.block, s) == 0) ++fc.samples;
 }
 
 bool is_event_code(int type) {
@@ -160,9 +162,9 @@ void dispatch(FileConversion& fc, int type, ALLF_DATA* d) {
   if (is_event_code(type)) {
     if (type == ITEM_MESSAGE) message_side_effects(d->fe);
     unsigned interval = static_cast<unsigned>(block_interval(fc));
-    if (print_event(&d->fe, interval) == 0) ++fc.events;
+    if (driver_calls.print_event(&d->fe, interval) == 0) ++fc.events;
   } else if (type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END) {
-    print_event(&d->fe, 0);
+    driver_calls.print_event(&d->fe, 0);
   } else if (type == ITEM_RECORDING) {
     block_boundary(fc, &d->rec);
   } else if (type == ITEM_SAMPLE) {
@@ -176,10 +178,10 @@ void set_hpos_requested(int mode) { hpos_requested = mode; }
 
 void convert_items(FileConversion& fc, int total) {
   for (long long k = 1;; ++k) {
-    int type = qvr_get_next_data(fc.handle);
+    int type = driver_calls.qvr_get_next_data(fc.handle);
     show_progress(k, total);
     if (type == ITEM_NONE) break;
-    ALLF_DATA* d = qvr_get_float_data(fc.handle);
+    ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
     if (d != nullptr) dispatch(fc, type, d);
   }
   // The frames of this file's last table are not the next file's: a next

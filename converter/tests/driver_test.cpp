@@ -1,9 +1,12 @@
 // The driver against a scripted library and recording writers.
 //
-// The test links with the linker's --wrap for the reader's C functions, the
-// writers and the frame lookup, so the driver's own decisions (names, library
-// options, header, progress, dispatch, gaps, video frames, summary) are seen
-// without a recording file and whatever the writers print.
+// The test puts stand-ins for the reader's C functions, the writers and the
+// frame lookup into the driver's table of calls (driver_calls.h), so the
+// driver's own decisions (names, library options, header, progress,
+// dispatch, gaps, video frames, summary) are seen without a recording file
+// and whatever the writers print.
+#include "driver.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "driver_calls.h"
 #include "geom_config.h"
 #include "options.h"
 #include "output_file.h"
@@ -103,12 +106,10 @@ int sample_result = 0;
 
 QVRFILE* fake_handle() { return reinterpret_cast<QVRFILE*>(&lib); }
 
-}  // namespace
+// ---- The stand-ins: the scripted library ----
 
-extern "C" {
-
-QVRFILE* __wrap_qvr_open_file_ex(const char* fname, int consistency, int loadevents,
-                                 int loadsamples, CONFIG* config, int* rv) {
+QVRFILE* open_file_ex(const char* fname, int consistency, int loadevents,
+                      int loadsamples, CONFIG* config, int* rv) {
   lib.opened.push_back(fname);
   lib.consistency = consistency;
   lib.loadevents = loadevents;
@@ -119,38 +120,39 @@ QVRFILE* __wrap_qvr_open_file_ex(const char* fname, int consistency, int loadeve
   *rv = lib.openable ? 0 : -1;
   return lib.openable ? fake_handle() : nullptr;
 }
-int __wrap_qvr_close_file(QVRFILE* ef) {
+int close_file(QVRFILE* ef) {
   EXPECT_EQ(ef, fake_handle());
   ++lib.closes;
   return 0;
 }
-int __wrap_qvr_get_preamble_text_length(QVRFILE*) {
+int get_preamble_text_length(QVRFILE*) {
   return lib.preamble.empty() ? 0 : static_cast<int>(lib.preamble.size()) + 1;
 }
-int __wrap_qvr_get_preamble_text(QVRFILE*, char* buffer, int length) {
+int get_preamble_text(QVRFILE*, char* buffer, int length) {
   std::snprintf(buffer, static_cast<size_t>(length), "%s", lib.preamble.c_str());
   return 0;
 }
-int __wrap_qvr_get_vorsan_revision(QVRFILE*) { return lib.revision; }
-int __wrap_qvr_get_trial_count(QVRFILE*) {
+int get_vorsan_revision(QVRFILE*) { return lib.revision; }
+int get_trial_count(QVRFILE*) {
   ++lib.trial_count_calls;
   return 0;
 }
-int __wrap_qvr_get_element_count(QVRFILE*) {
+int get_element_count(QVRFILE*) {
   return lib.element_count >= 0 ? lib.element_count : static_cast<int>(lib.items.size());
 }
-int __wrap_qvr_get_next_data(QVRFILE*) {
+int get_next_data(QVRFILE*) {
   if (lib.position >= lib.items.size()) return ITEM_NONE;
   return lib.items[lib.position++].type;
 }
-ALLF_DATA* __wrap_qvr_get_float_data(QVRFILE*) {
+ALLF_DATA* get_float_data(QVRFILE*) {
   if (lib.position == 0 || lib.position > lib.items.size()) return nullptr;
   Item& it = lib.items[lib.position - 1];
   return it.readable ? &it.data : nullptr;
 }
 
-// print_event(FEVENT*, unsigned int)
-int __wrap__Z11print_eventP6FEVENTj(FEVENT* e, unsigned int interval) {
+// ---- The stand-ins: writers, frame lookup, display mapping ----
+
+int print_event_line(FEVENT* e, unsigned int interval) {
   std::string line = "event " + std::to_string(e->type) + " at " + std::to_string(e->time) +
                      " interval " + std::to_string(interval);
   if (e->message != nullptr) line += " \"" + std::string(&e->message->c) + "\"";
@@ -158,44 +160,59 @@ int __wrap__Z11print_eventP6FEVENTj(FEVENT* e, unsigned int interval) {
   print("%s\n", line.c_str());
   return event_result;
 }
-// print_recording(QVRFILE*, RECORDINGS*)
-int __wrap__Z15print_recordingP8_QVRFILEP10RECORDINGS(QVRFILE* h, RECORDINGS* r) {
+int print_recording_line(QVRFILE* h, RECORDINGS* r) {
   EXPECT_EQ(h, fake_handle());
   calls.push_back(std::string(r->state ? "start" : "end") + " at " + std::to_string(r->time) +
                   " head " + std::to_string(options.head_data_mode));
   print("%s\n", calls.back().c_str());
   return 1;
 }
-// write_sample(QVRFILE*, RECORDINGS*, FSAMPLE*)
-int __wrap__Z12write_sampleP8_QVRFILEP10RECORDINGSP7FSAMPLE(QVRFILE*, RECORDINGS* r,
-                                                             FSAMPLE* s) {
+int write_sample_line(QVRFILE*, RECORDINGS* r, FSAMPLE* s) {
   calls.push_back("sample " + std::to_string(s->time) + " rate " +
                   std::to_string(static_cast<int>(r->sample_rate)));
   options.sample_header_done = 1;
   return sample_result;
 }
-// openLookupTable(const char*, int, int)
-int __wrap__Z15openLookupTablePKcii(const char* name, int session, int create) {
+int open_lookup_table(const char* name, int session, int create) {
   lib.lookups.push_back(std::string(name) + " " + std::to_string(session) + " " +
                         std::to_string(create));
   lib.frame_index = 0;
   return lib.lookup_result;
 }
-long long __wrap__Z16getNextFrameTimev() {
+long long next_frame_time() {
   if (lib.frame_index >= lib.frames.size()) return -1;
   return lib.frames[lib.frame_index++];
 }
-int __wrap__Z18getLastFrameNumberv() { return static_cast<int>(lib.frame_index) + 10; }
-void __wrap__Z18parseDisplayCoordsPKc(const char* text) {
+int last_frame_number() { return static_cast<int>(lib.frame_index) + 10; }
+void display_coords(const char* text) {
   calls.push_back(std::string("display coords ") + text);
 }
-void __wrap__Z22parseDisplayAreaCoordsPKc(const char* text) {
+void display_area_coords(const char* text) {
   calls.push_back(std::string("display area ") + text);
 }
 
-}  // extern "C"
-
-namespace {
+// The driver's table with every call scripted.
+DriverCalls scripted_calls() {
+  DriverCalls c;
+  c.qvr_open_file_ex = open_file_ex;
+  c.qvr_close_file = close_file;
+  c.qvr_get_preamble_text_length = get_preamble_text_length;
+  c.qvr_get_preamble_text = get_preamble_text;
+  c.qvr_get_vorsan_revision = get_vorsan_revision;
+  c.qvr_get_trial_count = get_trial_count;
+  c.qvr_get_element_count = get_element_count;
+  c.qvr_get_next_data = get_next_data;
+  c.qvr_get_float_data = get_float_data;
+  c.print_event = print_event_line;
+  c.print_recording = print_recording_line;
+  c.write_sample = write_sample_line;
+  c.openLookupTable = open_lookup_table;
+  c.getNextFrameTime = next_frame_time;
+  c.getLastFrameNumber = last_frame_number;
+  c.parseDisplayCoords = display_coords;
+  c.parseDisplayAreaCoords = display_area_coords;
+  return c;
+}
 
 class Driver : public testing::Test {
  protected:
@@ -205,6 +222,7 @@ class Driver : public testing::Test {
     dir_ = tmpl;
     old_dir_ = fs::current_path();
     fs::current_path(dir_);
+    driver_calls = scripted_calls();
     lib = FakeLibrary{};
     calls.clear();
     event_result = 0;
@@ -214,6 +232,7 @@ class Driver : public testing::Test {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   }
   void TearDown() override {
+    driver_calls = DriverCalls{};
     fs::current_path(old_dir_);
     fs::remove_all(dir_);
   }

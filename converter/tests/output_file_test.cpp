@@ -74,68 +74,65 @@ TEST_F(OutputFile, NewFileIsCreatedWithoutQuestion) {
   EXPECT_EQ(options.output_file, nullptr);
 }
 
-TEST_F(OutputFile, AnswerYOverwrites) {
-  write_file(path("s1.asc"), "old");
-  answer("y\n");
-  auto [r, console] = convert(path("s1.qvr"));
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(console, path("s1.asc") + " already exists. Do you want to overwrite ? [Y/N/A]");
-  EXPECT_EQ(read_file(path("s1.asc")), "converted\n");
-  EXPECT_EQ(reply, 'Y');
-}
-
-TEST_F(OutputFile, AnswerAOverwritesThisAndEveryLaterFile) {
-  write_file(path("a.asc"), "old");
-  write_file(path("b.asc"), "old");
-  answer("a\n");
-  auto first = convert(path("a.qvr"));
-  EXPECT_EQ(first.first, 0);
-  EXPECT_NE(first.second, "");
-  auto second = convert(path("b.qvr"));
-  EXPECT_EQ(second.first, 0);
-  EXPECT_EQ(second.second, "");  // not asked again
-  EXPECT_EQ(read_file(path("b.asc")), "converted\n");
-}
-
-TEST_F(OutputFile, AnswerYAsksAgainForTheNextFile) {
-  write_file(path("a.asc"), "old");
-  write_file(path("b.asc"), "old");
-  answer("Y\nn\n");
-  EXPECT_EQ(convert(path("a.qvr")).first, 0);
-  auto second = convert(path("b.qvr"));
-  EXPECT_EQ(second.first, 1);
-  EXPECT_NE(second.second, "");
-  EXPECT_EQ(read_file(path("b.asc")), "old");
-}
-
-TEST_F(OutputFile, DeclinedAnswersLeaveTheFileUntouched) {
-  for (const char* answers : {"\n", "n\n", "no way\n", "x", ""}) {
-    write_file(path("s1.asc"), "old");
-    answer(answers);
-    auto [r, console] = convert(path("s1.qvr"));
-    EXPECT_EQ(r, 1) << answers;
-    EXPECT_EQ(read_file(path("s1.asc")), "old") << answers;
+// The overwrite question for two files whose .asc files exist, a and then
+// b, by the answers on standard input.
+TEST_F(OutputFile, OverwriteAnswers) {
+  struct Case {
+    const char* answers;
+    bool overwrite_option;
+    char reply_after_a;  // the answer remembered after the first question
+    bool a_asked, a_overwritten, b_asked, b_overwritten;
+  } cases[] = {
+      // "y" answers one question: the next file is asked again.
+      {"y\n", false, 'Y', true, true, true, false},
+      {"Y\nn\n", false, 'Y', true, true, true, false},
+      // "a" overwrites this file and every later one without asking.
+      {"a\n", false, 'A', true, true, false, true},
+      // Only the first character counts, and the rest of a long answer does
+      // not answer the next question.
+      {"yes, and a lot more text: aaaaaaaaaa\nn\n", false, 'Y', true, true,
+       true, false},
+      // Anything else, and the end of standard input, declines.
+      {"\n", false, '\n', true, false, true, false},
+      {"n\n", false, 'N', true, false, true, false},
+      {"no way\n", false, 'N', true, false, true, false},
+      {"x", false, 'X', true, false, true, false},
+      {"", false, 'N', true, false, true, false},
+      // The overwrite option asks nothing.
+      {"", true, 'N', false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "answers \"" << c.answers << "\""
+                                    << (c.overwrite_option ? " -y" : ""));
+    init_options();
+    options.overwrite = c.overwrite_option ? 1 : 0;
+    reply = 'N';
+    write_file(path("a.asc"), "old");
+    write_file(path("b.asc"), "old");
+    answer(c.answers);
+    const auto a = convert(path("a.qvr"));
+    EXPECT_EQ(reply, c.reply_after_a);
+    const auto b = convert(path("b.qvr"));
+    const struct {
+      const char* name;
+      std::pair<int, std::string> result;
+      bool asked, overwritten;
+    } files[] = {{"a", a, c.a_asked, c.a_overwritten},
+                 {"b", b, c.b_asked, c.b_overwritten}};
+    for (const auto& f : files) {
+      const std::string asc = path(std::string(f.name) + ".asc");
+      EXPECT_EQ(f.result.first, f.overwritten ? 0 : 1) << f.name;
+      EXPECT_EQ(f.result.second,
+                f.asked ? asc +
+                              " already exists. Do you want to overwrite ? "
+                              "[Y/N/A]"
+                        : "")
+          << f.name;
+      EXPECT_EQ(read_file(asc), f.overwritten ? "converted\n" : "old")
+          << f.name;
+    }
     EXPECT_EQ(options.output_file, nullptr);
   }
-}
-
-TEST_F(OutputFile, RestOfALongAnswerDoesNotAnswerTheNextQuestion) {
-  write_file(path("a.asc"), "old");
-  write_file(path("b.asc"), "old");
-  answer("yes, and a lot more text: aaaaaaaaaa\nn\n");
-  EXPECT_EQ(convert(path("a.qvr")).first, 0);
-  EXPECT_EQ(convert(path("b.qvr")).first, 1);  // the "n" line answered
-  EXPECT_EQ(read_file(path("b.asc")), "old");
-}
-
-TEST_F(OutputFile, OverwriteOptionAsksNothing) {
-  write_file(path("s1.asc"), "old");
-  options.overwrite = 1;
-  answer("");
-  auto [r, console] = convert(path("s1.qvr"));
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(console, "");
-  EXPECT_EQ(read_file(path("s1.asc")), "converted\n");
 }
 
 TEST_F(OutputFile, Utf8StartsWithByteOrderMark) {

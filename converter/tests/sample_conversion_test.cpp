@@ -3,8 +3,6 @@
 // option combinations.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "conversion_dir.h"
@@ -267,31 +265,32 @@ TEST_F(SampleConversion, VelocityAndResolution) {
 
 // The preferred kind is the one the block offers: HREF with its own
 // resolution from the mean HREF position, raw pupil with the default one.
+// The mean HREF position of sample 1001 is (1050, -490): with the HREF
+// plane at 15000 units, rx = (1050^2 + 490^2 + 15000^2) /
+// sqrt(490^2 + 15000^2) / 57.2958 = 263.22 and ry likewise 262.72.
 TEST_F(SampleConversion, HrefAndPupilKinds) {
-  std::string href;
-  for (int k = 0; k < 5; ++k) {
-    // Resolution of the mean HREF position of both eyes, as the writer
-    // defines it.
-    float mx = (1000.0f + 2.0f * k + 1100.0f + 2.0f * k) / 2;
-    float my = -490.0f;
-    double s = static_cast<double>(mx * mx) + static_cast<double>(my * my) + 225000000.0;
-    float rx = static_cast<float>(s / std::sqrt(my * my + 225000000.0) / 57.2958);
-    float ry = static_cast<float>(s / std::sqrt(mx * mx + 225000000.0) / 57.2958);
-    char line[200];
-    std::snprintf(line, sizeof line, "%d\t%7.1f\t -500.0\t  900.0\t%7.1f\t -480.0\t  950.0\t%7.2f\t%7.2f\n",
-                  1001 + k, 1000.0 + 2 * k, 1100.0 + 2 * k, rx, ry);
-    href += line;
-  }
-  EXPECT_EQ(convert("kinds", "-s -sh -res"), href);
-
-  std::string pupil;
-  for (int k = 0; k < 5; ++k) {
-    char line[200];
-    std::snprintf(line, sizeof line, "%d\t%7.1f\t 2000.0\t  900.0\t 3100.0\t%7.1f\t  950.0\t   .\t   .\n",
-                  1001 + k, 3000.0 + 10 * k, 2100.0 - 10 * k);
-    pupil += line;
-  }
-  EXPECT_EQ(convert("kinds", "-s -sp -res"), pupil);
+  EXPECT_EQ(convert("kinds", "-s -sh -res"),
+            "1001\t 1000.0\t -500.0\t  900.0\t 1100.0\t -480.0\t  950.0\t"
+            " 263.22\t 262.72\n"
+            "1002\t 1002.0\t -500.0\t  900.0\t 1102.0\t -480.0\t  950.0\t"
+            " 263.23\t 262.72\n"
+            "1003\t 1004.0\t -500.0\t  900.0\t 1104.0\t -480.0\t  950.0\t"
+            " 263.23\t 262.72\n"
+            "1004\t 1006.0\t -500.0\t  900.0\t 1106.0\t -480.0\t  950.0\t"
+            " 263.24\t 262.73\n"
+            "1005\t 1008.0\t -500.0\t  900.0\t 1108.0\t -480.0\t  950.0\t"
+            " 263.24\t 262.73\n");
+  EXPECT_EQ(convert("kinds", "-s -sp -res"),
+            "1001\t 3000.0\t 2000.0\t  900.0\t 3100.0\t 2100.0\t  950.0\t"
+            "   .\t   .\n"
+            "1002\t 3010.0\t 2000.0\t  900.0\t 3100.0\t 2090.0\t  950.0\t"
+            "   .\t   .\n"
+            "1003\t 3020.0\t 2000.0\t  900.0\t 3100.0\t 2080.0\t  950.0\t"
+            "   .\t   .\n"
+            "1004\t 3030.0\t 2000.0\t  900.0\t 3100.0\t 2070.0\t  950.0\t"
+            "   .\t   .\n"
+            "1005\t 3040.0\t 2000.0\t  900.0\t 3100.0\t 2060.0\t  950.0\t"
+            "   .\t   .\n");
 }
 
 // Whole files with events, messages and block lines around the samples.

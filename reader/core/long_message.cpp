@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "item_reader.h"
 #include "qvr.h"
-#include "qvr_file.h"
 #include "qvr_format.h"
 
 namespace {
@@ -29,11 +29,11 @@ std::string startMarker(const std::string& text) {
 
 }  // namespace
 
-void QVRFile::assembleLongMessage(const QVRItem& start, const char* text) {
+void ItemReader::assembleLongMessage(const QVRItem& start, const char* text) {
   const std::string x = text;
   const std::string m = startMarker(x);
   const std::string c =
-      msg_marker_cont + m.substr(std::strlen(qvrfmt::kLongMessageStart));
+      qvrfmt::kLongMessageCont + m.substr(std::strlen(qvrfmt::kLongMessageStart));
   msg_items_msg.clear();
 
   std::string a;
@@ -43,9 +43,9 @@ void QVRFile::assembleLongMessage(const QVRItem& start, const char* text) {
   else if (m.size() < x.size())
     a = x.substr(m.size());
 
-  auto it = msg_item_list->find(start.getFilePos());
-  if (it != msg_item_list->end())
-    for (QVRItem& piece : it->second) readMsgItem(&piece, c);
+  auto it = index.continuations.find(start.getFilePos());
+  if (it != index.continuations.end())
+    for (const QVRItem& piece : it->second) readMsgItem(piece, c);
 
   for (const std::string& piece : msg_items_msg) {
     if (a.size() > qvrfmt::kLongMessageLimit) {
@@ -63,13 +63,13 @@ void QVRFile::assembleLongMessage(const QVRItem& start, const char* text) {
   EData ev;
   decodeEventAt(start, &ev);
   ev.process_event();
-  ev.message = decoder->putString(a);
+  ev.message = decoder.putString(a);
   std::memcpy(fData.get(), static_cast<const FEVENT*>(&ev), sizeof(FEVENT));
 }
 
-void QVRFile::readMsgItem(QVRItem* item, const std::string& marker) {
+void ItemReader::readMsgItem(const QVRItem& item, const std::string& marker) {
   EData ev;
-  decodeEventAt(*item, &ev);
+  decodeEventAt(item, &ev);
   if (ev.message == nullptr || ev.message->c == '\0') return;
   const std::string y = &ev.message->c;
   const size_t i = y.find(marker);

@@ -1,16 +1,11 @@
 // The scan: one pass over the item stream that builds the item index.
 #include <cstdio>
-#include <cstring>
 
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
 #include "scan_state.h"
 #include "scanner.h"
-
-ItemIndex::ItemIndex() {
-  std::memset(start_fix_time_stamp_fix, 0xFF, sizeof start_fix_time_stamp_fix);
-}
 
 Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
                  const ScanOptions& options)

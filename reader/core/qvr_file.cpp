@@ -3,15 +3,14 @@
 
 #include <cstring>
 
+#include "consistency.h"
 #include "inflate_stream.h"
+#include "item_reader.h"
 #include "library_config.h"
 #include "memory_input_stream.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
-
-#include "file_sample_source.h"
-#include "sample_queue.h"
 #include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
@@ -38,23 +37,16 @@ QVRFile::QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream
   loadEvents = loadEventsArg;
   loadSamples = loadSamplesArg;
 
-  msg_item_list = std::make_unique<std::map<int64_t, std::vector<QVRItem>>>();
-
-  if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
-  linestring = std::make_unique<char[]>(4200);
+  if ((loadEvents & kLoadMessageLog) != 0) {
+    setMessageLogName(fileName);
+    openEyeLogFile();
+  }
 
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
-  std::memset(eventpairs, 0xFF, sizeof eventpairs);
-  std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
 
   decoder = std::make_unique<ItemDecoder>(openStream(),
                                           (options & kOptionMsgTimeOffset) != 0);
-  sampleSource = std::make_unique<FileSampleSource>(*decoder, qvrItemList,
-                                                    fixConsistency);
-  sampleQueue = std::make_unique<SampleQueue>(*sampleSource);
-  fData = std::make_unique<unsigned char[]>(kFDataSize);
-  fDataLog = std::make_unique<unsigned char[]>(kFDataLogSize);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -62,25 +54,28 @@ QVRFile::QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream
   scan(options);
 
   if ((options & kConsistencyMask) != 0) checkConsistency();
+
+  cursor = std::make_unique<Cursor>(cursorContext());
+  trials = std::make_unique<Trials>(cursorContext(), *cursor,
+                                    static_cast<size_t>(getElementCount()));
+  bookmarks = std::make_unique<Bookmarks>(*cursor);
 }
 
-// Every member owns what it holds; deleting the stream closes the file.
+// Every member owns what it holds; the parts that read go before the
+// decoder they read through, and deleting the stream closes the file and so
+// removes the temporary file of a compressed recording.
 QVRFile::~QVRFile() {
-  sampleQueue.reset();
+  bookmarks.reset();
+  trials.reset();
+  cursor.reset();
   decoder.reset();
+  messageLog.reset();
 }
 
-// The message log lies beside the recording unless the interface named one.
-void QVRFile::setMessageLogName(const char* fileName) {
-  if (plogMsgFile != nullptr) {
-    eyeLogFileName = plogMsgFile;
-    return;
-  }
-  const char* slash = std::strrchr(fileName, '/');
-  const size_t dirLength = slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
-  eyeLogFileName.assign(fileName, dirLength);
-  eyeLogFileName.append("qk_messages.log");
-  // Opening and reading the log belong to the message log reader.
+CursorContext QVRFile::cursorContext() {
+  const MessageLog* merged = loadEyeLog() ? messageLog.get() : nullptr;
+  return CursorContext{index, *decoder, config, fixConsistency,
+                       disableTimeFix, merged};
 }
 
 bool QVRFile::readFirstLine() {
@@ -108,8 +103,7 @@ void QVRFile::readPreamble() {
   std::memcpy(preText.get(), buffer, n + 1);
 }
 
-// The scan's result becomes the file's index.  The index vector stays the
-// same object, as the sample source reads it by reference.
+// The scan's result becomes the file's index.
 void QVRFile::scan(int options) {
   ScanOptions o;
   o.failsafe = (options & kOptionFailsafe) != 0;
@@ -117,11 +111,15 @@ void QVRFile::scan(int options) {
   o.loadEvents = loadEvents;
   o.loadSamples = loadSamples;
   o.byteLimit = scanByteLimit;
-  ItemIndex found = Scanner(*decoder, config, o).run();
-  qvrItemList = std::move(found.items);
-  allRecordings = std::move(found.recordings);
-  *msg_item_list = std::move(found.continuations);
-  minTime = found.minTime;
-  maxTime = found.maxTime;
-  inputType = found.inputType;
+  index = Scanner(*decoder, config, o).run();
+}
+
+// The pass decodes the messages it looks at with a reader of its own: no
+// record that a client will hold is touched while the file opens.
+void QVRFile::checkConsistency() {
+  ItemReader reader(index, *decoder, config, fixConsistency);
+  ::checkConsistency(index.items, index.recordings, fixConsistency,
+                     [&reader](size_t at, const char* text) {
+                       return reader.messageContains(at, text);
+                     });
 }

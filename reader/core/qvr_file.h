@@ -1,33 +1,35 @@
-// QVRFile: one open QVR recording.
+// QVRFile: one open QVR recording, the handle of the C interface.
 //
 // The constructor opens the file, recognises its first line, reads the
 // preamble, puts a compressed item stream behind a stream that inflates it
-// where it is read, and scans the whole item stream once into the item index.  Afterwards
-// the file is walked item by item; every item is decoded again from its file
-// position when it is delivered.  Failures leave the constructor as a thrown
-// QVRException* (owned by the catcher).
+// where it is read, scans the whole item stream once into the item index
+// and, when asked, checks and repairs the index.  Failures leave the
+// constructor as a thrown QVRException* (owned by the catcher).
+//
+// The object owns the parts that do the work and offers the handle's
+// operations over them:
+//   decoder    the stream and the state of the data file format
+//   index      what the scan found (item_index.h)
+//   messageLog the experiment's message log, when it was asked for
+//   cursor     the client's reading position and delivered record
+//   trials,    navigation: the moves of the client's cursor
+//   bookmarks
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "edata.h"
-#include "input_stream.h"
+#include "bookmarks.h"
+#include "cursor.h"
 #include "item_decoder.h"
+#include "item_index.h"
+#include "message_log.h"
 #include "qvr_format.h"
-#include "qvr_item.h"
 #include "qvr_records.h"
-#include "qvr_trial.h"
-#include "recording.h"
-#include "sample.h"
-
-class SampleQueue;
-class FileSampleSource;
+#include "trials.h"
 
 // The opaque handle type of the C interface.
 struct _QVRFILE {};
@@ -43,10 +45,6 @@ class QVRFile : public _QVRFILE {
   // Bit of the load-events argument that also opens the message log.
   static constexpr int kLoadMessageLog = 2;
 
-  static constexpr size_t kFDataSize = 66906;
-  static constexpr size_t kFDataLogSize = 346;
-  static constexpr size_t kLStringBufferSize = 66560;
-
   // `scanByteLimit`: records are indexed only up to this stream offset
   // (tests lower it).
   QVRFile(const char* fileName, int options, int loadEventsArg,
@@ -61,81 +59,87 @@ class QVRFile : public _QVRFILE {
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
 
-  // ---- Preamble ----
+  // ---- Preamble and file properties ----
   const char* getPreamText() const { return preText.get(); }
+  // Length of the preamble plus its NUL; 0 without a preamble.
+  int getPreambleTextLength() const;
+  // Copies at most `length` - 1 bytes of the preamble, NUL-terminated.
+  void getPreamble(char* buffer, int length) const;
   int getRevision() const { return decoder->getRevision(); }
   int getVorsanRevision() const { return decoder->getVorsanRevision(); }
   int getCRMode() const { return decoder->getCRMode(); }
-
-  // ---- Index, delivery and stepping ----
-  const std::vector<QVRItem>& items() const { return qvrItemList; }
-  const std::vector<std::unique_ptr<Recording>>& recordings() const {
-    return allRecordings;
-  }
-  // Continuation pieces of long messages, by the start record's position.
-  const std::map<int64_t, std::vector<QVRItem>>& continuations() const {
-    return *msg_item_list;
-  }
-  int readItem(QVRItem* item, int index);
-  int readItem(int index);
-  void readMsgItem(QVRItem* item, const std::string& marker);
-  int getNextData();
-  ALLF_DATA* getFloatData();
-  ALLF_DATA* getFData() { return reinterpret_cast<ALLF_DATA*>(fData.get()); }
-  uint32_t getCurrentData() const { return currentData; }
-  Recording* getLastRecording() const { return lastRecording; }
-  // Which velocity pairs delivered samples get (qvr_velocity_use.h).
-  void setVelocityUse(unsigned use);
-
-  // ---- Navigation, trials and bookmarks ----
-  // Index of a sample whose key is `find_time` between the two indexes
-  // (inclusive), or -1.  Keys are 64 bits wide: twice a time above 2^31 ms
-  // must not wrap onto the key of an early sample.
-  int findIndex(UINT64 find_time, int startIndex, int endIndex);
-  // The record of the sample with that key (twice its time), or null; the
-  // position does not move.
-  ALLF_DATA* getSampleCloseToTime(UINT64 key);
-  void gotoIndex(int index);
-  int setBookMark(BOOKMARK* bm);
-  int removeBookMark(BOOKMARK* bm);
-  int gotoBookMark(BOOKMARK* bm);
-  int gotoNextBookMark();
-  int gotoPreviousBookMark();
-  const std::vector<BOOKMARK>& getBookMarks() const { return bookmarks; }
-  uint32_t getCurrentBookMark() const { return currentBookMark; }
-  void setTrialIdentifier(char* startId, char* endId);
-  char* getTrialIdentifier() const { return trialID; }
-  char* getEndTrialIdentifier() const { return endTrialID; }
-  void collectTrials();
-  int getTrialCount();  // collects on first use
-  const std::vector<QVRTrial>& getTrials() const { return trials; }
-  uint32_t getCurrentTrial() const { return currentTrial; }
-  int jumpToTrial(int trial);
-  int gotoNextTrial();
-  int gotoPreviousTrial();
-  int gotoTrialWithStartTime(UINT32 time);
-  int gotoTrialWithEndTime(UINT32 time);
-  int getTrialHeaders(TRIAL* trial);
-  QVRTrial* getTrialHeaders();
-  float getGazePrescaler(UINT32 time);
-  void getWindowSize(UINT32 time, int32_t& w, int32_t& h);
-
-  // ---- Results of the scan ----
-  UINT32 getMinTime() const { return minTime; }
-  UINT32 getMaxTime() const { return maxTime; }
-  uint32_t getInputType() const { return inputType; }
   int getFilterLevel() const { return decoder->getFilterLevel(); }
+  uint32_t getInputType() const { return index.inputType; }
+  // Rate and interval of the recording block last entered; 0 without one.
+  float getSamplePerSecond() const;
+  int getSampleInterval() const;
+  float getSampleIntervalEx() const;
+  // Messages read from the message log, -1 when none was read; counted
+  // also when they are not merged.
   int getNumOfLogMsg() const { return numOfLogMsg; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
-  bool isRepairing() const { return fixConsistency; }
+  // The log's messages are merged into the stream.
+  bool loadEyeLog() const {
+    return messageLog != nullptr && messageLog->loadEyeLog();
+  }
 
-  // Shift of delivered times for clocks near the 32-bit limit; `kind` is the
-  // item type code the record is delivered as.
-  void adjustTimes(ALLF_DATA* data, int kind);
-  // Forgets the start times seen while stepping; every move of the reading
-  // position calls it, so that an end event does not take a start time from
-  // elsewhere in the stream.
-  void resetStartTimeSlots();
+  // ---- The data stream ----
+  int getNextData() { return cursor->step(); }
+  // The current item's record as the client is handed it (time shift
+  // applied), or null.
+  ALLF_DATA* getFloatData() { return cursor->deliver(); }
+  // The same, when the current item is of the kind asked for; else null.
+  FEVENT* getEventData();
+  FSAMPLE* getSampleData();
+  RECORDINGS* getRecordingData();
+  // The record of the sample with that key (twice its time), or null; the
+  // position does not move.  A sample at index 0 is not found.
+  ALLF_DATA* getSampleCloseToTime(UINT64 key);
+  // The items of the index and the messages read from the message log.
+  int getElementCount() const;
+  int getElementIndex() const { return static_cast<int>(cursor->position()); }
+  // Which velocity pairs delivered samples get (qvr_velocity_use.h).
+  void setVelocityUse(unsigned use) { cursor->setVelocityUse(use); }
+
+  // ---- Navigation: trials, bookmarks, a position ----
+  void setTrialIdentifier(char* startId, char* endId) {
+    trials->setTrialIdentifier(startId, endId);
+  }
+  char* getTrialIdentifier() const { return trials->getTrialIdentifier(); }
+  char* getEndTrialIdentifier() const {
+    return trials->getEndTrialIdentifier();
+  }
+  int getTrialCount() { return trials->getTrialCount(); }
+  int jumpToTrial(int trial) { return trials->jumpToTrial(trial); }
+  int gotoNextTrial() { return trials->gotoNextTrial(); }
+  int gotoPreviousTrial() { return trials->gotoPreviousTrial(); }
+  int gotoTrialWithStartTime(UINT32 time) {
+    return trials->gotoTrialWithStartTime(time);
+  }
+  int gotoTrialWithEndTime(UINT32 time) {
+    return trials->gotoTrialWithEndTime(time);
+  }
+  int getTrialHeaders(TRIAL* trial) { return trials->getTrialHeaders(trial); }
+  int setBookMark(BOOKMARK* bm) { return bookmarks->setBookMark(bm); }
+  int removeBookMark(BOOKMARK* bm) { return bookmarks->removeBookMark(bm); }
+  int gotoBookMark(BOOKMARK* bm) { return bookmarks->gotoBookMark(bm); }
+  int gotoNextBookMark() { return bookmarks->gotoNextBookMark(); }
+  int gotoPreviousBookMark() { return bookmarks->gotoPreviousBookMark(); }
+  // Moves to `index` when it lies in the index; a trial that starts there
+  // becomes the current one.
+  void gotoIndex(int index);
+
+  // ---- Recording properties at a time (for the raw values) ----
+  float getGazePrescaler(UINT32 time) { return trials->getGazePrescaler(time); }
+  void getWindowSize(UINT32 time, int32_t& w, int32_t& h) {
+    trials->getWindowSize(time, w, h);
+  }
+
+  // ---- Read-only views of what the handle owns ----
+  const ItemIndex& getIndex() const { return index; }
+  const Cursor& getCursor() const { return *cursor; }
+  const Trials& getTrials() const { return *trials; }
+  const Bookmarks& getBookmarks() const { return *bookmarks; }
 
  private:
   // Both public constructors: `openStream` opens the recording's bytes
@@ -143,89 +147,43 @@ class QVRFile : public _QVRFILE {
   QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
           const char* fileName, int options, int loadEventsArg,
           int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit);
+  bool readFirstLine();  // true for a compressed item stream
   void readPreamble();
+  void inflateItemStream();
   // Scans the item stream into the index.
   void scan(int options);
-  bool readFirstLine();  // true for a compressed item stream
-  void inflateItemStream();
-  void setMessageLogName(const char* fileName);
-
-  // Navigation helpers: a move of the reading position, and the block
-  // start in force at an index.
-  void moveTo(uint32_t index);
-  Recording* blockStartBefore(size_t index) const;
-  const QVRTrial* trialCovering(UINT32 time);
-
-  // Hooks of the index repairs (ordering and consistency pass).
-  void sortItems();
   void checkConsistency();
-  void moveMessagesNearCloseRecordings();
-  bool messageContains(size_t index, const char* text);
-  // Blink marks and start-time corrections of the item just decoded.
-  void correctDeliveredItem(size_t index);
-  void correctEventTimes(size_t index, FEVENT& ev);
+  // The message log (message_log_file.cpp): its name beside the data file
+  // (or the library's), and reading it.
+  void setMessageLogName(const char* fileName);
+  void setEyeLogFileName(const std::string& name);
+  int openEyeLogFile();
+  // What a cursor of this file reads.
+  CursorContext cursorContext();
+  // The record of the current item, when its type code passes `accepts`.
+  ALLF_DATA* currentOf(bool (*accepts)(int type));
 
-  // Delivery.
-  int readSample(QVRItem* item, int index);
-  int readEvent(QVRItem* item);
-  void decodeEventAt(const QVRItem& item, EData* ev);
-  void assembleLongMessage(const QVRItem& start, const char* text);
-
-  // ---- Position and navigation ----
-  uint32_t currentData = 0;
-  uint32_t currentBookMark = 0;
-  uint32_t currentTrial = 0xFFFFFFFFu;
-
-  std::unique_ptr<std::map<int64_t, std::vector<QVRItem>>> msg_item_list;
-  std::unique_ptr<char[]> preText;
   // The process-wide configuration (library_config.h).
   CONFIG* config = nullptr;
-  std::unique_ptr<ItemDecoder> decoder;
-  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
-  char fname[256] = {};
-
-  // The source outlives the queue that holds a reference to it.
-  std::unique_ptr<FileSampleSource> sampleSource;
-  std::unique_ptr<SampleQueue> sampleQueue;
-  std::vector<QVRItem> qvrItemList;
-  std::vector<QVRTrial> trials;
-  std::vector<BOOKMARK> bookmarks;
-  std::vector<std::unique_ptr<Recording>> allRecordings;
-  std::unique_ptr<unsigned char[]> fData;
-  std::unique_ptr<unsigned char[]> fDataLog;
-
-  char* trialID = nullptr;  // held by reference, owned by the caller
-  char* endTrialID = nullptr;
-  uint32_t eventpairs[2][2][2] = {};
-  uint32_t fixationpairs[1][2][2] = {};
-  // The saccade or fixation end whose start time was corrected last, and
-  // that start time: reading the same record again gives the same time
-  // although the correction used up the slots.
-  int64_t correctedEndIndex = -1;
-  uint32_t correctedEndSttime = 0;
   bool fixConsistency = false;
-  int32_t loadEvents = 0, loadSamples = 0;
-  unsigned char lstring_buffer_for_log[502] = {};
-  bool trialsCollected = false, newData = true;
-  Recording* lastRecording = nullptr;
-  UINT32 firsttime = 0;
   bool disableTimeFix = false;
-  bool timeFixDecided = false;  // adjustTimes made its first-call decision
-  UINT32 minTime = 0, maxTime = 0;
+  int32_t loadEvents = 0, loadSamples = 0;
+  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
 
-  // Message log merging (filled in by the message log reader).
-  uint32_t inputType = 0;
-  uint32_t segmentationType = 0;
-  bool loadEYELOG = false;
-  int vtIdx = -1, logIdx = -1, readLogId = -1, numOfLogMsg = -1;
-  bool isFromLogFile = false;
+  std::unique_ptr<ItemDecoder> decoder;
+  std::unique_ptr<char[]> preText;
+  ItemIndex index;
+
+  // The experiment's message log, read before the scan; its file stays
+  // open while the object lives, as messages are read again from it when
+  // they are delivered.
   std::string eyeLogFileName;
-  std::unique_ptr<char[]> linestring;
-  int ignoreRecordStart = 0;
+  std::unique_ptr<MessageLog> messageLog;
+  int numOfLogMsg = -1;  // -1: no log was read
 
-  std::string msg_marker_st{qvrfmt::kLongMessageStart};
-  std::string msg_marker_cont{qvrfmt::kLongMessageCont};
-  std::string msg_marker_delimiter{qvrfmt::kLongMessageDelimiter};
-  std::string msg_marker_space{qvrfmt::kLongMessageSpace};
-  std::vector<std::string> msg_items_msg;
+  // Made once the index is complete; the cursor before the navigation
+  // that moves it.
+  std::unique_ptr<Cursor> cursor;
+  std::unique_ptr<Trials> trials;
+  std::unique_ptr<Bookmarks> bookmarks;
 };

@@ -13,6 +13,7 @@
 
 #include "edata.h"
 #include "item_decoder.h"
+#include "item_index.h"
 #include "qvr_format.h"
 #include "qvr_item.h"
 #include "qvr_records.h"
@@ -20,23 +21,6 @@
 #include "sample.h"
 
 struct DebugParaT;
-
-// What the scan found.
-struct ItemIndex {
-  ItemIndex();
-
-  std::vector<QVRItem> items;
-  std::vector<std::unique_ptr<Recording>> recordings;
-  // Continuation pieces of long messages, by the start record's position.
-  std::map<int64_t, std::vector<QVRItem>> continuations;
-  UINT32 minTime = 0, maxTime = 0;
-  uint32_t inputType = 0;  // bit 1: samples carry input words
-  int raw_samples = 0;     // samples carry raw camera values
-  // Fixation starts seen after their own end: per record the end time, the
-  // start time and the eye (repaired by the closing steps).
-  int32_t start_fix_time_stamp_fix_indx = 0;
-  uint64_t start_fix_time_stamp_fix[100][3];
-};
 
 struct ScanOptions {
   bool failsafe = false;  // a read error ends the scan instead of failing

@@ -1,11 +1,7 @@
 // The flat C interface of the reader library: thin shells over the file
 // object.  No exception crosses this interface; the library's own exception
 // is logged and freed where it is caught.
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <exception>
-#include <new>
 
 #include "library_config.h"
 #include "log.h"
@@ -13,6 +9,7 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_file.h"
+#include "qvr_velocity_use.h"
 #include "raw_values.h"
 
 namespace {
@@ -22,18 +19,24 @@ CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
 
 QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
 
-// The record of the current item, viewed by its type code, or null.
-ALLF_DATA* currentOf(QVRFILE* ef, bool (*accepts)(int)) {
-  QVRFile* f = fileOf(ef);
-  const uint32_t cur = f->getCurrentData();
-  if (cur == 0 || cur > f->items().size()) return nullptr;
-  if (!accepts(f->items()[cur - 1].getType())) return nullptr;
-  return qvr_get_float_data(ef);
+// Runs `open`, which makes a file object.  No exception may cross into C
+// callers: a failure gives null and *rv = -1, with the message logged.
+template <typename Open>
+QVRFILE* openOrNull(int* rv, Open open) {
+  if (rv != nullptr) *rv = 0;
+  try {
+    return open();
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);
+    if (rv != nullptr) *rv = -1;
+    print_log("%s\n", e->getMessage());
+  } catch (const std::exception& e) {
+    // Out of memory, mostly.
+    if (rv != nullptr) *rv = -1;
+    print_log("%s\n", e.what());
+  }
+  return nullptr;
 }
-
-bool isEventCode(int t) { return ITEM_IN_GROUP(t, ITEM_EVENT_CODES); }
-bool isSampleCode(int t) { return t == ITEM_SAMPLE; }
-bool isRecordingCode(int t) { return t == ITEM_RECORDING; }
 
 }  // namespace
 
@@ -51,20 +54,10 @@ const char* qvr_get_version(void) {
 
 QVRFILE* qvr_open_file_ex(const char* fname, int consistency, int loadevents,
                           int loadsamples, CONFIG* cfg, int* rv) {
-  if (rv != nullptr) *rv = 0;
-  try {
+  return openOrNull(rv, [&] {
     return new QVRFile(fname != nullptr ? fname : "", consistency, loadevents,
                        loadsamples, cfg);
-  } catch (QVRException* raw) {
-    QVRExceptionGuard e(raw);
-    if (rv != nullptr) *rv = -1;
-    print_log("%s\n", e->getMessage());
-  } catch (const std::exception& e) {
-    // Nothing else may cross into C callers (out of memory, mostly).
-    if (rv != nullptr) *rv = -1;
-    print_log("%s\n", e.what());
-  }
-  return nullptr;
+  });
 }
 
 QVRFILE* qvr_open_file(const char* fname, int consistency, int loadevents,
@@ -79,6 +72,12 @@ int qvr_close_file(QVRFILE* ef) {
   return 0;
 }
 
+int qvr_set_velocity_use(QVRFILE* ef, int use) {
+  if (ef == nullptr) return -1;
+  fileOf(ef)->setVelocityUse(static_cast<unsigned>(use));
+  return 0;
+}
+
 int qvr_set_extra_message_file(const char* fname) {
   setMessageLogFileName(fname);
   return 0;
@@ -89,37 +88,21 @@ int qvr_set_extra_message_file(const char* fname) {
 int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
-  QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getFloatData();
-  if (d == nullptr) return nullptr;
-  const int kind = f->items()[f->getCurrentData() - 1].getType();
-  // A sample read with no block in force leaves the previous record, whose
-  // times were already adjusted.
-  if (kind != ITEM_SAMPLE || f->getLastRecording() != nullptr)
-    f->adjustTimes(d, kind);
-  return d;
+  return fileOf(ef)->getFloatData();
 }
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
-  QVRFile* f = fileOf(ef);
-  ALLF_DATA* d = f->getSampleCloseToTime(2 * static_cast<UINT64>(time));
-  if (d != nullptr) f->adjustTimes(d, ITEM_SAMPLE);
-  return d;
+  return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
 }
 
-FEVENT* qvr_get_event_data(QVRFILE* ef) {
-  ALLF_DATA* d = currentOf(ef, isEventCode);
-  return d != nullptr ? &d->fe : nullptr;
-}
+FEVENT* qvr_get_event_data(QVRFILE* ef) { return fileOf(ef)->getEventData(); }
 
 FSAMPLE* qvr_get_sample_data(QVRFILE* ef) {
-  ALLF_DATA* d = currentOf(ef, isSampleCode);
-  return d != nullptr ? &d->fs : nullptr;
+  return fileOf(ef)->getSampleData();
 }
 
 RECORDINGS* qvr_get_recording_data(QVRFILE* ef) {
-  ALLF_DATA* d = currentOf(ef, isRecordingCode);
-  return d != nullptr ? &d->rec : nullptr;
+  return fileOf(ef)->getRecordingData();
 }
 
 FEVENT* qvr_get_event(ALLF_DATA* d) {
@@ -136,27 +119,16 @@ RECORDINGS* qvr_get_recording(ALLF_DATA* d) {
   return d != nullptr && d->fe.type == ITEM_RECORDING ? &d->rec : nullptr;
 }
 
-int qvr_get_element_count(QVRFILE* ef) {
-  QVRFile* f = fileOf(ef);
-  const int logged = f->getNumOfLogMsg();
-  return static_cast<int>(f->items().size()) + (logged > 0 ? logged : 0);
-}
+int qvr_get_element_count(QVRFILE* ef) { return fileOf(ef)->getElementCount(); }
 
 // ---- Preamble and file properties ----
 
 int qvr_get_preamble_text_length(QVRFILE* ef) {
-  const char* text = fileOf(ef)->getPreamText();
-  if (text == nullptr || text[0] == '\0') return 0;
-  return static_cast<int>(std::strlen(text)) + 1;
+  return fileOf(ef)->getPreambleTextLength();
 }
 
 int qvr_get_preamble_text(QVRFILE* ef, char* buffer, int length) {
-  if (buffer == nullptr || length <= 0) return 0;
-  const char* text = fileOf(ef)->getPreamText();
-  const size_t n = text != nullptr ? std::strlen(text) : 0;
-  const size_t keep = std::min(n, static_cast<size_t>(length) - 1);
-  if (keep > 0) std::memcpy(buffer, text, keep);
-  buffer[keep] = '\0';
+  fileOf(ef)->getPreamble(buffer, length);
   return 0;
 }
 
@@ -253,9 +225,9 @@ int qvr_compute_physical_setup(float simulation_screen_distance,
                                float screen_pixel_l, float screen_pixel_t,
                                float screen_pixel_r, float screen_pixel_b) {
   return computePhysicalSetup(
-      simulation_screen_distance, simulation_screen_distance_bot,
-      screen_phys_l, screen_phys_t, screen_phys_r, screen_phys_b,
-      screen_pixel_l, screen_pixel_t, screen_pixel_r, screen_pixel_b);
+      simulation_screen_distance, simulation_screen_distance_bot, screen_phys_l,
+      screen_phys_t, screen_phys_r, screen_phys_b, screen_pixel_l,
+      screen_pixel_t, screen_pixel_r, screen_pixel_b);
 }
 int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
                       double* rx, double* ry) {
@@ -267,29 +239,22 @@ int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
 // ---- Declared without C linkage ----
 
 int qvr_get_sample_interval(QVRFILE* ef) {
-  const Recording* rec = fileOf(ef)->getLastRecording();
-  if (rec == nullptr || rec->sample_rate <= 0) return 0;
-  return static_cast<int>(1000.0 / static_cast<double>(rec->sample_rate));
+  return fileOf(ef)->getSampleInterval();
 }
 
 float qvr_get_sample_interval_ex(QVRFILE* ef) {
-  const Recording* rec = fileOf(ef)->getLastRecording();
-  if (rec == nullptr || rec->sample_rate <= 0) return 0;
-  return 1000.0f / rec->sample_rate;
+  return fileOf(ef)->getSampleIntervalEx();
 }
 
 float qvr_get_sample_per_second(QVRFILE* ef) {
-  const Recording* rec = fileOf(ef)->getLastRecording();
-  return rec != nullptr ? rec->sample_rate : 0.0f;
+  return fileOf(ef)->getSamplePerSecond();
 }
 
 int get_filter_level_for_sample(QVRFILE* ef) {
   return fileOf(ef)->getFilterLevel();
 }
 
-int qvr_get_element_index(QVRFILE* ef) {
-  return static_cast<int>(fileOf(ef)->getCurrentData());
-}
+int qvr_get_element_index(QVRFILE* ef) { return fileOf(ef)->getElementIndex(); }
 
 int qvr_get_input_data_availibity(QVRFILE* ef) {
   return static_cast<int>(fileOf(ef)->getInputType());

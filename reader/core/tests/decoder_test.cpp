@@ -185,13 +185,13 @@ TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
            .w(0xC8C2).u8(0x41).l(20).u8(0).b);
   EData a, b;
   ASSERT_EQ(file->read_combfile_event(&a, 0), 0);
-  EXPECT_EQ(+a.type, 7);
+  EXPECT_EQ(+a.type, ITEM_FIXATION_START);
   EXPECT_EQ(+a.eye, 1);
   EXPECT_EQ(+a.parsedby, 0);
   EXPECT_EQ(+a.sttime, 10u);
   EXPECT_EQ(+a.entime, 0u);  // no 'A': end time 0
   ASSERT_EQ(file->read_combfile_event(&b, 0), 0);
-  EXPECT_EQ(+b.type, 8);
+  EXPECT_EQ(+b.type, ITEM_FIXATION_END);
   EXPECT_EQ(+b.eye, 0);  // both eye bits: the left eye
   EXPECT_EQ(+b.parsedby, 0xC2);
   EXPECT_EQ(+b.sttime, 20u);  // no '!': taken from 'A'

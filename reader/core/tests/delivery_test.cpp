@@ -2,6 +2,7 @@
 // events decoded again, long messages joined.
 #include <cstring>
 
+#include "item_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(Delivery, LongMessageFromTheWriterRoundTrips) {
   w.end_tag();
   auto d = openWriter(w);
   ASSERT_NE(d->qvr, nullptr);
-  EXPECT_EQ(d->qvr->items().size(), 1u);
+  EXPECT_EQ(d->qvr->getIndex().items.size(), 1u);
   ALLF_DATA* m = deliver(*d->qvr, ITEM_MESSAGE);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(text(m), original);
@@ -114,7 +115,7 @@ TEST(Delivery, RecordingsAndEvents) {
   EXPECT_EQ(+r->rec.pupil_type, 1);
   EXPECT_EQ(+r->rec.eye, 3);
   EXPECT_EQ(+r->rec.sflags & 0xC400, 0xC400);
-  EXPECT_EQ(d->qvr->getLastRecording(), d->qvr->recordings()[0].get());
+  EXPECT_EQ(d->qvr->getCursor().blockInForce(), d->qvr->getIndex().recordings[0].get());
   ALLF_DATA* e = deliver(*d->qvr, ITEM_FIXATION_END);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(+e->fe.eye, 1);
@@ -124,7 +125,7 @@ TEST(Delivery, RecordingsAndEvents) {
   EXPECT_FLOAT_EQ(+e->fe.gavy, 123.0f);
   r = deliver(*d->qvr, ITEM_RECORDING);
   EXPECT_EQ(+r->rec.state, 0);
-  EXPECT_EQ(d->qvr->getLastRecording(), nullptr);
+  EXPECT_EQ(d->qvr->getCursor().blockInForce(), nullptr);
 }
 
 TEST(Delivery, SamplesComeFromTheQueueWithVelocities) {
@@ -162,14 +163,29 @@ TEST(Delivery, SampleOutsideABlockLeavesThePreviousRecord) {
   EXPECT_EQ(text(s), "before");
 }
 
+// A reader over a hand-made index (items the scan of an empty recording
+// would not make), with the recording's decoder behind it.
+struct MadeIndex {
+  TempFile file;
+  ItemIndex index;
+  std::unique_ptr<ItemDecoder> decoder;
+  std::unique_ptr<ItemReader> reader;
+
+  explicit MadeIndex(std::vector<QVRItem> items) {
+    auto w = coretest::mxWriter();
+    w.end_tag();
+    file.write(w.bytes());
+    index.items = std::move(items);
+    decoder = std::make_unique<ItemDecoder>(
+        std::make_unique<FileInputStream>(file.c_str()));
+    reader = std::make_unique<ItemReader>(index, *decoder, nullptr, false);
+  }
+};
+
 TEST(Delivery, BlinkStartMadeByTheLibrary) {
-  auto w = coretest::mxWriter();
-  w.end_tag();
-  auto d = openWriter(w);
-  ASSERT_NE(d->qvr, nullptr);
-  QVRItem made(-1, 2 * 256 + ITEM_BLINK_START, 0xFFFF, 2001);
-  ASSERT_EQ(d->qvr->readItem(&made, 0), 0);
-  const ALLF_DATA* b = d->qvr->getFData();
+  MadeIndex m({QVRItem(-1, 2 * 256 + ITEM_BLINK_START, 0xFFFF, 2001)});
+  ASSERT_EQ(m.reader->readItem(0, nullptr), 0);
+  const ALLF_DATA* b = m.reader->record();
   EXPECT_EQ(+b->fe.type, ITEM_BLINK_START);
   EXPECT_EQ(+b->fe.eye, 1);
   EXPECT_EQ(+b->fe.time, 1000u);
@@ -178,14 +194,13 @@ TEST(Delivery, BlinkStartMadeByTheLibrary) {
 }
 
 TEST(Delivery, UnknownItemTypeGivesAZeroedRecord) {
-  auto w = coretest::mxWriter();
-  w.end_tag();
-  auto d = openWriter(w);
-  ASSERT_NE(d->qvr, nullptr);
-  d->qvr->getFData()->fe.type = 7;
-  QVRItem odd(10, 99, 0, 0);
-  EXPECT_EQ(d->qvr->readItem(&odd, 0), -1);
-  EXPECT_EQ(+d->qvr->getFData()->fe.type, 0);
+  MadeIndex m({QVRItem(10, 99, 0, 0)});
+  m.reader->record()->fe.type = ITEM_FIXATION_START;  // anything but 0
+  EXPECT_EQ(m.reader->readItem(0, nullptr), -1);
+  EXPECT_EQ(+m.reader->record()->fe.type, 0);
+  m.reader->record()->fe.type = ITEM_FIXATION_START;  // anything but 0
+  EXPECT_EQ(m.reader->readItem(1, nullptr), -1);  // past the index
+  EXPECT_EQ(+m.reader->record()->fe.type, 0);
 }
 
 TEST(Delivery, PlaceholderSamplesAreDeliveredMissing) {

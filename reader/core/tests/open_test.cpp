@@ -167,14 +167,16 @@ TEST(Open, NulInPreambleKeepsPositions) {
   TempFile f;
   auto file = openBytes(f, w.bytes());
   ASSERT_NE(file, nullptr);
-  int messages = 0;
-  for (size_t i = 0; i < file->items().size(); ++i) {
-    ASSERT_EQ(file->readItem(static_cast<int>(i)), 0);
-    if (file->items()[i].getType() == ITEM_MESSAGE) {
+  int messages = 0, items = 0;
+  for (int type; (type = file->getNextData()) != ITEM_NONE; ++items) {
+    const ALLF_DATA* d = file->getFloatData();
+    ASSERT_NE(d, nullptr);
+    if (type == ITEM_MESSAGE) {
       ++messages;
-      EXPECT_STREQ(&file->getFData()->fe.message->c, "hello");
+      EXPECT_STREQ(&d->fe.message->c, "hello");
     }
   }
+  EXPECT_EQ(items, static_cast<int>(file->getIndex().items.size()));
   EXPECT_EQ(messages, 1);
 }
 
@@ -196,7 +198,7 @@ TEST(Open, CompressedRecordingReadsLikeThePlainOne) {
   EXPECT_EQ(coretest::types(*plain), coretest::types(*zip));
   EXPECT_EQ(coretest::keys(*plain), coretest::keys(*zip));
   EXPECT_STREQ(plain->getPreamText(), zip->getPreamText());
-  EXPECT_EQ(plain->items().size(), 107u);
+  EXPECT_EQ(plain->getIndex().items.size(), 107u);
 }
 
 TEST(Open, ConfigurationIsSharedByAllFiles) {

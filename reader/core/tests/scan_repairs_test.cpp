@@ -2,6 +2,7 @@
 // missing at block starts, the interval report; and the debug trace with its
 // resynchronisation on a damaged stretch.
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "library_config.h"
@@ -38,7 +39,7 @@ void absoluteSample(QvrWriter& w, uint32_t t, float pupil = 800.0f) {
 }
 
 const QVRItem* firstOfType(const QVRFile& f, int type) {
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.getType() == type) return &item;
   return nullptr;
 }
@@ -124,7 +125,7 @@ QvrWriter lateFirstSample(float pupil = 800.0f) {
 
 std::vector<uint64_t> sampleKeys(const QVRFile& f, bool madeOnly) {
   std::vector<uint64_t> k;
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.isSample() && (!madeOnly || item.getFilePos() == -1))
       k.push_back(item.getTimeStamp());
   return k;
@@ -140,7 +141,7 @@ TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
             (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024,
                                    2028}));
   // The placeholders lie between the block start and the first sample.
-  const auto& items = o->qvr->items();
+  const auto& items = o->qvr->getIndex().items;
   size_t firstPlaceholder = 0;
   while (firstPlaceholder < items.size() &&
          !(items[firstPlaceholder].isSample()))
@@ -177,7 +178,7 @@ TEST(ScanRepairs, PlaceholdersForEveryLateBlock) {
   auto o = openWriter(w, kRepair);
   ASSERT_NE(o->qvr, nullptr) << o->error;
   std::vector<std::string> seen;
-  for (const auto& item : o->qvr->items()) {
+  for (const auto& item : o->qvr->getIndex().items) {
     const uint64_t key = item.getTimeStamp();
     if (item.isSample())
       seen.push_back((item.getFilePos() == -1 ? "p" : "s") + std::to_string(key / 2));
@@ -302,7 +303,8 @@ TEST_F(DebugTrace, CountsTheItemsOfAnIntactFile) {
   std::string error;
   auto f = openTraced(bytes, &error);
   ASSERT_NE(f, nullptr) << error;
-  EXPECT_EQ(coretest::types(*f), (std::vector<int>{24, 24}));
+  EXPECT_EQ(coretest::types(*f),
+            (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
   const std::string t = trace();
   EXPECT_EQ(t.rfind("Start of debug  file size " + std::to_string(bytes.size()) +
                         " \n",
@@ -337,14 +339,15 @@ TEST_F(DebugTrace, SkipsADamagedStretch) {
     TempFile plain(damaged);
     std::string error;
     auto f = coretest::open(plain.path(), 0, 1, 1, &error);
-    EXPECT_TRUE(f == nullptr || f->items().size() != 2) << error;
+    EXPECT_TRUE(f == nullptr || f->getIndex().items.size() != 2) << error;
   }
 
   std::string error;
   auto f = openTraced(damaged, &error);
   ASSERT_NE(f, nullptr) << error;
-  ASSERT_EQ(coretest::types(*f), (std::vector<int>{24, 24}));
-  EXPECT_EQ(f->items()[1].getTimeStamp(), 4000u);
+  ASSERT_EQ(coretest::types(*f),
+            (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
+  EXPECT_EQ(f->getIndex().items[1].getTimeStamp(), 4000u);
   ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
   ASSERT_EQ(f->getNextData(), ITEM_MESSAGE);
   const ALLF_DATA* d = f->getFloatData();
@@ -377,7 +380,7 @@ TEST_F(DebugTrace, ReportsDataAfterAnEarlyEnd) {
   std::string error;
   auto f = openTraced(bytes, &error);
   ASSERT_NE(f, nullptr) << error;
-  EXPECT_EQ(coretest::types(*f), (std::vector<int>{24}));
+  EXPECT_EQ(coretest::types(*f), (std::vector<int>{ITEM_MESSAGE}));
   const std::string t = trace();
   const size_t afterEnd = w.header_size() + end + 2;
   for (const std::string& line :
@@ -389,8 +392,37 @@ TEST_F(DebugTrace, ReportsDataAfterAnEarlyEnd) {
     EXPECT_NE(t.find(line), std::string::npos) << line << t;
 }
 
-// Random damage anywhere: the traced scan ends, one way or the other, and
-// what it indexed can be walked.
+// Every search of the trace for a record after damage at position P ends at
+// a header found after P, or at the end of the data.  Returns the number of
+// searches.
+int checkSearches(const std::string& trace) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::regex corruption("File position corruption at (\\d+) ");
+  const std::regex found("Good position is found at (\\d+) valid header.*");
+  int searches = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch at;
+    if (!std::regex_match(lines[i], at, corruption)) continue;
+    ++searches;
+    size_t j = i + 1;
+    while (j < lines.size() && lines[j].rfind("Good position", 0) != 0 &&
+           lines[j].rfind("No valid header found", 0) != 0)
+      ++j;
+    EXPECT_LT(j, lines.size()) << "a search that never ended\n" << trace;
+    if (j == lines.size()) continue;
+    std::smatch good;
+    if (std::regex_match(lines[j], good, found)) {
+      EXPECT_GT(std::stol(good[1]), std::stol(at[1])) << trace;
+    }
+  }
+  return searches;
+}
+
+// Random damage anywhere: the traced scan ends, one way or the other.  A
+// file that opens has a complete trace whose searches end, and an index
+// whose items all lie in the file and can be walked to the end.
 TEST_F(DebugTrace, RandomDamageEndsCleanly) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(1000, 500));
@@ -402,23 +434,51 @@ TEST_F(DebugTrace, RandomDamageEndsCleanly) {
   w.end_tag();
   const coretest::Bytes whole = w.bytes();
   const size_t header = w.header_size();
+  const std::string traceStart =
+      "Start of debug  file size " + std::to_string(whole.size()) + " \n";
   uint32_t seed = 4242;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) & 0xFFFFFF;
   };
+  int opened = 0, searches = 0;
   LogCapture log;
   for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
     coretest::Bytes damaged = whole;
     for (int i = 0; i < 3; ++i)
       damaged[header + next() % (whole.size() - header)] =
           static_cast<uint8_t>(next());
     std::string error;
+    size_t walked = 0;
     ::testing::internal::CaptureStdout();
     auto f = openTraced(damaged, &error);
-    while (f != nullptr && f->getNextData() != ITEM_NONE) f->getFloatData();
+    if (f != nullptr) {
+      while (f->getNextData() != ITEM_NONE) {
+        f->getFloatData();
+        ++walked;
+      }
+    }
     ::testing::internal::GetCapturedStdout();
+    const std::string t = trace();
+    EXPECT_EQ(t.rfind(traceStart, 0), 0u) << t;
+    searches += checkSearches(t);
+    if (f == nullptr) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++opened;
+    EXPECT_NE(t.find("Total El Items "), std::string::npos) << t;
+    const auto& items = f->getIndex().items;
+    for (const QVRItem& item : items)
+      EXPECT_LT(item.getFilePos(), static_cast<int64_t>(damaged.size()));
+    EXPECT_EQ(walked, items.size());
+    EXPECT_EQ(f->getNextData(), ITEM_NONE);
   }
+  // Both outcomes occur, and the search for a record runs.
+  EXPECT_GT(opened, 0);
+  EXPECT_LT(opened, 120);
+  EXPECT_GT(searches, 0);
 }
 
 // Intact samples, and events of a clock beyond 2^24 ms, pass the trace

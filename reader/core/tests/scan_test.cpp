@@ -35,64 +35,106 @@ void absoluteSample(QvrWriter& w, uint32_t t) {
 
 std::vector<uint64_t> sampleKeys(const QVRFile& f) {
   std::vector<uint64_t> k;
-  for (const auto& item : f.items())
+  for (const auto& item : f.getIndex().items)
     if (item.isSample()) k.push_back(item.getTimeStamp());
   return k;
 }
 
-TEST(Scan, PlaceholderSamplesFillAGapInsideABlock) {
-  auto w = coretest::mxWriter();
-  w.start_block(coretest::block(1000, 500, 1));
-  for (uint32_t t : {1000u, 1002u, 1004u, 1012u}) absoluteSample(w, t);
-  w.end_tag();
-  LogCapture log;
-  auto o = openWriter(w, kRepair);
-  ASSERT_NE(o->qvr, nullptr) << o->error;
-  EXPECT_EQ(sampleKeys(*o->qvr),
-            (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024}));
-  const auto& items = o->qvr->items();
-  int made = 0;
-  for (const auto& item : items)
-    if (item.isSample() && item.getFilePos() == -1) {
-      ++made;
-      EXPECT_EQ(item.getLastTag(), 0);
-    }
-  EXPECT_EQ(made, 3);
-  EXPECT_TRUE(LogCapture::has("Missing 4 samples. Inserting dummy samples \n"));
-  EXPECT_TRUE(
-      LogCapture::has("Missing (1004-1012) samples. Calculating speriod \n"));
-}
-
-TEST(Scan, GapsAreLeftAloneWithoutRepairsOrWhenHuge) {
-  for (int options : {0, kRepair}) {
-    auto w = coretest::mxWriter();
-    w.start_block(coretest::block(1000, 500, 1));
-    for (uint32_t t : {1000u, 1002u, 1004u, 1004u + 2u * 10002u})
-      absoluteSample(w, t);
-    w.end_tag();
-    LogCapture log;
-    auto o = openWriter(w, options);
-    ASSERT_NE(o->qvr, nullptr);
-    EXPECT_EQ(sampleKeys(*o->qvr).size(), 4u);
-    EXPECT_EQ(LogCapture::has("Missing samples are over 10000, skip it without "
-                              "addimg missing samples\n "),
-              options == kRepair);
-  }
-}
-
-TEST(Scan, LearnedPeriodGivesWayToTheBlockRate) {
-  auto w = coretest::mxWriter();
-  w.start_block(coretest::block(1000, 500, 1));
-  for (uint32_t t : {1000u, 1001u, 1002u, 1003u}) absoluteSample(w, t);
-  w.end_tag();
-  LogCapture log;
-  auto o = openWriter(w, kRepair);
-  ASSERT_NE(o->qvr, nullptr);
-  EXPECT_TRUE(LogCapture::has(
+// Sample keys of one recording block: placeholders for a gap (repairs on),
+// half-millisecond keys, and the period that the scan learns from the
+// samples against the rate of the block start.
+TEST(Scan, SampleKeysAndGaps) {
+  const std::string kFilled = "Missing 4 samples. Inserting dummy samples \n";
+  const std::string kPeriod =
+      "Missing (1004-1012) samples. Calculating speriod \n";
+  const std::string kHuge =
+      "Missing samples are over 10000, skip it without addimg missing "
+      "samples\n ";
+  const std::string kRateWins =
       "Intersample period does not match with the sample rate given by the "
       "start recording event! Using start recording sample rate. 4 2 2004 "
-      "2006 \n"));
-  EXPECT_EQ(sampleKeys(*o->qvr).size(), 4u);
+      "2006 \n";
+  constexpr uint32_t kFar = 1004 + 2 * 10002;
+  struct Case {
+    const char* name;
+    float rate;
+    std::vector<uint32_t> times;
+    int options;
+    std::vector<uint64_t> keys;
+    int made;  // placeholder samples (file position -1, tag 0)
+    std::vector<std::string> logged, notLogged;
+  } cases[] = {
+      {"a gap inside a block is filled",
+       500,
+       {1000, 1002, 1004, 1012},
+       kRepair,
+       {2000, 2004, 2008, 2012, 2016, 2020, 2024},
+       3,
+       {kFilled, kPeriod},
+       {}},
+      {"without repairs a gap stays",
+       500,
+       {1000, 1002, 1004, 1012},
+       0,
+       {2000, 2004, 2008, 2024},
+       0,
+       {},
+       {kFilled}},
+      {"a huge gap stays",
+       500,
+       {1000, 1002, 1004, kFar},
+       kRepair,
+       {2000, 2004, 2008, 2ull * kFar},
+       0,
+       {kHuge},
+       {}},
+      {"a huge gap without repairs stays quietly",
+       500,
+       {1000, 1002, 1004, kFar},
+       0,
+       {2000, 2004, 2008, 2ull * kFar},
+       0,
+       {},
+       {kHuge}},
+      {"the block's rate wins over the learned period",
+       500,
+       {1000, 1001, 1002, 1003},
+       kRepair,
+       {2000, 2002, 2004, 2006},
+       0,
+       {kRateWins},
+       {}},
+      {"samples in one millisecond get half keys",
+       2000,
+       {500, 500, 501},
+       0,
+       {1000, 1001, 1002},
+       0,
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = coretest::mxWriter();
+    w.start_block(coretest::block(c.times.front(), c.rate, 1));
+    for (uint32_t t : c.times) absoluteSample(w, t);
+    w.end_tag();
+    LogCapture log;
+    auto o = openWriter(w, c.options);
+    ASSERT_NE(o->qvr, nullptr) << o->error;
+    EXPECT_EQ(sampleKeys(*o->qvr), c.keys);
+    int made = 0;
+    for (const auto& item : o->qvr->getIndex().items)
+      if (item.isSample() && item.getFilePos() == -1) {
+        ++made;
+        EXPECT_EQ(item.getLastTag(), 0);
+      }
+    EXPECT_EQ(made, c.made);
+    for (const std::string& line : c.logged)
+      EXPECT_TRUE(LogCapture::has(line)) << line;
+    for (const std::string& line : c.notLogged)
+      EXPECT_FALSE(LogCapture::has(line)) << line;
+  }
 }
 
 TEST(Scan, FailsafeReadsOnAfterAZeroTag) {
@@ -102,19 +144,10 @@ TEST(Scan, FailsafeReadsOnAfterAZeroTag) {
   w.message(11, "b");
   w.end_tag();
   w.end_tag();
-  EXPECT_EQ(coretest::types(*openWriter(w)->qvr), (std::vector<int>{24}));
+  EXPECT_EQ(coretest::types(*openWriter(w)->qvr),
+            (std::vector<int>{ITEM_MESSAGE}));
   EXPECT_EQ(coretest::types(*openWriter(w, kFailsafe)->qvr),
-            (std::vector<int>{24, 24}));
-}
-
-TEST(Scan, SamplesInTheSameMillisecondGetHalfKeys) {
-  auto w = coretest::mxWriter();
-  w.start_block(coretest::block(500, 2000, 1));
-  for (uint32_t t : {500u, 500u, 501u}) absoluteSample(w, t);
-  w.end_tag();
-  auto o = openWriter(w);
-  ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(sampleKeys(*o->qvr), (std::vector<uint64_t>{1000, 1001, 1002}));
+            (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
 }
 
 TEST(Scan, SamplesAndEventsStartWithinTheToleranceAreOneBlock) {
@@ -128,22 +161,24 @@ TEST(Scan, SamplesAndEventsStartWithinTheToleranceAreOneBlock) {
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
   EXPECT_EQ(coretest::sortedTypes(*o->qvr),
-            (std::vector<int>{15, 16, 17, 18, 30, 30, 200}));
-  ASSERT_EQ(o->qvr->recordings().size(), 2u);
-  const Recording& start = *o->qvr->recordings()[0];
+            (std::vector<int>{ITEM_SAMPLES_START, ITEM_SAMPLES_END,
+                              ITEM_EVENTS_START, ITEM_EVENTS_END,
+                              ITEM_RECORDING, ITEM_RECORDING, ITEM_SAMPLE}));
+  ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+  const Recording& start = *o->qvr->getIndex().recordings[0];
   EXPECT_EQ(+start.record_type, 3);
   EXPECT_EQ(+start.time, 1000u);
   EXPECT_EQ(+start.state, 1);
   EXPECT_EQ(+start.eye, 3);
   EXPECT_EQ(+start.sample_rate, 500.0f);
   EXPECT_EQ(+start.pos_type, 192);
-  const Recording& end = *o->qvr->recordings()[1];
+  const Recording& end = *o->qvr->getIndex().recordings[1];
   EXPECT_EQ(+end.record_type, 3);
   EXPECT_EQ(+end.state, 0);
   EXPECT_EQ(+end.time, 1010u);
-  EXPECT_EQ(o->qvr->items()[0].getRecording(), &start);
-  EXPECT_EQ(o->qvr->items()[1].getTimeStamp(), 2000u);
-  EXPECT_EQ(o->qvr->items()[1].getSide(), 1);  // eye 0 + 1
+  EXPECT_EQ(o->qvr->getIndex().items[0].getRecording(), &start);
+  EXPECT_EQ(o->qvr->getIndex().items[1].getTimeStamp(), 2000u);
+  EXPECT_EQ(o->qvr->getIndex().items[1].getSide(), 1);  // eye 0 + 1
 }
 
 TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
@@ -155,11 +190,13 @@ TEST(Scan, StartsBeyondTheToleranceStayTwoBlocks) {
   w.end_tag();
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  ASSERT_EQ(o->qvr->recordings().size(), 2u);
-  EXPECT_EQ(o->qvr->recordings()[0]->record_type, 2);
-  EXPECT_EQ(o->qvr->recordings()[0]->time, 1000u);
-  EXPECT_EQ(o->qvr->recordings()[1]->record_type, 1);
-  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{30, 17, 30, 15}));
+  ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+  EXPECT_EQ(o->qvr->getIndex().recordings[0]->record_type, 2);
+  EXPECT_EQ(o->qvr->getIndex().recordings[0]->time, 1000u);
+  EXPECT_EQ(o->qvr->getIndex().recordings[1]->record_type, 1);
+  EXPECT_EQ(coretest::types(*o->qvr),
+            (std::vector<int>{ITEM_RECORDING, ITEM_EVENTS_START, ITEM_RECORDING,
+                              ITEM_SAMPLES_START}));
 }
 
 // A samples start and an events start (or the two ends) at time 0 are one
@@ -174,7 +211,7 @@ TEST(Scan, BlockBoundariesAtTimeZeroArePaired) {
     w.end_tag();
     auto o = openWriter(w);
     ASSERT_NE(o->qvr, nullptr) << o->error;
-    const auto& recs = o->qvr->recordings();
+    const auto& recs = o->qvr->getIndex().recordings;
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(+recs[0]->record_type, 3);
     EXPECT_EQ(+recs[0]->state, 1);
@@ -205,9 +242,11 @@ TEST(Scan, LoneBlockStartNearTimeZeroIsKept) {
       ASSERT_NE(o->qvr, nullptr);
       const int startType = kind == 1 ? 15 : 17;
       EXPECT_EQ(coretest::sortedTypes(*o->qvr),
-                (std::vector<int>{startType, startType + 1, 30, 30, 200, 200}));
-      ASSERT_EQ(o->qvr->recordings().size(), 2u);
-      EXPECT_EQ(o->qvr->recordings()[0]->record_type, kind);
+                (std::vector<int>{startType, startType + ITEM_MARKER_START,
+                                  ITEM_RECORDING, ITEM_RECORDING, ITEM_SAMPLE,
+                                  ITEM_SAMPLE}));
+      ASSERT_EQ(o->qvr->getIndex().recordings.size(), 2u);
+      EXPECT_EQ(o->qvr->getIndex().recordings[0]->record_type, kind);
     }
 }
 
@@ -221,11 +260,12 @@ TEST(Scan, LongMessageContinuationsHangOffTheirStart) {
   w.end_tag();
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24, 24}));
+  EXPECT_EQ(coretest::types(*o->qvr),
+            (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
   const int64_t header = static_cast<int64_t>(w.header_size());
   const int64_t startPos = header + static_cast<int64_t>(first) + 2;
-  EXPECT_EQ(o->qvr->items()[0].getFilePos(), startPos);
-  const auto& map = o->qvr->continuations();
+  EXPECT_EQ(o->qvr->getIndex().items[0].getFilePos(), startPos);
+  const auto& map = o->qvr->getIndex().continuations;
   ASSERT_EQ(map.size(), 1u);
   const auto& pieces = map.at(startPos);
   ASSERT_EQ(pieces.size(), 2u);
@@ -245,13 +285,16 @@ TEST(Scan, LoadOptionsChooseWhatIsIndexed) {
   auto noEvents = openWriter(w, 0, 0, 1);
   ASSERT_NE(noEvents->qvr, nullptr);
   EXPECT_EQ(coretest::sortedTypes(*noEvents->qvr),
-            (std::vector<int>{15, 16, 30, 30, 200}));
+            (std::vector<int>{ITEM_SAMPLES_START, ITEM_SAMPLES_END,
+                              ITEM_RECORDING, ITEM_RECORDING, ITEM_SAMPLE}));
   auto noSamples = openWriter(w, 0, 1, 0);
   ASSERT_NE(noSamples->qvr, nullptr);
-  EXPECT_EQ(coretest::sortedTypes(*noSamples->qvr),
-            (std::vector<int>{7, 17, 18, 24, 30, 30}));
+  EXPECT_EQ(
+      coretest::sortedTypes(*noSamples->qvr),
+      (std::vector<int>{ITEM_FIXATION_START, ITEM_EVENTS_START, ITEM_EVENTS_END,
+                        ITEM_MESSAGE, ITEM_RECORDING, ITEM_RECORDING}));
   auto all = openWriter(w);
-  for (const auto& item : all->qvr->items())
+  for (const auto& item : all->qvr->getIndex().items)
     if (item.getType() == ITEM_FIXATION_START) {
       EXPECT_EQ(item.getSide(), 2);
     }  // right-eye fixation
@@ -270,7 +313,8 @@ TEST(Scan, EventTypeZeroIsSkipped) {
     LogCapture log;
     auto o = openWriter(w, options);
     ASSERT_NE(o->qvr, nullptr);
-    EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24, 24}));
+    EXPECT_EQ(coretest::types(*o->qvr),
+              (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
     EXPECT_EQ(LogCapture::has("Unexpected event type tag 0. Skipping event \n"),
               options == kFailsafe);
   }
@@ -286,7 +330,7 @@ TEST(Scan, EventClaimingTheRecordingCodeIsLeftOut) {
   LogCapture log;
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{24}));
+  EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{ITEM_MESSAGE}));
   EXPECT_TRUE(LogCapture::has(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (30)\n"));
 }
 
@@ -318,10 +362,12 @@ TEST(Scan, FailsafeSkipsStartEventsAtTimeZero) {
   w.end_tag();
   w.end_tag();
   auto normal = openWriter(w);
-  EXPECT_EQ(coretest::types(*normal->qvr), (std::vector<int>{5, 6}));
+  EXPECT_EQ(coretest::types(*normal->qvr),
+            (std::vector<int>{ITEM_SACCADE_START, ITEM_SACCADE_END}));
   LogCapture log;
   auto failsafe = openWriter(w, kFailsafe);
-  EXPECT_EQ(coretest::types(*failsafe->qvr), (std::vector<int>{6}));
+  EXPECT_EQ(coretest::types(*failsafe->qvr),
+            (std::vector<int>{ITEM_SACCADE_END}));
   EXPECT_TRUE(LogCapture::has("Unexpected time stamp 0. Skipping event \n"));
 }
 
@@ -340,7 +386,7 @@ TEST(Scan, FixationEndBeforeItsStartIsReported) {
                      "rec_start_time=1500\n"),
             std::string::npos);
   int ends = 0;
-  for (const auto& item : o->qvr->items())
+  for (const auto& item : o->qvr->getIndex().items)
     if (item.getType() == ITEM_FIXATION_END) {
       ++ends;
       EXPECT_EQ(item.getTimeStamp(), 2u * 1990u);  // keyed by its entime
@@ -358,8 +404,8 @@ TEST(Scan, TimesAndInputs) {
   w.end_tag();
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
-  EXPECT_EQ(o->qvr->getMinTime(), 700u);
-  EXPECT_EQ(o->qvr->getMaxTime(), 1020u);
+  EXPECT_EQ(o->qvr->getIndex().minTime, 700u);
+  EXPECT_EQ(o->qvr->getIndex().maxTime, 1020u);
   EXPECT_EQ(o->qvr->getInputType(), 3u);  // input events and input words
 }
 
@@ -371,7 +417,7 @@ TEST(Scan, IndexEndsAtTheSizeLimit) {
   LogCapture log;
   auto o = openWriter(w, 0, 1, 1, static_cast<int64_t>(w.header_size()) + 200);
   ASSERT_NE(o->qvr, nullptr);
-  const auto& items = o->qvr->items();
+  const auto& items = o->qvr->getIndex().items;
   ASSERT_LT(items.size(), 50u);
   EXPECT_GT(items.back().getFilePos(), static_cast<int64_t>(w.header_size()) + 200);
   EXPECT_EQ(LogCapture::lines().size(), 1u);

@@ -129,7 +129,7 @@ inline qvrw::SampleExtras absoluteTime() {
 // One type code per index item, for comparing the order of types.
 inline std::vector<int> types(const QVRFile& f) {
   std::vector<int> t;
-  for (const auto& item : f.items()) t.push_back(item.getType());
+  for (const auto& item : f.getIndex().items) t.push_back(item.getType());
   return t;
 }
 
@@ -143,7 +143,7 @@ inline std::vector<int> sortedTypes(const QVRFile& f) {
 
 inline std::vector<std::uint64_t> keys(const QVRFile& f) {
   std::vector<std::uint64_t> k;
-  for (const auto& item : f.items()) k.push_back(item.getTimeStamp());
+  for (const auto& item : f.getIndex().items) k.push_back(item.getTimeStamp());
   return k;
 }
 

@@ -40,10 +40,12 @@ TEST(ConsistencyFile, BlinkEndFirstInBlockGetsAStartAtTheBlockStart) {
   ASSERT_NE(o->handle, nullptr) << LogCapture::all();
   const auto all = repairtest::readAll(o->handle);
   EXPECT_EQ(repairtest::eventTimes(all, {ITEM_BLINK_START, ITEM_BLINK_END}),
-            (EventTimes{{3, 0, 1000}, {4, 0, 1000}, {3, 0, 1020},
-                        {4, 0, 1020}}));
+            (EventTimes{{ITEM_BLINK_START, 0, 1000},
+                        {ITEM_BLINK_END, 0, 1000},
+                        {ITEM_BLINK_START, 0, 1020},
+                        {ITEM_BLINK_END, 0, 1020}}));
   // The blink start made by the repair has no record in the file.
-  const auto& items = o->qvr().items();
+  const auto& items = o->qvr().getIndex().items;
   int made = 0;
   for (const auto& item : items)
     if (item.getType() == ITEM_BLINK_START && item.getFilePos() == -1) ++made;
@@ -67,8 +69,10 @@ TEST(ConsistencyFile, CheckOnlyInsertsTheStartButCorrectsNothing) {
   // Without repairs the index is not sorted again after the walk: the new
   // blink start stays where it was inserted, before the next blink start.
   EXPECT_EQ(repairtest::eventTimes(all, {ITEM_BLINK_START, ITEM_BLINK_END}),
-            (EventTimes{{4, 0, 995}, {3, 0, 1000}, {3, 0, 1020},
-                        {4, 0, 1020}}));
+            (EventTimes{{ITEM_BLINK_END, 0, 995},
+                        {ITEM_BLINK_START, 0, 1000},
+                        {ITEM_BLINK_START, 0, 1020},
+                        {ITEM_BLINK_END, 0, 1020}}));
   for (const Delivered& d : all) {
     if (d.type == ITEM_SAMPLE) {
       EXPECT_NE(d.gx[0], kMissing) << d.time;
@@ -94,9 +98,11 @@ TEST(ConsistencyFile, TwoBlinksInsideOneSaccadeAreDeliveredAsOne) {
   auto o = repairtest::open(w, repairtest::kRepair);
   ASSERT_NE(o->handle, nullptr);
   const auto all = repairtest::readAll(o->handle);
-  EXPECT_EQ(repairtest::eventTimes(all, {ITEM_BLINK_START, ITEM_BLINK_END,
-                                         ITEM_SACCADE_END}),
-            (EventTimes{{3, 0, 1012}, {4, 0, 1012}, {6, 0, 1010}}));
+  EXPECT_EQ(repairtest::eventTimes(
+                all, {ITEM_BLINK_START, ITEM_BLINK_END, ITEM_SACCADE_END}),
+            (EventTimes{{ITEM_BLINK_START, 0, 1012},
+                        {ITEM_BLINK_END, 0, 1012},
+                        {ITEM_SACCADE_END, 0, 1010}}));
   for (const Delivered& d : all) {
     if (d.type == ITEM_SAMPLE) {
       EXPECT_EQ(d.gx[0] == kMissing, d.time >= 1012 && d.time <= 1020)
@@ -132,8 +138,8 @@ TEST(ConsistencyFile, SamplesOutsideEveryBlockAreRemoved) {
       "recording. Skipping this sample \n"));
   // Exactly the two stray samples went; everything else stays.
   std::vector<int64_t> kept, expected;
-  for (const auto& item : o->qvr().items()) kept.push_back(item.getFilePos());
-  for (const auto& item : plain->qvr().items())
+  for (const auto& item : o->qvr().getIndex().items) kept.push_back(item.getFilePos());
+  for (const auto& item : plain->qvr().getIndex().items)
     if (!(item.isSample() && (item.getTimeStamp() == 2040 ||
                               item.getTimeStamp() == 2044)))
       expected.push_back(item.getFilePos());
@@ -155,10 +161,13 @@ TEST(ConsistencyFile, BlockEndWithItsStartTimeMovesInFrontOfTheBlock) {
   EXPECT_EQ(LogCapture::all().find("WARNING: QVR FILE MAY BE CORRUPTED"),
             std::string::npos)
       << LogCapture::all();
-  EXPECT_EQ(coretest::types(o->qvr()),
-            (std::vector<int>{30, 30, 15, 17, 16, 18, 200, 200}));
-  EXPECT_EQ(o->qvr().items()[0].getRecording()->getState(), 0);
-  EXPECT_EQ(o->qvr().items()[1].getRecording()->getState(), 1);
+  EXPECT_EQ(
+      coretest::types(o->qvr()),
+      (std::vector<int>{ITEM_RECORDING, ITEM_RECORDING, ITEM_SAMPLES_START,
+                        ITEM_EVENTS_START, ITEM_SAMPLES_END, ITEM_EVENTS_END,
+                        ITEM_SAMPLE, ITEM_SAMPLE}));
+  EXPECT_EQ(o->qvr().getIndex().items[0].getRecording()->getState(), 0);
+  EXPECT_EQ(o->qvr().getIndex().items[1].getRecording()->getState(), 1);
   // The samples are delivered: a block is in force when they come.
   const auto all = repairtest::readAll(o->handle);
   EXPECT_EQ(all.back().type, ITEM_SAMPLE);
@@ -185,16 +194,22 @@ TEST(ConsistencyFile, BlinkStartedBetweenBlocksStartsWithTheNextBlock) {
   const auto all = repairtest::readAll(o->handle);
   // The blink starts with the block that holds its end; the fixation end
   // between the blocks is pulled back into the block before it.
-  EXPECT_EQ(repairtest::eventTimes(all, {ITEM_BLINK_START, ITEM_BLINK_END,
-                                         ITEM_FIXATION_END}),
-            (EventTimes{{8, 1, 1001}, {3, 0, 1020}, {4, 0, 1020}}));
+  EXPECT_EQ(repairtest::eventTimes(
+                all, {ITEM_BLINK_START, ITEM_BLINK_END, ITEM_FIXATION_END}),
+            (EventTimes{{ITEM_FIXATION_END, 1, 1001},
+                        {ITEM_BLINK_START, 0, 1020},
+                        {ITEM_BLINK_END, 0, 1020}}));
   std::vector<int> order;
   for (const auto& d : all)
     if (d.type != ITEM_SAMPLE) order.push_back(d.type);
   // Start events of one moment have no order among themselves: the blink
   // start keeps its place in the file, before the block's start events.
-  EXPECT_EQ(order, (std::vector<int>{30, 15, 17, 16, 18, 8, 30, 30, 3, 15,
-                                     17, 4, 16, 18, 30}));
+  EXPECT_EQ(order, (std::vector<int>{
+                       ITEM_RECORDING, ITEM_SAMPLES_START, ITEM_EVENTS_START,
+                       ITEM_SAMPLES_END, ITEM_EVENTS_END, ITEM_FIXATION_END,
+                       ITEM_RECORDING, ITEM_RECORDING, ITEM_BLINK_START,
+                       ITEM_SAMPLES_START, ITEM_EVENTS_START, ITEM_BLINK_END,
+                       ITEM_SAMPLES_END, ITEM_EVENTS_END, ITEM_RECORDING}));
 }
 
 qvrw::QvrWriter configMessagesBeforeBlockEnd(uint32_t nextBlock) {
@@ -284,7 +299,7 @@ TEST(ConsistencyFile, ItemsInAnyOrderAreRepairedWithinBounds) {
       LogCapture log;
       auto o = repairtest::open(w, mode);
       ASSERT_NE(o->handle, nullptr) << "seed " << seed;
-      const size_t count = o->qvr().items().size();
+      const size_t count = o->qvr().getIndex().items.size();
       EXPECT_EQ(repairtest::readAll(o->handle).size(), count);
       for (const auto& line : LogCapture::lines()) {
         if (line.find("EBLINK") != std::string::npos) ++blinkReports;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "delivery_times.h"
 #include "repair_test_support.h"
 
 namespace {
@@ -41,8 +42,10 @@ TEST(DeliveryTimes, FixationEndTakesItsStartTimeOnlyFromItsOwnStart) {
   ASSERT_NE(o->handle, nullptr);
   EXPECT_EQ(repairtest::eventTimes(repairtest::readAll(o->handle),
                                    {ITEM_FIXATION_START, ITEM_FIXATION_END}),
-            (EventTimes{{8, 0, 990}, {7, 0, 1006}, {8, 0, 1006},
-                        {8, 0, 1011}}));
+            (EventTimes{{ITEM_FIXATION_END, 0, 990},
+                        {ITEM_FIXATION_START, 0, 1006},
+                        {ITEM_FIXATION_END, 0, 1006},
+                        {ITEM_FIXATION_END, 0, 1011}}));
 }
 
 TEST(DeliveryTimes, FixationStartAfterItsEndIsDeliveredAtTheEndsStart) {
@@ -56,7 +59,8 @@ TEST(DeliveryTimes, FixationStartAfterItsEndIsDeliveredAtTheEndsStart) {
   ASSERT_NE(o->handle, nullptr);
   EXPECT_EQ(repairtest::eventTimes(repairtest::readAll(o->handle),
                                    {ITEM_FIXATION_START, ITEM_FIXATION_END}),
-            (EventTimes{{7, 0, 1980}, {8, 0, 1980}}));
+            (EventTimes{{ITEM_FIXATION_START, 0, 1980},
+                        {ITEM_FIXATION_END, 0, 1980}}));
 }
 
 TEST(DeliveryTimes, SaccadeEndAfterABlinkTakesTheSaccadeStartWhenItWasSeen) {
@@ -78,7 +82,9 @@ TEST(DeliveryTimes, SaccadeEndAfterABlinkTakesTheSaccadeStartWhenItWasSeen) {
   ASSERT_NE(o->handle, nullptr);
   EXPECT_EQ(repairtest::eventTimes(repairtest::readAll(o->handle),
                                    {ITEM_SACCADE_END}),
-            (EventTimes{{6, 0, 1002}, {6, 0, 1020}, {6, 0, 1031}}));
+            (EventTimes{{ITEM_SACCADE_END, 0, 1002},
+                        {ITEM_SACCADE_END, 0, 1020},
+                        {ITEM_SACCADE_END, 0, 1031}}));
 }
 
 TEST(DeliveryTimes, WithoutRepairsEveryEventKeepsItsTimes) {
@@ -94,7 +100,9 @@ TEST(DeliveryTimes, WithoutRepairsEveryEventKeepsItsTimes) {
     auto times = repairtest::eventTimes(repairtest::readAll(o->handle),
                                         {ITEM_FIXATION_START, ITEM_FIXATION_END});
     std::sort(times.begin(), times.end());
-    EXPECT_EQ(times, (EventTimes{{7, 0, 2000}, {8, 0, 1980}})) << mode;
+    EXPECT_EQ(times, (EventTimes{{ITEM_FIXATION_START, 0, 2000},
+                                 {ITEM_FIXATION_END, 0, 1980}}))
+        << mode;
   }
 }
 
@@ -108,7 +116,7 @@ TEST(DeliveryTimes, MovingThePositionForgetsTheStartTimesSeen) {
   QVRFile& f = o->qvr();
   int type;
   while ((type = f.getNextData()) != ITEM_FIXATION_START) ASSERT_NE(type, 0);
-  f.resetStartTimeSlots();
+  f.gotoIndex(qvr_get_element_index(o->handle));  // a move that stays put
   while ((type = f.getNextData()) != ITEM_FIXATION_END) ASSERT_NE(type, 0);
   EXPECT_EQ(f.getFloatData()->fe.sttime, 1005u);
 }
@@ -137,8 +145,11 @@ TEST(DeliveryTimes, ReadingAnEndTwiceGivesTheSameStartTime) {
     ASSERT_NE(again, nullptr);
     seen.emplace_back(type, again->sttime);
   }
-  EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{
-                      {8, 1004}, {8, 1004}, {6, 1020}, {6, 1020}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<int, uint32_t>>{{ITEM_FIXATION_END, 1004},
+                                                   {ITEM_FIXATION_END, 1004},
+                                                   {ITEM_SACCADE_END, 1020},
+                                                   {ITEM_SACCADE_END, 1020}}));
 }
 
 TEST(DeliveryTimes, SecondSampleOfAMillisecondIsFlaggedHalf) {
@@ -175,8 +186,12 @@ TEST(DeliveryTimes, ClockNearTheLimitIsShiftedToTheFirstRecord) {
     if (d.type == ITEM_RECORDING || d.type == ITEM_SAMPLE ||
         d.type == ITEM_FIXATION_START)
       times.emplace_back(d.type, d.type == ITEM_FIXATION_START ? d.sttime : d.time);
-  EXPECT_EQ(times, (std::vector<std::pair<int, uint32_t>>{
-                       {30, 0}, {200, 0}, {7, 2}, {200, 2}, {30, 4}}));
+  EXPECT_EQ(times,
+            (std::vector<std::pair<int, uint32_t>>{{ITEM_RECORDING, 0},
+                                                   {ITEM_SAMPLE, 0},
+                                                   {ITEM_FIXATION_START, 2},
+                                                   {ITEM_SAMPLE, 2},
+                                                   {ITEM_RECORDING, 4}}));
   int enabling = 0;
   for (const auto& line : LogCapture::lines())
     if (line.rfind("Enabling time offset fixup", 0) == 0) ++enabling;
@@ -184,9 +199,10 @@ TEST(DeliveryTimes, ClockNearTheLimitIsShiftedToTheFirstRecord) {
   EXPECT_TRUE(LogCapture::has("Enabling time offset fixup\n"));
 
   // A kind that no record has is reported and changes nothing.
+  TimeShift shift(false, kBase + 100, kBase + 104);
   ALLF_DATA data{};
   data.fs.time = kBase;
-  o->qvr().adjustTimes(&data, 99);
+  shift.adjustTimes(&data, 99);
   EXPECT_EQ(data.fs.time, kBase);
   EXPECT_TRUE(LogCapture::has("Unknown type 99\n"));
 }

@@ -46,39 +46,44 @@ TEST(IndexOrder, TieBreakRulesForEqualKeys) {
   const std::vector<PairCase> cases = {
       {"smaller key first whatever the kinds", sample(9, kKey - 2),
        blockStart(), true, false},
-      {"eye start event before a sample", event(3, L, 50), sample(10), true,
-       false},
-      {"sample before an eye end event", sample(50), event(4, L, 10), true,
-       false},
+      {"eye start event before a sample", event(ITEM_BLINK_START, L, 50),
+       sample(10), true, false},
+      {"sample before an eye end event", sample(50),
+       event(ITEM_BLINK_END, L, 10), true, false},
       {"block end before block start", blockEnd(), blockStart(), true, false},
-      {"nothing before a block start", event(24, 0, 1), blockStart(), false,
-       true},
-      {"sample before a block end", sample(1), blockEnd(), true, false},
-      {"eye end event before a block end", event(16, L, 1), blockEnd(), true,
-       false},
-      {"eye start event and block end unordered", event(7, L, 1), blockEnd(),
-       false, false},
-      {"saccade start before blink start", event(5, L, 90), event(3, L, 10),
-       true, false},
-      {"blink end before saccade end", event(4, L, 90), event(6, L, 10), true,
-       false},
-      {"blink start before blink end, same eye", event(3, L, 90),
-       event(4, L, 10), true, false},
-      {"blink start and end of two eyes both ways", event(4, L, 90),
-       event(3, R, 10), true, true},
-      {"message before sample", event(24, 0, 90), sample(10), true, false},
-      {"same eye event type by file position", event(7, L, 10),
-       event(7, R, 90), true, false},
-      {"start event before end event of another type", event(7, L, 90),
-       event(6, L, 10), true, false},
-      {"two start events of other types unordered", event(7, L, 10),
-       event(3, L, 90), false, false},
-      {"button and sample by file position", event(25, 0, 90), sample(10),
+      {"nothing before a block start", event(ITEM_MESSAGE, 0, 1), blockStart(),
        false, true},
-      {"message and input by file position", event(24, 0, 10),
-       event(28, 0, 90), true, false},
-      {"library-made sample (position -1) goes first among events",
-       sample(-1), event(25, 0, 10), true, false},
+      {"sample before a block end", sample(1), blockEnd(), true, false},
+      {"eye end event before a block end", event(ITEM_SAMPLES_END, L, 1),
+       blockEnd(), true, false},
+      {"eye start event and block end unordered",
+       event(ITEM_FIXATION_START, L, 1), blockEnd(), false, false},
+      {"saccade start before blink start", event(ITEM_SACCADE_START, L, 90),
+       event(ITEM_BLINK_START, L, 10), true, false},
+      {"blink end before saccade end", event(ITEM_BLINK_END, L, 90),
+       event(ITEM_SACCADE_END, L, 10), true, false},
+      {"blink start before blink end, same eye", event(ITEM_BLINK_START, L, 90),
+       event(ITEM_BLINK_END, L, 10), true, false},
+      {"blink start and end of two eyes both ways",
+       event(ITEM_BLINK_END, L, 90), event(ITEM_BLINK_START, R, 10), true,
+       true},
+      {"message before sample", event(ITEM_MESSAGE, 0, 90), sample(10), true,
+       false},
+      {"same eye event type by file position",
+       event(ITEM_FIXATION_START, L, 10), event(ITEM_FIXATION_START, R, 90),
+       true, false},
+      {"start event before end event of another type",
+       event(ITEM_FIXATION_START, L, 90), event(ITEM_SACCADE_END, L, 10), true,
+       false},
+      {"two start events of other types unordered",
+       event(ITEM_FIXATION_START, L, 10), event(ITEM_BLINK_START, L, 90), false,
+       false},
+      {"button and sample by file position", event(ITEM_BUTTON, 0, 90),
+       sample(10), false, true},
+      {"message and input by file position", event(ITEM_MESSAGE, 0, 10),
+       event(ITEM_INPUT, 0, 90), true, false},
+      {"library-made sample (position -1) goes first among events", sample(-1),
+       event(ITEM_BUTTON, 0, 10), true, false},
       {"two samples unordered", sample(10), sample(90), false, false},
       {"code outside the event codes unordered", event(99, 0, 10), sample(90),
        false, false},
@@ -92,14 +97,20 @@ TEST(IndexOrder, TieBreakRulesForEqualKeys) {
 TEST(IndexOrder, BlockBoundaryOfOneMomentIsOrdered) {
   // Scan order of a block that ends where the next one starts, as a
   // tracker writes it: end records, then start records, then the sample.
-  std::vector<QVRItem> items = {blockEnd(),      event(16, 1, 10),
-                                event(18, 1, 20), blockStart(),
-                                event(15, 1, 30), event(17, 1, 40),
+  std::vector<QVRItem> items = {blockEnd(),
+                                event(ITEM_SAMPLES_END, 1, 10),
+                                event(ITEM_EVENTS_END, 1, 20),
+                                blockStart(),
+                                event(ITEM_SAMPLES_START, 1, 30),
+                                event(ITEM_EVENTS_START, 1, 40),
                                 sample(50)};
   sortIndex(items);
   std::vector<int> types;
   for (const auto& i : items) types.push_back(i.getType());
-  EXPECT_EQ(types, (std::vector<int>{16, 18, 30, 30, 15, 17, 200}));
+  EXPECT_EQ(types,
+            (std::vector<int>{ITEM_SAMPLES_END, ITEM_EVENTS_END, ITEM_RECORDING,
+                              ITEM_RECORDING, ITEM_SAMPLES_START,
+                              ITEM_EVENTS_START, ITEM_SAMPLE}));
   EXPECT_EQ(items[2].getRecording()->getState(), 0);
   EXPECT_EQ(items[3].getRecording()->getState(), 1);
 }
@@ -109,12 +120,12 @@ TEST(IndexOrder, UnorderedItemsKeepTheirScanOrder) {
   // defined order; they stay as the scan put them.
   std::vector<QVRItem> items;
   for (int i = 0; i < 40; ++i) items.push_back(sample(1000 - i, kKey + 2));
-  items.push_back(event(7, 1, 5, kKey));
-  items.push_back(event(3, 1, 1, kKey));
+  items.push_back(event(ITEM_FIXATION_START, 1, 5, kKey));
+  items.push_back(event(ITEM_BLINK_START, 1, 1, kKey));
   sortIndex(items);
   ASSERT_EQ(items.size(), 42u);
-  EXPECT_EQ(items[0].getType(), 7);
-  EXPECT_EQ(items[1].getType(), 3);
+  EXPECT_EQ(items[0].getType(), ITEM_FIXATION_START);
+  EXPECT_EQ(items[1].getType(), ITEM_BLINK_START);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(items[2 + i].getFilePos(), 1000 - i);
 }
 
@@ -148,8 +159,8 @@ TEST(IndexOrder, CyclicTiesStayAPermutation) {
     base.push_back(blockEnd());
     base.push_back(blockStart());
     base.push_back(sample(i));
-    base.push_back(event(15, 1, 100 + i));
-    base.push_back(event(18, 2, 200 + i));
+    base.push_back(event(ITEM_SAMPLES_START, 1, 100 + i));
+    base.push_back(event(ITEM_EVENTS_END, 2, 200 + i));
   }
   for (int round = 0; round < 20; ++round) {
     std::vector<QVRItem> items = base;

@@ -46,11 +46,16 @@ class Repairs : public ::testing::Test {
 };
 
 TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
-  std::vector<QVRItem> items = {
-      start(1000),           smp(1002, 10),         end(1010),
-      ev(8, L, 1015, 20),    ev(7, L, 1016, 30),    ev(3, R, 1020, 40),
-      ev(4, R, 1024, 50),    start(1030),           smp(1030, 60),
-      ev(4, R, 1040, 70)};
+  std::vector<QVRItem> items = {start(1000),
+                                smp(1002, 10),
+                                end(1010),
+                                ev(ITEM_FIXATION_END, L, 1015, 20),
+                                ev(ITEM_FIXATION_START, L, 1016, 30),
+                                ev(ITEM_BLINK_START, R, 1020, 40),
+                                ev(ITEM_BLINK_END, R, 1024, 50),
+                                start(1030),
+                                smp(1030, 60),
+                                ev(ITEM_BLINK_END, R, 1040, 70)};
   MergeEyeEventsOutsideOfTrials(items);
   // The fixation end takes the block end's time, the starts the next block
   // start's time; all three are marked.
@@ -73,8 +78,8 @@ TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
 }
 
 TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
-  std::vector<QVRItem> items = {ev(3, L, 990, 5), start(1000),
-                                ev(4, L, 1004, 6), end(1010)};
+  std::vector<QVRItem> items = {ev(ITEM_BLINK_START, L, 990, 5), start(1000),
+                                ev(ITEM_BLINK_END, L, 1004, 6), end(1010)};
   MergeEyeEventsOutsideOfTrials(items);
   EXPECT_EQ(items[0].getTimeStamp(), 1980u);
   EXPECT_EQ(items[0].getDetailedType() & 0x3000, 0);
@@ -82,13 +87,19 @@ TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
 }
 
 TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
-  std::vector<QVRItem> items = {start(1000),        smp(1000, 5),
-                                ev(4, L, 1010, 10), smp(1012, 15),
-                                ev(3, L, 1020, 20), ev(4, L, 1030, 30),
+  std::vector<QVRItem> items = {start(1000),
+                                smp(1000, 5),
+                                ev(ITEM_BLINK_END, L, 1010, 10),
+                                smp(1012, 15),
+                                ev(ITEM_BLINK_START, L, 1020, 20),
+                                ev(ITEM_BLINK_END, L, 1030, 30),
                                 end(1040)};
   LogCapture log;
   EXPECT_FALSE(checkBlinkPairs(items, true));
-  ASSERT_EQ(types(items), (std::vector<int>{30, 200, 4, 200, 3, 3, 4, 30}));
+  ASSERT_EQ(types(items),
+            (std::vector<int>{ITEM_RECORDING, ITEM_SAMPLE, ITEM_BLINK_END,
+                              ITEM_SAMPLE, ITEM_BLINK_START, ITEM_BLINK_START,
+                              ITEM_BLINK_END, ITEM_RECORDING}));
   EXPECT_TRUE(items[2].getFixedTimeStamp2());
   const QVRItem& made = items[4];
   EXPECT_EQ(made.getFilePos(), -1);
@@ -101,9 +112,12 @@ TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
 }
 
 TEST_F(Repairs, UnpairedBlinksAreReported) {
-  std::vector<QVRItem> items = {start(1000),        ev(3, R, 1008, 1),
-                                ev(3, R, 1009, 2),  ev(4, L, 1010, 3),
-                                ev(4, L, 1011, 4),  end(1020)};
+  std::vector<QVRItem> items = {start(1000),
+                                ev(ITEM_BLINK_START, R, 1008, 1),
+                                ev(ITEM_BLINK_START, R, 1009, 2),
+                                ev(ITEM_BLINK_END, L, 1010, 3),
+                                ev(ITEM_BLINK_END, L, 1011, 4),
+                                end(1020)};
   LogCapture log;
   checkBlinkPairs(items, true);
   EXPECT_EQ(LogCapture::lines(),
@@ -115,9 +129,9 @@ TEST_F(Repairs, UnpairedBlinksAreReported) {
 
 TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
   auto build = [&] {
-    return std::vector<QVRItem>{start(1000), ev(3, L, 1002, 1),
-                                ev(4, R, 1004, 2), ev(3, R, 1006, 3),
-                                end(1020)};
+    return std::vector<QVRItem>{start(1000), ev(ITEM_BLINK_START, L, 1002, 1),
+                                ev(ITEM_BLINK_END, R, 1004, 2),
+                                ev(ITEM_BLINK_START, R, 1006, 3), end(1020)};
   };
   {
     LogCapture log;
@@ -141,12 +155,19 @@ TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
 }
 
 TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
-  std::vector<QVRItem> items = {start(1000),   smp(1000, 1), end(1010),
-                                smp(1020, 2),  ev(24, 0, 1021, 3),
-                                smp(1022, 4),  start(1030), smp(1030, 5)};
+  std::vector<QVRItem> items = {start(1000),
+                                smp(1000, 1),
+                                end(1010),
+                                smp(1020, 2),
+                                ev(ITEM_MESSAGE, 0, 1021, 3),
+                                smp(1022, 4),
+                                start(1030),
+                                smp(1030, 5)};
   LogCapture log;
   EXPECT_FALSE(checkBlinkPairs(items, true));
-  EXPECT_EQ(types(items), (std::vector<int>{30, 200, 30, 24, 30, 200}));
+  EXPECT_EQ(types(items),
+            (std::vector<int>{ITEM_RECORDING, ITEM_SAMPLE, ITEM_RECORDING,
+                              ITEM_MESSAGE, ITEM_RECORDING, ITEM_SAMPLE}));
   EXPECT_EQ(items[5].getFilePos(), 5);
   EXPECT_EQ(LogCapture::lines(),
             (std::vector<std::string>{
@@ -157,23 +178,32 @@ TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
 }
 
 TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
-  std::vector<QVRItem> items = {start(1000), ev(15, L, 1000, 1), end(1000),
-                                smp(1002, 2), smp(1004, 3)};
+  std::vector<QVRItem> items = {start(1000), ev(ITEM_SAMPLES_START, L, 1000, 1),
+                                end(1000), smp(1002, 2), smp(1004, 3)};
   LogCapture log;
   EXPECT_TRUE(checkBlinkPairs(items, true));
-  EXPECT_EQ(types(items), (std::vector<int>{30, 30, 15, 200, 200}));
+  EXPECT_EQ(types(items),
+            (std::vector<int>{ITEM_RECORDING, ITEM_RECORDING,
+                              ITEM_SAMPLES_START, ITEM_SAMPLE, ITEM_SAMPLE}));
   EXPECT_EQ(items[0].getRecording()->getState(), 0);
   EXPECT_EQ(items[1].getRecording()->getState(), 1);
   EXPECT_TRUE(LogCapture::lines().empty()) << LogCapture::all();
 }
 
 TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
-  std::vector<QVRItem> items = {
-      start(1000),        ev(5, L, 1010, 1),  ev(3, L, 1012, 2),
-      smp(1013, 3),       ev(4, L, 1014, 4),  ev(3, R, 1015, 5),
-      ev(3, L, 1016, 6),  ev(4, R, 1017, 7),  ev(4, L, 1020, 8),
-      ev(3, L, 1021, 9),  ev(4, L, 1022, 10), ev(6, L, 1024, 11),
-      end(1030)};
+  std::vector<QVRItem> items = {start(1000),
+                                ev(ITEM_SACCADE_START, L, 1010, 1),
+                                ev(ITEM_BLINK_START, L, 1012, 2),
+                                smp(1013, 3),
+                                ev(ITEM_BLINK_END, L, 1014, 4),
+                                ev(ITEM_BLINK_START, R, 1015, 5),
+                                ev(ITEM_BLINK_START, L, 1016, 6),
+                                ev(ITEM_BLINK_END, R, 1017, 7),
+                                ev(ITEM_BLINK_END, L, 1020, 8),
+                                ev(ITEM_BLINK_START, L, 1021, 9),
+                                ev(ITEM_BLINK_END, L, 1022, 10),
+                                ev(ITEM_SACCADE_END, L, 1024, 11),
+                                end(1030)};
   mergeBlinksInsideSaccade(items);
   std::vector<int64_t> pos;
   for (const auto& i : items) pos.push_back(i.getFilePos());
@@ -185,18 +215,22 @@ TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
 }
 
 TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
-  std::vector<QVRItem> items = {start(1000),        ev(3, L, 1012, 2),
-                                ev(4, L, 1014, 4),  ev(3, L, 1016, 6),
-                                ev(4, L, 1020, 8),  end(1030)};
+  std::vector<QVRItem> items = {start(1000),
+                                ev(ITEM_BLINK_START, L, 1012, 2),
+                                ev(ITEM_BLINK_END, L, 1014, 4),
+                                ev(ITEM_BLINK_START, L, 1016, 6),
+                                ev(ITEM_BLINK_END, L, 1020, 8),
+                                end(1030)};
   mergeBlinksInsideSaccade(items);
   EXPECT_EQ(items.size(), 6u);
 }
 
 TEST_F(Repairs, SamplesInsideBlinksAreMarkedPerEye) {
-  std::vector<QVRItem> items = {
-      start(1000),      ev(3, L, 1001, 1), smp(1002, 2),  ev(3, R, 1003, 3),
-      smp(1004, 4),     ev(4, L, 1005, 5), smp(1006, 6),  end(1007),
-      smp(1008, 7)};
+  std::vector<QVRItem> items = {start(1000),  ev(ITEM_BLINK_START, L, 1001, 1),
+                                smp(1002, 2), ev(ITEM_BLINK_START, R, 1003, 3),
+                                smp(1004, 4), ev(ITEM_BLINK_END, L, 1005, 5),
+                                smp(1006, 6), end(1007),
+                                smp(1008, 7)};
   markSamplesInsideBlink(items);
   auto marks = [&](size_t i) {
     return std::pair<bool, bool>(items[i].isSampleInsideBlink(0),

@@ -313,7 +313,9 @@ TEST(RawValues, CInterfaceRefusesBadArgumentsWithoutStoring) {
   EXPECT_EQ(qvr_get_uncorrected_raw_pupil(nullptr, &s, 0, f), 0);
 }
 
-// The C interface finds the gaze prescaler of each sample's own block.
+// The C interface finds the gaze prescaler of each sample's own block.  A
+// client that has not asked for the trials gets them collected by its first
+// call, and reads on from where it was.
 TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
   qvrw::QvrWriter w;
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
@@ -335,32 +337,41 @@ TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
     w.end_block(bs.time + 2);
   }
   w.end_tag();
-  auto o = navtest::open(w);
-  ASSERT_TRUE(o->qvr) << o->error;
-  QVRFILE* h = o->handle();
-  qvr_get_trial_count(h);
-  int seen = 0;
-  for (int t = qvr_get_next_data(h); t != ITEM_NONE; t = qvr_get_next_data(h)) {
-    ALLF_DATA* d = qvr_get_float_data(h);  // every item, as a converter reads
-    if (t != ITEM_SAMPLE) continue;
-    FSAMPLE* s = &d->fs;
-    // Through a client written in C.
-    float c[6];
-    UINT32 u[8];
-    ASSERT_EQ(raw_values_from_c(h, s, 0, c, u), 0);
-    EXPECT_FLOAT_EQ(c[0], 312.25f + static_cast<float>(seen));
-    EXPECT_FLOAT_EQ(c[1], 240.5f);
-    EXPECT_FLOAT_EQ(c[2], 330.75f);
-    EXPECT_FLOAT_EQ(c[3], 251.125f);
-    EXPECT_EQ(u[0], 1800u);
-    EXPECT_EQ(u[1], 40u + static_cast<UINT32>(seen));
-    EXPECT_EQ(u[2], 52u);
-    EXPECT_EQ(u[3], 47u);
-    EXPECT_EQ(u[6], 88u);  // the window of a recording: 176 x 190
-    EXPECT_EQ(u[7], 95u + 64 * 8);  // input 0x8000: not recorded
-    ++seen;
+  for (bool trialsFirst : {true, false}) {
+    SCOPED_TRACE(trialsFirst ? "trials collected first"
+                             : "trials not collected");
+    auto o = navtest::open(w);
+    ASSERT_TRUE(o->qvr) << o->error;
+    QVRFILE* h = o->handle();
+    if (trialsFirst) qvr_get_trial_count(h);
+    int seen = 0;
+    for (int t = qvr_get_next_data(h); t != ITEM_NONE;
+         t = qvr_get_next_data(h)) {
+      ALLF_DATA* d = qvr_get_float_data(h);  // every item, as a converter does
+      if (t != ITEM_SAMPLE) continue;
+      FSAMPLE* s = &d->fs;
+      // Through a client written in C.
+      float c[6];
+      UINT32 u[8];
+      const int position = qvr_get_element_index(h);
+      const float rate = qvr_get_sample_per_second(h);
+      ASSERT_EQ(raw_values_from_c(h, s, 0, c, u), 0);
+      EXPECT_EQ(qvr_get_element_index(h), position);
+      EXPECT_EQ(qvr_get_sample_per_second(h), rate);
+      EXPECT_FLOAT_EQ(c[0], 312.25f + static_cast<float>(seen));
+      EXPECT_FLOAT_EQ(c[1], 240.5f);
+      EXPECT_FLOAT_EQ(c[2], 330.75f);
+      EXPECT_FLOAT_EQ(c[3], 251.125f);
+      EXPECT_EQ(u[0], 1800u);
+      EXPECT_EQ(u[1], 40u + static_cast<UINT32>(seen));
+      EXPECT_EQ(u[2], 52u);
+      EXPECT_EQ(u[3], 47u);
+      EXPECT_EQ(u[6], 88u);  // the window of a recording: 176 x 190
+      EXPECT_EQ(u[7], 95u + 64 * 8);  // input 0x8000: not recorded
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
   }
-  EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
-// Trials: the item index divided by recording blocks (no markers), by
-// messages that carry a start or end marker, or by values of the input port.
+// The walk that collects trials.
+#include "trial_collection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "qvr.h"
-#include "qvr_file.h"
 
 namespace {
-
-// The prefix of a start marker that asks for trials by input-port values.
-constexpr const char* kInputPrefix = "inPut_type_";
-constexpr size_t kInputPrefixLength = 11;
 
 // Viewer commands never start or end a trial.
 constexpr const char* kViewerCommand = "!V";
@@ -155,9 +151,9 @@ class TrialWalk {
   std::vector<QVRTrial>& trials;
   const std::vector<QVRItem>& items;
   const bool ignoreRecordStart;
-  bool open = false;    // a trial opened by a marker is running
-  bool closed = true;   // the last trial of the list has been closed
-  Recording* rec = nullptr;  // block start of the current block
+  bool open = false;          // a trial opened by a marker is running
+  bool closed = true;         // the last trial of the list has been closed
+  Recording* rec = nullptr;   // block start of the current block
   int lastRecInfoIndex = -1;  // index of the last block start
   int lastRecIndex = -1;      // index of the last block end
 };
@@ -169,70 +165,48 @@ bool containsMarker(const char* text, const char* marker) {
 
 }  // namespace
 
-void QVRFile::setTrialIdentifier(char* startId, char* endId) {
-  endTrialID = endId;
-  if (endId == nullptr) print_log("Set TrialEndMesage Empty\n");
-  const bool inputMode =
-      startId != nullptr && std::strstr(startId, kInputPrefix) != nullptr;
-  segmentationType = inputMode ? 1 : 0;
-  if (inputMode) {
-    // The prefix is expected at the start; a string that holds it anywhere
-    // is at least as long, so this stays inside the string.
-    trialID = startId + kInputPrefixLength;
-    print_log("Input Split option found :%s  %s\n", startId, trialID);
-  } else {
-    trialID = startId;
-  }
-  ignoreRecordStart = endId == nullptr && !inputMode ? 0 : 1;
-  collectTrials();
-}
-
-// Steps through the whole stream once.  The walk leaves the reading
-// position at the start of the stream.
-void QVRFile::collectTrials() {
-  trials.clear();
-  trialsCollected = true;
-  currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
-  resetStartTimeSlots();
-  const bool inputMode = segmentationType == 1;
-  const bool blockMode = !inputMode && trialID == nullptr &&
-                         endTrialID == nullptr;
+std::vector<QVRTrial> collectTrialList(Cursor& walker,
+                                       const std::vector<QVRItem>& items,
+                                       const TrialMarkers& markers,
+                                       size_t steps) {
+  const bool inputMode = markers.inputMode;
+  const bool blockMode =
+      !inputMode && markers.start == nullptr && markers.end == nullptr;
   int startValue = 0, endValue = 0;
   if (inputMode) {
-    startValue = inputMarkerValue(trialID);
-    endValue = inputMarkerValue(endTrialID);
+    startValue = inputMarkerValue(markers.start);
+    endValue = inputMarkerValue(markers.end);
     print_log("Start Input: %d\n End Input: %d\n", startValue, endValue);
   }
 
-  // One step per element of the stream, as a client reads it: the items
-  // and, when the file has one, the messages of its message log.
-  TrialWalk walk(trials, qvrItemList, ignoreRecordStart == 1);
-  const size_t steps =
-      qvrItemList.size() + static_cast<size_t>(numOfLogMsg > 0 ? numOfLogMsg : 0);
+  std::vector<QVRTrial> trials;
+  TrialWalk walk(trials, items, markers.ignoreRecordStart);
   for (size_t step = 0; step < steps; ++step) {
-    readLogId = -1;
-    const int i = static_cast<int>(currentData);
-    const int type = getNextData();
+    const int before = static_cast<int>(walker.position());
+    const int type = walker.step();
     if (type == ITEM_NONE) break;
+    // A log message belongs where the position stood; an item of the index
+    // is the one delivered (after any items the merge left out).
+    const int i = walker.atLogMessage()
+                      ? before
+                      : static_cast<int>(walker.position()) - 1;
     if (type == ITEM_INPUT && inputMode) {
-      const ALLF_DATA* d = getFloatData();
+      const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr) continue;
       if (d->fe.input == startValue)
         walk.startMarker(i);
       else if (d->fe.input == endValue)
         walk.endMarker(i);
     } else if (type == ITEM_MESSAGE && !inputMode && !blockMode) {
-      const ALLF_DATA* d = getFloatData();
+      const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr || d->fe.message == nullptr) continue;
       const char* text = &d->fe.message->c;
-      if (containsMarker(text, trialID))
+      if (containsMarker(text, markers.start))
         walk.startMarker(i);
-      else if (containsMarker(text, endTrialID))
+      else if (containsMarker(text, markers.end))
         walk.endMarker(i);
     } else if (type == ITEM_RECORDING) {
-      Recording* rec = qvrItemList[static_cast<size_t>(i)].getRecording();
+      Recording* rec = items[static_cast<size_t>(i)].getRecording();
       if (rec != nullptr && rec->getState() == 1)
         walk.blockStart(i, rec);
       else
@@ -240,14 +214,5 @@ void QVRFile::collectTrials() {
     }
   }
   walk.finish();
-  currentData = 0;
-  logIdx = 0;
-  isFromLogFile = false;
-  lastRecording = nullptr;
-  resetStartTimeSlots();
-}
-
-int QVRFile::getTrialCount() {
-  if (!trialsCollected) collectTrials();
-  return static_cast<int>(trials.size());
+  return trials;
 }

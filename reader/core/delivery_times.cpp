@@ -1,11 +1,9 @@
-// Corrections applied to a record as it is delivered: the marks the
-// consistency pass left in the index become start times and missing gaze,
-// and the times of a file whose clock runs near the 32-bit limit are shifted
-// down.
+// Corrections applied to a record as it is delivered.
+#include "delivery_times.h"
+
 #include <cstring>
 
 #include "qvr.h"
-#include "qvr_file.h"
 
 namespace {
 
@@ -20,36 +18,24 @@ UINT32 keyTime(const QVRItem& item) {
 
 }  // namespace
 
-void QVRFile::resetStartTimeSlots() {
+void StartTimeSlots::reset() {
   std::memset(eventpairs, 0xFF, sizeof eventpairs);
   std::memset(fixationpairs, 0xFF, sizeof fixationpairs);
   correctedEndIndex = -1;
 }
 
-void QVRFile::correctDeliveredItem(size_t index) {
-  const QVRItem& item = qvrItemList[index];
-  ALLF_DATA* data = getFData();
-  if (item.isSample()) {
-    // Without a block in force the previous record stays in place; it was
-    // corrected when it was delivered.
-    if (lastRecording == nullptr) return;
-    FSAMPLE& s = data->fs;
-    for (int eye = 0; eye < 2; ++eye) {
-      if (!item.isSampleInsideBlink(eye)) continue;
-      s.gx[eye] = MISSING_VALUE;
-      s.gy[eye] = MISSING_VALUE;
-    }
-    if (item.getTimeStamp() != 2ull * s.time) s.flags |= SAMPLE_HALF_MS;
-    return;
+void markDeliveredSample(const QVRItem& item, FSAMPLE& s) {
+  for (int eye = 0; eye < 2; ++eye) {
+    if (!item.isSampleInsideBlink(eye)) continue;
+    s.gx[eye] = MISSING_VALUE;
+    s.gy[eye] = MISSING_VALUE;
   }
-  if (fixConsistency && item.isEvent()) correctEventTimes(index, data->fe);
+  if (item.getTimeStamp() != 2ull * s.time) s.flags |= SAMPLE_HALF_MS;
 }
 
-// The slots hold, per eye, the start times of the last blink, saccade and
-// fixation events delivered, so that an end event can take the start time
-// of the start event the repairs left it with.
-void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
-  const QVRItem& item = qvrItemList[index];
+void StartTimeSlots::correct(const std::vector<QVRItem>& items, size_t index,
+                             FEVENT& ev) {
+  const QVRItem& item = items[index];
   const int e = ev.eye;
   if (e != 0 && e != 1) return;
   uint32_t(&saccade)[2][2] = eventpairs[0];
@@ -77,7 +63,7 @@ void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
         // The start of this blink is the nearest earlier blink start of the
         // eye; block starts and markers in between do not interrupt it.
         for (size_t j = index; j-- > 0;) {
-          const QVRItem& before = qvrItemList[j];
+          const QVRItem& before = items[j];
           if (!before.isEyeEvent() || before.getSide() != item.getSide())
             continue;
           const int found = before.getType();
@@ -122,7 +108,7 @@ void QVRFile::correctEventTimes(size_t index, FEVENT& ev) {
   }
 }
 
-void QVRFile::adjustTimes(ALLF_DATA* data, int kind) {
+void TimeShift::adjustTimes(ALLF_DATA* data, int kind) {
   if (data == nullptr || disableTimeFix) return;
   const bool event = ITEM_IN_GROUP(kind, ITEM_EVENT_CODES);
   if (!event && kind != ITEM_RECORDING && kind != ITEM_SAMPLE) {

@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& os, const Span& s) {
 
 std::vector<Span> spans(const QVRFile& f) {
   std::vector<Span> out;
-  for (const QVRTrial& t : f.getTrials()) {
+  for (const QVRTrial& t : f.getTrials().list()) {
     out.push_back({t.start, t.end, t.starttime, t.endtime});
     EXPECT_EQ(t.duration, t.endtime - t.starttime);
   }
@@ -57,8 +57,8 @@ TEST(Trials, OneTrialPerRecordingBlockWithoutMarkers) {
   EXPECT_EQ(qvr_get_element_index(o->handle()), 0);
   EXPECT_EQ(spans(f), (std::vector<Span>{{s0, e0 + 1, 1000, 1003},
                                          {s1, e1 + 1, 2000, 2002}}));
-  EXPECT_EQ(f.getTrials()[0].rec, f.recordings()[0].get());
-  EXPECT_EQ(f.getTrials()[1].rec, f.recordings()[2].get());
+  EXPECT_EQ(f.getTrials().list()[0].rec, f.getIndex().recordings[0].get());
+  EXPECT_EQ(f.getTrials().list()[1].rec, f.getIndex().recordings[2].get());
   EXPECT_EQ(qvr_get_start_trial_identifier(o->handle()), nullptr);
   EXPECT_EQ(qvr_get_end_trial_identifier(o->handle()), nullptr);
 }
@@ -71,16 +71,16 @@ TEST(Trials, MovingBetweenTrials) {
   TRIAL header{};
   EXPECT_EQ(qvr_get_trial_header(ef, &header), -1);  // no current trial yet
   EXPECT_EQ(qvr_goto_next_trial(ef), 0);             // the first trial
-  EXPECT_EQ(f.getCurrentTrial(), 0u);
+  EXPECT_EQ(f.getTrials().getCurrentTrial(), 0u);
   EXPECT_EQ(qvr_goto_next_trial(ef), 0);
-  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials()[1].start);
+  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials().list()[1].start);
   EXPECT_EQ(qvr_get_next_data(ef), ITEM_RECORDING);
   EXPECT_EQ(qvr_get_sample_per_second(ef), 1000.0f);  // the block is in force
   ASSERT_EQ(qvr_get_trial_header(ef, &header), 0);
   EXPECT_EQ(header.starttime, 2000u);
   EXPECT_EQ(header.endtime, 2002u);
   EXPECT_EQ(header.duration, 2u);
-  EXPECT_EQ(header.rec, f.recordings()[2].get());
+  EXPECT_EQ(header.rec, f.getIndex().recordings[2].get());
   EXPECT_EQ(qvr_get_trial_header(ef, nullptr), -1);
 
   const int position = qvr_get_element_index(ef);
@@ -90,18 +90,18 @@ TEST(Trials, MovingBetweenTrials) {
   EXPECT_EQ(qvr_get_element_index(ef), position);
 
   EXPECT_EQ(qvr_goto_previous_trial(ef), 0);
-  EXPECT_EQ(f.getCurrentTrial(), 0u);
+  EXPECT_EQ(f.getTrials().getCurrentTrial(), 0u);
   EXPECT_EQ(qvr_goto_previous_trial(ef), -1);
   EXPECT_EQ(qvr_goto_trial_with_end_time(ef, 2002), 0);
-  EXPECT_EQ(f.getCurrentTrial(), 1u);
+  EXPECT_EQ(f.getTrials().getCurrentTrial(), 1u);
   EXPECT_EQ(qvr_goto_trial_with_start_time(ef, 1000), 0);
-  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials()[0].start);
+  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials().list()[0].start);
 
   // Moving to the first item of a trial makes it the current one.
-  f.gotoIndex(f.getTrials()[1].start);
-  EXPECT_EQ(f.getCurrentTrial(), 1u);
+  f.gotoIndex(f.getTrials().list()[1].start);
+  EXPECT_EQ(f.getTrials().getCurrentTrial(), 1u);
   f.gotoIndex(-1);
-  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials()[1].start);
+  EXPECT_EQ(qvr_get_element_index(ef), f.getTrials().list()[1].start);
 }
 
 TEST(Trials, StartAndEndMessagesDivideABlock) {
@@ -122,13 +122,13 @@ TEST(Trials, StartAndEndMessagesDivideABlock) {
   EXPECT_EQ(qvr_get_start_trial_identifier(o->handle()), start);
   EXPECT_EQ(qvr_get_end_trial_identifier(o->handle()), end);
   const int blockStart = indexOf(f, ITEM_RECORDING);
-  const int s = indexOfMessage(f, "TRIALID 7");
-  const int e = indexOfMessage(f, "TRIAL_END 7");
+  const int s = indexOfMessage(*o, "TRIALID 7");
+  const int e = indexOfMessage(*o, "TRIAL_END 7");
   // The block start opens a trial that the start message closes; the start
   // message opens the one that its end message closes just after itself.
   EXPECT_EQ(spans(f), (std::vector<Span>{{blockStart, s, 1000, 1005},
                                          {s, e + 1, 1005, 1010}}));
-  EXPECT_EQ(f.getTrials()[1].rec, f.recordings()[0].get());
+  EXPECT_EQ(f.getTrials().list()[1].rec, f.getIndex().recordings[0].get());
   EXPECT_TRUE(LogCapture::lines().empty()) << LogCapture::all();
 }
 
@@ -203,8 +203,8 @@ TEST(Trials, ATrialLeftOpenIsClosedAtTheLastBlockEndOrRemoved) {
     LogCapture log;
     qvr_set_trial_identifier(o->handle(), start, nullptr);
     EXPECT_TRUE(LogCapture::has("Set TrialEndMesage Empty\n"));
-    ASSERT_FALSE(o->qvr->getTrials().empty());
-    EXPECT_EQ(o->qvr->getTrials().back().endtime, 1120u);
+    ASSERT_FALSE(o->qvr->getTrials().list().empty());
+    EXPECT_EQ(o->qvr->getTrials().list().back().endtime, 1120u);
     EXPECT_FALSE(LogCapture::has("removed last trial\n"));
   }
   // Outside any block there is nothing to close it at.
@@ -227,11 +227,11 @@ TEST(Trials, RecordingPropertiesOfTheTrialCoveringATime) {
   auto o = navtest::open(twoBlocks());
   ASSERT_NE(o->qvr, nullptr) << o->error;
   QVRFile& f = *o->qvr;
-  Recording& second = *f.recordings()[2];
+  Recording& second = *f.getIndex().recordings[2];
   second.gaze_prescaler = 4.0f;
   second.window_width = 640;
   second.window_height = 480;
-  EXPECT_EQ(f.getGazePrescaler(1001), f.recordings()[0]->getPrescaler());
+  EXPECT_EQ(f.getGazePrescaler(1001), f.getIndex().recordings[0]->getPrescaler());
   EXPECT_EQ(f.getGazePrescaler(2002), 4.0f);
   EXPECT_EQ(f.getGazePrescaler(1500), 0.0f);
   int32_t w = -1, h = -1;

@@ -1,6 +1,7 @@
 // Stepping, samples found by time, bookmarks, and the start times that end
 // events take after a move of the reading position.
 #include "nav_test_support.h"
+#include "sample_lookup.h"
 
 namespace {
 
@@ -50,13 +51,15 @@ TEST(Navigation, SampleFoundByItsTime) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->fs.time, 1002u);
   EXPECT_EQ(qvr_get_element_index(ef), 0);
-  EXPECT_EQ(f.getLastRecording(), nullptr);
+  EXPECT_EQ(f.getCursor().blockInForce(), nullptr);
   // The message with the same key comes first; the lookup answers with the
   // sample.
-  const int sampleAt = f.findIndex(2004, 0, static_cast<int>(f.items().size()) - 1);
+  const auto& items = f.getIndex().items;
+  const int sampleAt =
+      findIndex(items, 2004, 0, static_cast<int>(items.size()) - 1);
   ASSERT_GE(sampleAt, 0);
-  EXPECT_TRUE(f.items()[static_cast<size_t>(sampleAt)].isSample());
-  EXPECT_EQ(f.items()[static_cast<size_t>(sampleAt) - 1].getType(), ITEM_MESSAGE);
+  EXPECT_TRUE(items[static_cast<size_t>(sampleAt)].isSample());
+  EXPECT_EQ(items[static_cast<size_t>(sampleAt) - 1].getType(), ITEM_MESSAGE);
 
   qvr_get_next_data(ef);
   qvr_get_next_data(ef);
@@ -81,10 +84,11 @@ TEST(Navigation, SampleAtTheVeryFirstIndexIsNotFound) {
   w.end_tag();
   auto o = navtest::open(w);
   ASSERT_NE(o->qvr, nullptr) << o->error;
-  EXPECT_EQ(o->qvr->findIndex(2000, 0, 1), 0);
+  const auto& items = o->qvr->getIndex().items;
+  EXPECT_EQ(findIndex(items, 2000, 0, 1), 0);
   EXPECT_EQ(qvr_get_sample_close_to_time(o->handle(), 1000), nullptr);
-  EXPECT_EQ(o->qvr->findIndex(2002, 0, 1), 1);
-  EXPECT_EQ(o->qvr->findIndex(2002, 5, 1), -1);
+  EXPECT_EQ(findIndex(items, 2002, 0, 1), 1);
+  EXPECT_EQ(findIndex(items, 2002, 5, 1), -1);
 }
 
 // Twice a time above 2^31 ms does not fit 32 bits; the lookup must not
@@ -101,12 +105,14 @@ TEST(Navigation, SampleFoundByALateTime) {
   w.end_tag();
   auto o = navtest::open(w);
   ASSERT_NE(o->qvr, nullptr) << o->error;
-  const ALLF_DATA* d = o->qvr->getSampleCloseToTime(2ull * (kLate + 4));
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->fs.time, kLate + 4);
-  // Through the interface the times of such a clock are shifted by the
-  // first time of the file.
-  d = qvr_get_sample_close_to_time(o->handle(), kLate + 4);
+  const auto& items = o->qvr->getIndex().items;
+  const int at = findIndex(items, 2ull * (kLate + 4), 0,
+                           static_cast<int>(items.size()) - 1);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(items[static_cast<size_t>(at)].getTimeStamp(), 2ull * (kLate + 4));
+  // The times of such a clock are delivered shifted by the first time of
+  // the file.
+  const ALLF_DATA* d = qvr_get_sample_close_to_time(o->handle(), kLate + 4);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->fs.time, kLate + 2);
 }
@@ -127,7 +133,7 @@ TEST(Navigation, Bookmarks) {
   ASSERT_EQ(qvr_set_bookmark(ef, &again), 0);  // same position, one bookmark
   EXPECT_EQ(a.id, 2u);
   EXPECT_EQ(again.id, 2u);
-  EXPECT_EQ(f.getBookMarks().size(), 1u);
+  EXPECT_EQ(f.getBookmarks().list().size(), 1u);
   for (int i = 0; i < 3; ++i) qvr_get_next_data(ef);
   ASSERT_EQ(qvr_set_bookmark(ef, &b), 0);
   EXPECT_EQ(b.id, 5u);
@@ -254,7 +260,7 @@ TEST(Navigation, DamagedRecordingsStayInBounds) {
     if (f == nullptr) continue;
     ++opened;
     QVRFILE* ef = f.get();
-    const int count = static_cast<int>(f->items().size());
+    const int count = static_cast<int>(f->getIndex().items.size());
     for (auto [s, e] : {std::pair<char*, char*>{nullptr, nullptr},
                         {start, end}, {inputStart, inputEnd}}) {
       qvr_set_trial_identifier(ef, s, e);

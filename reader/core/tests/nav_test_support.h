@@ -29,21 +29,24 @@ inline void sample(qvrw::QvrWriter& w, uint32_t t) {
 
 // Index of the n-th item (from 0) of a type, or -1.
 inline int indexOf(const QVRFile& f, int type, int n = 0) {
-  const auto& items = f.items();
+  const auto& items = f.getIndex().items;
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].getType() == type && n-- == 0) return static_cast<int>(i);
   return -1;
 }
 
-// Index of the message with this text, or -1.
-inline int indexOfMessage(QVRFile& f, const char* text) {
-  const auto& items = f.items();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].getType() != ITEM_MESSAGE) continue;
-    if (f.readItem(static_cast<int>(i)) != 0) continue;
-    const ALLF_DATA* d = f.getFData();
-    if (d->fe.message != nullptr && std::string(&d->fe.message->c) == text)
-      return static_cast<int>(i);
+// Index of the message with this text, or -1.  It is read through a second
+// file object on the same recording, so that the one under test keeps its
+// position and record.
+inline int indexOfMessage(const Opened& o, const char* text) {
+  auto reader = coretest::open(o.file.path());
+  if (reader == nullptr) return -1;
+  for (int type; (type = reader->getNextData()) != ITEM_NONE;) {
+    if (type != ITEM_MESSAGE) continue;
+    const ALLF_DATA* d = reader->getFloatData();
+    if (d != nullptr && d->fe.message != nullptr &&
+        std::string(&d->fe.message->c) == text)
+      return static_cast<int>(reader->getCursor().position()) - 1;
   }
   return -1;
 }

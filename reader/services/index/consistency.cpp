@@ -1,15 +1,12 @@
-// The consistency pass, run once at the end of opening when the consistency
-// option asks for it: order, pull eye events into blocks, pair blinks, and
-// with repairs on merge blinks and mark samples; in every mode, keep
-// configuration messages with their block when blocks follow closely.
+// The consistency pass over the item index.
+#include "consistency.h"
+
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "index_order.h"
 #include "index_repairs.h"
 #include "qvr.h"
-#include "qvr_exception.h"
-#include "qvr_file.h"
 
 namespace {
 
@@ -21,44 +18,34 @@ constexpr const char* kRecordingConfig = "RECCFG ";
 
 }  // namespace
 
-void QVRFile::sortItems() { sortIndex(qvrItemList); }
-
-void QVRFile::checkConsistency() {
-  sortItems();
-  MergeEyeEventsOutsideOfTrials(qvrItemList);
-  sortItems();
-  const bool movedBlockEnd = checkBlinkPairs(qvrItemList, fixConsistency);
-  if (fixConsistency) {
-    if (!movedBlockEnd) sortItems();
-    mergeBlinksInsideSaccade(qvrItemList);
-    markSamplesInsideBlink(qvrItemList);
+void checkConsistency(std::vector<QVRItem>& items,
+                      const std::vector<std::unique_ptr<Recording>>& recordings,
+                      bool repairs, const MessageTextTest& messageContains) {
+  sortIndex(items);
+  MergeEyeEventsOutsideOfTrials(items);
+  sortIndex(items);
+  const bool movedBlockEnd = checkBlinkPairs(items, repairs);
+  if (repairs) {
+    if (!movedBlockEnd) sortIndex(items);
+    mergeBlinksInsideSaccade(items);
+    markSamplesInsideBlink(items);
   }
-  moveMessagesNearCloseRecordings();
-}
-
-// Whether the message at `index` has a text containing `text`.  A message
-// that can no longer be decoded counts as one without text.
-bool QVRFile::messageContains(size_t index, const char* text) {
-  try {
-    if (readItem(static_cast<int>(index)) != 0) return false;
-  } catch (QVRException* raw) {
-    QVRExceptionGuard e(raw);
-    return false;
-  }
-  const LSTRING* message = getFData()->fe.message;
-  return message != nullptr && std::strstr(&message->c, text) != nullptr;
+  moveMessagesNearCloseRecordings(items, recordings, messageContains);
 }
 
 // When two recording boundaries lie within 3 ms, the messages that describe
 // a block's configuration ("RECCFG ...") and those after them may have been
 // sorted before the block end that they follow in the recording: they move
 // to just after their block end, keeping their order.
-void QVRFile::moveMessagesNearCloseRecordings() {
+void moveMessagesNearCloseRecordings(
+    std::vector<QVRItem>& qvrItemList,
+    const std::vector<std::unique_ptr<Recording>>& recordings,
+    const MessageTextTest& messageContains) {
   bool close = false;
-  for (size_t r = 1; r < allRecordings.size() && !close; ++r) {
+  for (size_t r = 1; r < recordings.size() && !close; ++r) {
     const auto diff = static_cast<int32_t>(
-        static_cast<uint32_t>(allRecordings[r]->timestamp) -
-        static_cast<uint32_t>(allRecordings[r - 1]->timestamp));
+        static_cast<uint32_t>(recordings[r]->timestamp) -
+        static_cast<uint32_t>(recordings[r - 1]->timestamp));
     close = std::llabs(static_cast<long long>(diff)) < kCloseRecordings;
   }
   if (!close) return;

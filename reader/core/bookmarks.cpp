@@ -1,7 +1,7 @@
-// Bookmarks: positions in the item index, kept in the order they were set.
-#include <cstddef>
+// Bookmarks and the moves between them.
+#include "bookmarks.h"
 
-#include "qvr_file.h"
+#include <cstddef>
 
 namespace {
 
@@ -18,14 +18,14 @@ std::ptrdiff_t findBookMark(const std::vector<BOOKMARK>& list, UINT32 id) {
 
 }  // namespace
 
-int QVRFile::setBookMark(BOOKMARK* bm) {
-  if (bm == nullptr || currentData >= qvrItemList.size()) return -1;
-  bm->id = currentData;
+int Bookmarks::setBookMark(BOOKMARK* bm) {
+  if (bm == nullptr || client.position() >= client.itemCount()) return -1;
+  bm->id = client.position();
   if (findBookMark(bookmarks, bm->id) < 0) bookmarks.push_back(*bm);
   return 0;
 }
 
-int QVRFile::removeBookMark(BOOKMARK* bm) {
+int Bookmarks::removeBookMark(BOOKMARK* bm) {
   if (bm == nullptr || bookmarks.empty()) return -1;
   const std::ptrdiff_t i = findBookMark(bookmarks, bm->id);
   if (i < 0) return -1;
@@ -40,26 +40,26 @@ int QVRFile::removeBookMark(BOOKMARK* bm) {
   return 0;
 }
 
-int QVRFile::gotoBookMark(BOOKMARK* bm) {
+int Bookmarks::gotoBookMark(BOOKMARK* bm) {
   if (bm == nullptr) return -1;
   const std::ptrdiff_t i = findBookMark(bookmarks, bm->id);
   if (i < 0) return -1;
-  moveTo(bookmarks[static_cast<size_t>(i)].id);
+  client.moveTo(bookmarks[static_cast<size_t>(i)].id);
   currentBookMark = static_cast<uint32_t>(i);
   return 0;
 }
 
-int QVRFile::gotoNextBookMark() {
+int Bookmarks::gotoNextBookMark() {
   const uint32_t next = currentBookMark + 1;  // from before the list to 0
   if (next >= bookmarks.size()) return -1;
   currentBookMark = next;
-  moveTo(bookmarks[next].id);
+  client.moveTo(bookmarks[next].id);
   return 0;
 }
 
-int QVRFile::gotoPreviousBookMark() {
+int Bookmarks::gotoPreviousBookMark() {
   if (currentBookMark < 1 || currentBookMark >= bookmarks.size()) return -1;
   --currentBookMark;
-  moveTo(bookmarks[currentBookMark].id);
+  client.moveTo(bookmarks[currentBookMark].id);
   return 0;
 }

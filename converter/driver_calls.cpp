@@ -1,0 +1,3 @@
+#include "driver_calls.h"
+
+DriverCalls driver_calls;

@@ -1,0 +1,32 @@
+// The consistency pass, run once at the end of opening when the
+// consistency option asks for it: order the index, pull eye events into
+// their blocks, pair blinks, and with repairs on merge blinks and mark
+// samples; in every mode, keep configuration messages with their block
+// when blocks follow closely.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qvr_item.h"
+#include "recording.h"
+
+// Whether the message at an index has a text that contains the given text
+// (a message that cannot be decoded has none).  The pass reads no records
+// itself: its caller decodes.
+using MessageTextTest =
+    std::function<bool(std::size_t index, const char* text)>;
+
+void checkConsistency(std::vector<QVRItem>& items,
+                      const std::vector<std::unique_ptr<Recording>>& recordings,
+                      bool repairs, const MessageTextTest& messageContains);
+
+// When two consecutive recording boundaries (in scan order) lie within
+// 3 ms, the messages of a block from its first "RECCFG " message on move to
+// just after the block end, keeping their order.
+void moveMessagesNearCloseRecordings(
+    std::vector<QVRItem>& items,
+    const std::vector<std::unique_ptr<Recording>>& recordings,
+    const MessageTextTest& messageContains);

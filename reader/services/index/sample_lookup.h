@@ -1,0 +1,14 @@
+// Finding a sample of the ordered item index by its key.
+#pragma once
+
+#include <vector>
+
+#include "qvr_item.h"
+#include "qvr_records.h"
+
+// Index of a sample whose key is `find_time` between the two indexes
+// (inclusive, clamped to the index), or -1.  A bisection over the ordered
+// index that answers only with samples.  Keys are 64 bits wide: twice a
+// time above 2^31 ms must not wrap onto the key of an early sample.
+int findIndex(const std::vector<QVRItem>& items, UINT64 find_time,
+              int startIndex, int endIndex);
