@@ -86,6 +86,7 @@ class ItemList {
   mutable bool mapped = true;
   mutable std::size_t positions = 0;
   mutable std::vector<RunPlace> runs;
-  // The run last looked up: reading goes forward through the positions.
+  // The stretch last looked up: reading mostly goes forward (delivery, the
+  // sample queue) or back (the block in force) one position at a time.
   mutable std::size_t lastRun = 0;
 };
