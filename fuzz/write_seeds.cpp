@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "message_log_writer.h"
 #include "qvr_writer.h"
 
 namespace {
@@ -125,6 +126,35 @@ void converterArguments(const fs::path& root) {
   seeds.add("-fp\0-reparse\0data\\s1.qvr\0my.results"s);
 }
 
+// Logs beside the fixed recording of the target (samples from 1000 to
+// 1100 ms, messages at 1021, 1041 and 1062): messages near its items and
+// marks, and the damaged kinds of log.
+void messageLog(const fs::path& root) {
+  SeedFolder seeds(root, "message_log");
+  using qvrw::MessageLogWriter;
+  auto near = [] {
+    MessageLogWriter log;
+    log.line("session 4").sync(100, 990).message_at(1019.5, "TRIAL start cue");
+    log.message_at(1020, "same time as a sample").sync(151, 1041, 2);
+    log.message_at(1063, "TRIAL end cue").message_at(1200, "after the block");
+    return log;
+  };
+  seeds.add(near().end(400).text());
+  seeds.add(near().text());  // no end line
+  seeds.add(MessageLogWriter().line("100 TRACKER_TIME").message(110, "lost").end(120).text());
+  seeds.add(MessageLogWriter().end(5).text());
+  seeds.add(MessageLogWriter()
+                .crlf()
+                .sync(0, 1000.5)
+                .line("no time of its own")
+                .message(-5000, "before every clock")
+                .message(30, std::string(5000, 'x'))
+                .message(20, "going backwards")
+                .line("nan")
+                .end(40)
+                .text());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +166,6 @@ int main(int argc, char** argv) {
   redactEvents(root);
   redactorArguments(root);
   converterArguments(root);
+  messageLog(root);
   return 0;
 }

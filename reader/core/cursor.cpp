@@ -6,15 +6,50 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+// The cursor's reading position as the merge sees it: the merge decides
+// between its next log message and item `currentData`, and hands the item
+// to the plain stepping.
+class Cursor::IndexSide : public IndexStepper {
+ public:
+  explicit IndexSide(Cursor& c) : c(c) {}
+  uint32_t position() const override { return c.currentData; }
+  void setPosition(uint32_t n) override { c.currentData = n; }
+  std::size_t itemCount() const override { return c.itemCount(); }
+  int itemType(uint32_t n) const override {
+    return c.file.index.items[n].getType();
+  }
+  UINT64 itemTime(uint32_t n) const override {
+    return c.file.index.items[n].getTimeStamp() / 2;
+  }
+  int stepFrom(uint32_t n) override { return c.stepFrom(n); }
+  ALLF_DATA* decode() override { return c.decodeItem(); }
+
+ private:
+  Cursor& c;
+};
+
 Cursor::Cursor(const CursorContext& file)
     : file(file),
       reader(file.index, file.decoder, file.config, file.repairs),
-      shift(file.disableTimeFix, file.index.minTime, file.index.maxTime) {}
+      shift(file.disableTimeFix, file.index.minTime, file.index.maxTime) {
+  if (file.log != nullptr) {
+    logRecord = std::make_unique<LogMessageRecord>();
+    logMerge = std::make_unique<LogMerge>(*file.log, *logRecord);
+  }
+}
 
-// Every step of the stream passes here.  A second source of items merged by
-// time (the experiment's message log) belongs here: it decides between its
-// own next element and item `currentData`, and hands the item to stepFrom.
-int Cursor::step() { return stepFrom(currentData); }
+Cursor::~Cursor() = default;
+
+// Every step of the stream passes here.
+int Cursor::step() {
+  if (logMerge == nullptr) return stepFrom(currentData);
+  IndexSide side(*this);
+  return logMerge->getNextDataMergeWithLog(side);
+}
+
+bool Cursor::atLogMessage() const {
+  return logMerge != nullptr && logMerge->atLogMessage();
+}
 
 int Cursor::stepFrom(uint32_t n) {
   const auto& items = file.index.items;
@@ -32,16 +67,23 @@ int Cursor::stepFrom(uint32_t n) {
   if (file.repairs &&
       (type == ITEM_BLINK_START || type == ITEM_BLINK_END ||
        type == ITEM_SACCADE_START || type == ITEM_FIXATION_START))
-    getFloatData();
+    decodeItem();
   return type;
 }
 
 int Cursor::currentType() const {
+  if (atLogMessage()) return ITEM_MESSAGE;
   if (currentData == 0 || currentData > itemCount()) return ITEM_NONE;
   return file.index.items[currentData - 1].getType();
 }
 
 ALLF_DATA* Cursor::getFloatData() {
+  if (logMerge == nullptr) return decodeItem();
+  IndexSide side(*this);
+  return logMerge->getFloatDataMergeWithLog(side);
+}
+
+ALLF_DATA* Cursor::decodeItem() {
   if (currentData == 0 || currentData > itemCount()) return nullptr;
   const size_t at = currentData - 1;
   try {
@@ -92,7 +134,7 @@ ALLF_DATA* Cursor::deliverSampleAt(size_t index) {
   ALLF_DATA* data = nullptr;
   if (lastRecording != nullptr) {
     currentData = static_cast<uint32_t>(index) + 1;
-    data = getFloatData();
+    data = decodeItem();
   }
   currentData = savedPosition;
   lastRecording = savedBlock;
@@ -103,18 +145,20 @@ ALLF_DATA* Cursor::deliverSampleAt(size_t index) {
 // The start times that end events take while the stream is stepped belong
 // to the stretch just read; after a jump they would hand a fixation or
 // saccade end the start time of an unrelated event, so they are forgotten.
-// A merged second source finds its place again by time on the next step.
+// The message log's place is found again by time on the next step.
 void Cursor::moveTo(uint32_t index) {
   currentData = index;
   slots.reset();
   lastRecording = blockStartBefore(index);
+  if (logMerge != nullptr) logMerge->findAgain();
 }
 
-// A merged second source starts again at its first element.
+// The message log starts again at its first message.
 void Cursor::rewind() {
   currentData = 0;
   lastRecording = nullptr;
   slots.reset();
+  if (logMerge != nullptr) logMerge->restart();
 }
 
 // The recording block start in force at `index`, or null when the index

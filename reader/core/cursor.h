@@ -10,6 +10,11 @@
 // makes a cursor of its own, so the client's position and record are never
 // touched by it.  All cursors of a file share its index and its decoder.
 //
+// When the file has a message log to merge, the stream is the index with
+// the log's messages merged in by time (log_merge.h): a step may deliver a
+// log message, which is an ITEM_MESSAGE whose record the cursor builds from
+// the log.  Each cursor keeps its own place in the log.
+//
 // A sample delivered while no recording block is in force has no record of
 // its own: the cursor's record stays as the previous delivery left it (all
 // zeros on a fresh cursor), unshifted and unmarked again, and the block in
@@ -19,11 +24,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "delivery_times.h"
 #include "item_decoder.h"
 #include "item_index.h"
 #include "item_reader.h"
+#include "log_merge.h"
+#include "log_message_record.h"
+#include "message_log.h"
 #include "qvr_records.h"
 #include "recording.h"
 
@@ -35,11 +44,13 @@ struct CursorContext {
   const CONFIG* config;
   bool repairs;         // start times are corrected as events are delivered
   bool disableTimeFix;  // the option that turns the time shift off
+  const MessageLog* log = nullptr;  // a log whose messages are merged, or none
 };
 
 class Cursor {
  public:
   explicit Cursor(const CursorContext& file);
+  ~Cursor();
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
 
@@ -47,15 +58,18 @@ class Cursor {
   // Moves to the next element of the stream and returns its type code;
   // ITEM_NONE after the last one, where the position stays.
   int step();
-  // The record of the current item, decoded, with the marks of the repairs
-  // applied; null before the first step, past the end, or when the item
-  // cannot be read (logged).  Valid until the next decode by this cursor.
+  // The record of the current element: a log message, or the current item
+  // decoded, with the marks of the repairs applied; null before the first
+  // step, past the end, or when the item cannot be read (logged).  Valid
+  // until the next decode by this cursor.
   ALLF_DATA* getFloatData();
-  // The record of the current item with the time shift applied: what a
+  // The record of the current element with the time shift applied: what a
   // client is handed.
   ALLF_DATA* deliver();
-  // Type code of the current item; ITEM_NONE before the first step.
+  // Type code of the current element; ITEM_NONE before the first step.
   int currentType() const;
+  // The current element is a message of the message log.
+  bool atLogMessage() const;
   // The sample at `index`, decoded and shifted as if it were the current
   // item, under the block in force (or, with none, the block around it);
   // the position and the block in force stay.  Null when the sample lies
@@ -76,8 +90,12 @@ class Cursor {
   void setVelocityUse(unsigned use) { reader.setVelocityUse(use); }
 
  private:
+  // The index as the log merge sees it.
+  class IndexSide;
   // The stepping of the index alone, from item `n`.
   int stepFrom(uint32_t n);
+  // The current item of the index decoded (getFloatData without the log).
+  ALLF_DATA* decodeItem();
   const Recording* blockStartBefore(size_t index) const;
   void correctDelivered(size_t index);
 
@@ -87,4 +105,8 @@ class Cursor {
   ItemReader reader;
   StartTimeSlots slots;
   TimeShift shift;
+  // With a log to merge: the record of its messages and the merge's place
+  // in the log.
+  std::unique_ptr<LogMessageRecord> logRecord;
+  std::unique_ptr<LogMerge> logMerge;
 };

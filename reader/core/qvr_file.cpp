@@ -23,7 +23,10 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   loadEvents = loadEventsArg;
   loadSamples = loadSamplesArg;
 
-  if ((loadEvents & kLoadMessageLog) != 0) setMessageLogName(fileName);
+  if ((loadEvents & kLoadMessageLog) != 0) {
+    setMessageLogName(fileName);
+    openEyeLogFile();
+  }
 
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
@@ -53,24 +56,13 @@ QVRFile::~QVRFile() {
   trials.reset();
   cursor.reset();
   decoder.reset();
+  messageLog.reset();
 }
 
 CursorContext QVRFile::cursorContext() {
-  return CursorContext{index, *decoder, config, fixConsistency, disableTimeFix};
-}
-
-// The message log lies beside the recording unless the interface named one.
-void QVRFile::setMessageLogName(const char* fileName) {
-  if (plogMsgFile != nullptr) {
-    eyeLogFileName = plogMsgFile;
-    return;
-  }
-  const char* slash = std::strrchr(fileName, '/');
-  const size_t dirLength =
-      slash != nullptr ? static_cast<size_t>(slash - fileName) + 1 : 0;
-  eyeLogFileName.assign(fileName, dirLength);
-  eyeLogFileName.append("qk_messages.log");
-  // Opening and reading the log belong to the message log reader.
+  const MessageLog* merged = loadEyeLog() ? messageLog.get() : nullptr;
+  return CursorContext{index, *decoder, config, fixConsistency,
+                       disableTimeFix, merged};
 }
 
 bool QVRFile::readFirstLine() {

@@ -10,6 +10,7 @@
 // operations over them:
 //   decoder    the stream and the state of the data file format
 //   index      what the scan found (item_index.h)
+//   messageLog the experiment's message log, when it was asked for
 //   cursor     the client's reading position and delivered record
 //   trials,    navigation: the moves of the client's cursor
 //   bookmarks
@@ -24,6 +25,7 @@
 #include "cursor.h"
 #include "item_decoder.h"
 #include "item_index.h"
+#include "message_log.h"
 #include "qvr_format.h"
 #include "qvr_records.h"
 #include "trials.h"
@@ -66,9 +68,14 @@ class QVRFile : public _QVRFILE {
   float getSamplePerSecond() const;
   int getSampleInterval() const;
   float getSampleIntervalEx() const;
-  // Messages read from the message log, -1 when none was read.
+  // Messages read from the message log, -1 when none was read; counted
+  // also when they are not merged.
   int getNumOfLogMsg() const { return numOfLogMsg; }
   const std::string& getMessageLogFileName() const { return eyeLogFileName; }
+  // The log's messages are merged into the stream.
+  bool loadEyeLog() const {
+    return messageLog != nullptr && messageLog->loadEyeLog();
+  }
 
   // ---- The data stream ----
   int getNextData() { return cursor->step(); }
@@ -135,7 +142,11 @@ class QVRFile : public _QVRFILE {
   // Scans the item stream into the index.
   void scan(int options);
   void checkConsistency();
+  // The message log (message_log_file.cpp): its name beside the data file
+  // (or the library's), and reading it.
   void setMessageLogName(const char* fileName);
+  void setEyeLogFileName(const std::string& name);
+  int openEyeLogFile();
   // What a cursor of this file reads.
   CursorContext cursorContext();
   // The record of the current item, when its type code passes `accepts`.
@@ -152,8 +163,11 @@ class QVRFile : public _QVRFILE {
   std::unique_ptr<char[]> preText;
   ItemIndex index;
 
-  // The experiment's message log.
+  // The experiment's message log, read before the scan; its file stays
+  // open while the object lives, as messages are read again from it when
+  // they are delivered.
   std::string eyeLogFileName;
+  std::unique_ptr<MessageLog> messageLog;
   int numOfLogMsg = -1;  // -1: no log was read
 
   // Made once the index is complete; the cursor before the navigation

@@ -182,9 +182,14 @@ std::vector<QVRTrial> collectTrialList(Cursor& walker,
   std::vector<QVRTrial> trials;
   TrialWalk walk(trials, items, markers.ignoreRecordStart);
   for (size_t step = 0; step < steps; ++step) {
-    const int i = static_cast<int>(walker.position());
+    const int before = static_cast<int>(walker.position());
     const int type = walker.step();
     if (type == ITEM_NONE) break;
+    // A log message belongs where the position stood; an item of the index
+    // is the one delivered (after any items the merge left out).
+    const int i = walker.atLogMessage()
+                      ? before
+                      : static_cast<int>(walker.position()) - 1;
     if (type == ITEM_INPUT && inputMode) {
       const ALLF_DATA* d = walker.getFloatData();
       if (d == nullptr) continue;

@@ -1,0 +1,109 @@
+// Fuzz target: the experiment's message log beside a recording, read when
+// the recording is opened and merged into its stream, walked through the C
+// interface as a client walks it: trials collected over the merged stream,
+// the whole stream, a jump to a trial and the rest of the stream from there.
+//
+// Input: the bytes of the log.  The recording is fixed: one block of
+// samples from 1000 to 1100 ms with messages of its own, one of them a
+// synchronisation message, so that logs whose times land near the items
+// meet every case of the merge.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "qvr.h"
+#include "qvr_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path folder;
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+void quiet(char*) {}
+
+void writeRecording(const fs::path& path) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX);
+  qvrw::BlockSettings block;
+  block.time = 1000;
+  w.start_block(block);
+  for (std::uint32_t t = 1000; t < 1100; t += 4) {
+    FSAMPLE s = qvrw::blank_sample(t, w.block_content());
+    s.gx[0] = s.gy[0] = s.gx[1] = s.gy[1] = 300.0f;
+    w.sample(s);
+    if (t == 1020) w.message(1021, "TRIAL start");
+    if (t == 1040) w.message(1041, "TRACKER_TIME 1 1041");
+    if (t == 1060) w.message(1062, "TRIAL end");
+  }
+  w.end_block(1100);
+  w.end_tag();
+  require(w.write_file(path.string()));
+}
+
+void removeFolder() {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Walks to the end of the stream; a walk longer than the stream has
+// elements would never end.
+void walkToTheEnd(QVRFILE* ef, int elements) {
+  for (int steps = 0; qvr_get_next_data(ef) != ITEM_NONE; ++steps) {
+    require(steps <= elements);
+    qvr_get_float_data(ef);
+    // Every text a client is handed ends inside its record.
+    const FEVENT* ev = qvr_get_event_data(ef);
+    if (ev != nullptr && ev->message != nullptr)
+      require(std::strlen(&ev->message->c) < 66560);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The log's name is logged and a broken synchronisation line is reported
+  // on standard output.
+  require(std::freopen("/dev/null", "w", stdout) != nullptr);
+  qvr_set_log_function(quiet);
+  folder = fs::temp_directory_path() /
+           ("qvr_fuzz_message_log_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  writeRecording(folder / "run.qvr");
+  std::atexit(removeFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  {
+    std::FILE* log = std::fopen((folder / "qk_messages.log").c_str(), "wb");
+    require(log != nullptr);
+    require(std::fwrite(data, 1, size, log) == size);
+    require(std::fclose(log) == 0);
+  }
+  int rv = 0;
+  QVRFILE* ef = qvr_open_file((folder / "run.qvr").c_str(), 2, 3, 1, &rv);
+  require(ef != nullptr);
+  char start[] = "TRIAL start", end[] = "TRIAL end";
+  qvr_set_trial_identifier(ef, start, end);
+  const int elements = qvr_get_element_count(ef);
+  require(elements >= 0);
+  walkToTheEnd(ef, elements);
+  if (qvr_get_trial_count(ef) > 0) {
+    require(qvr_jump_to_trial(ef, 0) == 0);
+    walkToTheEnd(ef, elements);
+  }
+  qvr_close_file(ef);
+  return 0;
+}
