@@ -8,7 +8,9 @@ void ItemList::mapPositions() const {
   std::size_t position = 0;
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const QVRItem& item = entries[e];
-    if (item.isRun()) runs.push_back({e, position});
+    if (item.isRun())
+      runs.push_back(
+          {static_cast<uint32_t>(e), static_cast<uint32_t>(position)});
     position += item.runCount();
   }
   runs.shrink_to_fit();
