@@ -155,6 +155,67 @@ void messageLog(const fs::path& root) {
                 .text());
 }
 
+// A recording of two blocks as a client walks it: samples with a gap, eye
+// events of both eyes, trial messages, a long message, buttons and inputs.
+qvrw::Bytes readerRecording(qvrw::TrackerModel model, bool compressed) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(model);
+  for (std::uint32_t block = 0; block < 2; ++block) {
+    const std::uint32_t from = 1000 + block * 100;
+    qvrw::BlockSettings settings;
+    settings.time = from;
+    settings.sample_rate = 500.0f;
+    w.start_block(settings);
+    w.message(from, "TRIALID " + std::to_string(block));
+    for (std::uint32_t t = from; t < from + 60; t += 4) {
+      if (t == from + 20) t += 8;  // samples missing
+      FSAMPLE s = qvrw::blank_sample(t, w.block_content());
+      for (int eye = 0; eye < 2; ++eye) {
+        s.gx[eye] = 500.0f + static_cast<float>(t % 13);
+        s.gy[eye] = 300.0f + static_cast<float>(eye);
+        s.pa[eye] = 900.0f;
+      }
+      w.sample(s);
+    }
+    for (int eye = 0; eye < 2; ++eye) {
+      w.event(qvrw::blank_event(ITEM_FIXATION_START, eye, from + 2, from + 2));
+      w.event(qvrw::blank_event(ITEM_FIXATION_END, eye, from + 2, from + 18));
+      w.event(qvrw::blank_event(ITEM_SACCADE_START, eye, from + 20, from + 20));
+      w.event(qvrw::blank_event(ITEM_BLINK_START, eye, from + 22, from + 22));
+      w.event(qvrw::blank_event(ITEM_BLINK_END, eye, from + 22, from + 28));
+      w.event(qvrw::blank_event(ITEM_SACCADE_END, eye, from + 20, from + 32));
+    }
+    w.long_message(from + 40, "3", "a note cut into pieces, " + std::string(90, 'n'), 40);
+    w.button(from + 44, 0x0101);
+    w.input(from + 46, 0x00FF);
+    w.message(from + 58, "TRIAL_RESULT 1");
+    w.end_block(from + 60);
+  }
+  w.end_tag();
+  return w.bytes();
+}
+
+void reader(const fs::path& root) {
+  SeedFolder seeds(root, "reader");
+  auto options = [](int opening, int reading) {
+    return std::string{static_cast<char>(opening), static_cast<char>(reading)};
+  };
+  const std::string mx = text(readerRecording(qvrw::TrackerModel::MX, false));
+  const std::string mxZip = text(readerRecording(qvrw::TrackerModel::MX, true));
+  // Velocity pairs cost most of a sample's delivery: one or two pairs
+  // in most seeds, all of them in one.
+  seeds.add(options(0x02, 0x41) + mx);  // repairs, trial markers
+  seeds.add(options(0x00, 0x00) + mx);
+  seeds.add(options(0x86, 0x88) + mxZip);  // repairs and failsafe
+  seeds.add(options(0x1B, 0x42) + text(readerRecording(qvrw::TrackerModel::LT, true)));
+  seeds.add(options(0x22, 0x3F) + text(readerRecording(qvrw::TrackerModel::Q, false)));
+  seeds.add(options(0x46, 0x51) + text(readerRecording(qvrw::TrackerModel::Vorsan5200, false)));
+  // Cut recordings, in failsafe and not.
+  seeds.add(options(0x06, 0x41) + mx.substr(0, mx.size() * 2 / 3));
+  seeds.add(options(0x02, 0x44) + mxZip.substr(0, mxZip.size() * 3 / 4));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +228,6 @@ int main(int argc, char** argv) {
   redactorArguments(root);
   converterArguments(root);
   messageLog(root);
+  reader(root);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "qvr_writer.h"
@@ -20,10 +21,12 @@ struct Result {
   std::string out;
 };
 
-// Runs qvr2asc with `args` (shell words) in `dir`, standard input empty.
-Result run(const std::string& args, const fs::path& dir = fs::temp_directory_path()) {
-  std::string command = "cd '" + dir.string() + "' && '" QVR2ASC_PATH "' " + args +
-                        " </dev/null 2>&1";
+// Runs qvr2asc with `args` (shell words) in `dir`, standard input empty,
+// behind the shell words of `wrapper` when given.
+Result run(const std::string& args, const fs::path& dir = fs::temp_directory_path(),
+           const std::string& wrapper = "") {
+  std::string command = "cd '" + dir.string() + "' && " + wrapper + " '" QVR2ASC_PATH "' " +
+                        args + " </dev/null 2>&1";
   FILE* p = popen(command.c_str(), "r");
   Result r{-1, ""};
   if (p == nullptr) return r;
@@ -159,16 +162,17 @@ TEST_F(Program, CommandLineStatus) {
 }
 
 // A recording of one block of `samples` binocular samples at 1000 Hz.
-void write_recording(const fs::path& file, std::uint32_t samples) {
+void write_recording(const fs::path& file, std::uint32_t samples, bool compressed = false) {
   qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
   w.tracker_preamble(qvrw::TrackerModel::MX);
   qvrw::BlockSettings block;
   block.time = 1000;
   w.start_block(block);
   for (std::uint32_t t = 1000; t < 1000 + samples; ++t) {
     FSAMPLE s = qvrw::blank_sample(t, w.block_content());
-    s.gx[0] = s.gx[1] = 512.5f;
-    s.gy[0] = s.gy[1] = 384.5f;
+    s.gx[0] = s.gx[1] = 512.5f + static_cast<float>(t % 101);
+    s.gy[0] = s.gy[1] = 384.5f - static_cast<float>(t % 37);
     w.sample(s);
   }
   w.end_block(1000 + samples);
@@ -193,6 +197,39 @@ TEST_F(Program, FullDiskFailsTheFileAndTheRunGoesOn) {
     EXPECT_EQ(r.out, "Failed write to output file full.asc \n");
     EXPECT_GT(fs::file_size(dir_ / "next.asc"), 0u);
   }
+}
+
+// The lines of an .asc file but the two that name the input and the day.
+std::string asc_body(const fs::path& file) {
+  std::ifstream in(file);
+  std::string body, line;
+  while (std::getline(in, line))
+    if (line.rfind("** CONVERTED FROM", 0) != 0 && line.rfind("** DATE", 0) != 0)
+      body += line + "\n";
+  return body;
+}
+
+// A compressed recording converts with nowhere to write a temporary file:
+// the reader inflates the item stream where it reads it.  A read-only TMPDIR
+// alone would not stop a temporary file in /tmp, and to root no folder's
+// permissions would: where the test can make a mount namespace of its own,
+// /tmp itself is a read-only file system for the run.
+TEST_F(Program, CompressedRecordingConvertsWithTheTemporaryFolderReadOnly) {
+  write_recording(dir_ / "plain.qvr", 20000);
+  write_recording(dir_ / "zipped.qvr", 20000, true);
+  fs::create_directory(dir_ / "ro");
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  std::string wrapper = "TMPDIR='" + (dir_ / "ro").string() + "'";
+  if (std::system("unshare -rm true >/dev/null 2>&1") == 0)
+    wrapper += " unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs /tmp &&"
+               " ! (: >/tmp/probe) 2>/dev/null && exec \"$0\" \"$@\"'";
+  ASSERT_EQ(run("-q -y plain.qvr", dir_).status, 0);
+  const Result r = run("-q -y zipped.qvr", dir_, wrapper);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  const std::string plain = asc_body(dir_ / "plain.asc");
+  EXPECT_GT(plain.size(), 20000u * 20);
+  EXPECT_EQ(asc_body(dir_ / "zipped.asc"), plain);
 }
 
 }  // namespace

@@ -7,12 +7,26 @@
 #include "inflate_stream.h"
 #include "item_reader.h"
 #include "library_config.h"
+#include "memory_input_stream.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
 #include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
+                 int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
+    : QVRFile([fileName] { return std::make_unique<FileInputStream>(fileName); },
+              fileName, options, loadEventsArg, loadSamplesArg, cfg,
+              scanByteLimit) {}
+
+QVRFile::QVRFile(const unsigned char* data, size_t size, int options,
+                 int loadEventsArg, int loadSamplesArg, CONFIG* cfg)
+    : QVRFile([data, size] { return std::make_unique<MemoryInputStream>(data, size); },
+              "", options, loadEventsArg, loadSamplesArg, cfg,
+              qvrfmt::kMaxIndexedOffset) {}
+
+QVRFile::QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
+                 const char* fileName, int options, int loadEventsArg,
                  int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
     : scanByteLimit(scanByteLimit) {
   // Configuration is process-wide: a CONFIG given here governs every file.
@@ -31,9 +45,8 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
 
-  decoder =
-      std::make_unique<ItemDecoder>(std::make_unique<FileInputStream>(fileName),
-                                    (options & kOptionMsgTimeOffset) != 0);
+  decoder = std::make_unique<ItemDecoder>(openStream(),
+                                          (options & kOptionMsgTimeOffset) != 0);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -49,8 +62,7 @@ QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
 }
 
 // Every member owns what it holds; the parts that read go before the
-// decoder they read through, and deleting the stream closes the file and so
-// removes the temporary file of a compressed recording.
+// decoder they read through, and deleting the stream closes the file.
 QVRFile::~QVRFile() {
   bookmarks.reset();
   trials.reset();
@@ -73,16 +85,13 @@ bool QVRFile::readFirstLine() {
   throw new QVRException("Bad magic.  Corrupt qvr file. \n");
 }
 
-// The item stream of a compressed file is inflated once into an anonymous
-// temporary file; from then on every file position is an offset into it.
+// The item stream of a compressed file is read through a stream that
+// inflates it where it is read; from then on every file position is an
+// offset into the inflated bytes.  A damaged stream ends before the damage,
+// and the scan meets the end of the data there.
 void QVRFile::inflateItemStream() {
-  FILE* tmp = std::tmpfile();
-  if (tmp == nullptr) throw new QVRException("Failed to create temp file \n");
-  auto& plain = static_cast<FileInputStream&>(decoder->stream());
-  // A damaged stream leaves what was inflated before the damage; the scan
-  // then meets the end of that data.
-  do_uncompress(plain.getRawFile(), tmp);
-  decoder->replaceStream(std::make_unique<FileInputStream>(tmp));
+  decoder->replaceStream(
+      std::make_unique<InflateInputStream>(decoder->releaseStream()));
 }
 
 void QVRFile::readPreamble() {

@@ -1,10 +1,10 @@
 // QVRFile: one open QVR recording, the handle of the C interface.
 //
 // The constructor opens the file, recognises its first line, reads the
-// preamble, inflates a compressed item stream into an anonymous temporary
-// file, scans the whole item stream once into the item index and, when
-// asked, checks and repairs the index.  Failures leave the constructor as a
-// thrown QVRException* (owned by the catcher).
+// preamble, puts a compressed item stream behind a stream that inflates it
+// where it is read, scans the whole item stream once into the item index
+// and, when asked, checks and repairs the index.  Failures leave the
+// constructor as a thrown QVRException* (owned by the catcher).
 //
 // The object owns the parts that do the work and offers the handle's
 // operations over them:
@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,11 @@ class QVRFile : public _QVRFILE {
   QVRFile(const char* fileName, int options, int loadEventsArg,
           int loadSamplesArg, CONFIG* cfg,
           int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset);
+  // Opens the recording held in the `size` bytes at `data` exactly as a
+  // file of those bytes would open (a message log is looked for in the
+  // current folder).  The bytes must stay unchanged while the object lives.
+  QVRFile(const unsigned char* data, size_t size, int options,
+          int loadEventsArg, int loadSamplesArg, CONFIG* cfg);
   ~QVRFile();
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
@@ -136,6 +142,11 @@ class QVRFile : public _QVRFILE {
   const Bookmarks& getBookmarks() const { return *bookmarks; }
 
  private:
+  // Both public constructors: `openStream` opens the recording's bytes
+  // when the constructor's steps come to it.
+  QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
+          const char* fileName, int options, int loadEventsArg,
+          int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit);
   bool readFirstLine();  // true for a compressed item stream
   void readPreamble();
   void inflateItemStream();

@@ -44,6 +44,10 @@ bool Scanner::scanEvent(ScanState& st, int failsafe) {
   }
 
   const int type = ev.type;
+  // Eye events are decoded again out of file order (the trial walk decodes
+  // their starts when repairing): a compressed stream keeps them at hand.
+  if (type >= ITEM_BLINK_START && type <= ITEM_FIXATION_END)
+    decoder->stream().markForRereading(p, decoder->stream().getFilePos());
   // Type 0 is no event: indexing it would hand clients ITEM_NONE in the
   // middle of the stream and end their loops there.
   if (type == 0) {

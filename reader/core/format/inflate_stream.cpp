@@ -1,55 +1,151 @@
 #include "inflate_stream.h"
 
-#include <zlib.h>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
 
-namespace {
-
-constexpr unsigned kChunk = 16384;
-
-// Inflates what is in the input buffer; writes every produced byte.
-// Returns Z_OK / Z_STREAM_END to go on, another code to stop.
-int inflateChunk(z_stream& strm, FILE* dest) {
-  unsigned char out[kChunk];
-  int ret;
-  do {
-    strm.avail_out = kChunk;
-    strm.next_out = out;
-    ret = inflate(&strm, Z_NO_FLUSH);
-    if (ret == Z_NEED_DICT) ret = Z_DATA_ERROR;
-    if (ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR || ret == Z_DATA_ERROR)
-      return ret;
-    unsigned have = kChunk - strm.avail_out;
-    if (std::fwrite(out, 1, have, dest) != have || std::ferror(dest))
-      return Z_ERRNO;
-  } while (strm.avail_out == 0 && ret != Z_STREAM_END);
-  return ret == Z_BUF_ERROR ? Z_OK : ret;
+InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src)
+    : source(std::move(src)),
+      cursor(*source, source->getFilePos()),
+      window(std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
+  if (cursor.ended()) {  // zlib could not be set up: no data, as always
+    length = 0;
+    return;
+  }
+  // Without the point at the start no read could go back; later points
+  // that find no memory only make the reads after them dearer.
+  auto first = cursor.accessPoint();
+  if (first == nullptr) throw std::bad_alloc();
+  accessPoints.push_back(std::move(first));
 }
 
-}  // namespace
+int64_t InflateInputStream::getFileSize() {
+  if (length < 0 && goNear(std::numeric_limits<int64_t>::max()))
+    while (!cursor.ended()) inflateMore();
+  pointAtPosition();  // the window may have moved on
+  return length;
+}
 
-int do_uncompress(FILE* source, FILE* dest) {
-  z_stream strm{};
-  int ret = inflateInit(&strm);
-  if (ret != Z_OK) return ret;
-  unsigned char in[kChunk];
-  do {
-    strm.avail_in = static_cast<uInt>(std::fread(in, 1, kChunk, source));
-    if (std::ferror(source)) {
-      inflateEnd(&strm);
-      return Z_ERRNO;
+size_t InflateInputStream::getRawData(void* buffer, size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    if (cur_ == end_ && !load()) break;
+    const size_t n = std::min(count - done, static_cast<size_t>(end_ - cur_));
+    std::memcpy(out + done, cur_, n);
+    cur_ += n;
+    pos += static_cast<int64_t>(n);
+    done += n;
+  }
+  return done;
+}
+
+void InflateInputStream::seek(int64_t position) {
+  atEnd = false;
+  pos = std::max<int64_t>(position, 0);
+  pointAtPosition();
+}
+
+int InflateInputStream::getTerminatedString(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return -1;
+  int n = 0;
+  while (n < size - 1) {
+    if (cur_ == end_ && !load()) break;
+    const char c = static_cast<char>(*cur_++);
+    ++pos;
+    buffer[n++] = c;
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  if (n == 0 && size > 1) return -1;
+  return static_cast<int>(std::strlen(buffer));
+}
+
+// The marked bytes were just read, so the window holds them.
+void InflateInputStream::markForRereading(int64_t from, int64_t to) {
+  if (to <= from || !inWindow(from) || !inWindow(to - 1)) return;
+  kept.add(from, window.get() + (from - windowStart),
+           static_cast<size_t>(to - from));
+}
+
+void InflateInputStream::pointAtPosition() {
+  if (inWindow(pos)) {
+    cur_ = window.get() + (pos - windowStart);
+    end_ = window.get() + windowLength;
+  } else {
+    cur_ = end_ = nullptr;  // the next read loads
+  }
+}
+
+bool InflateInputStream::load() {
+  if (!inWindow(pos)) {
+    const auto copy = kept.find(pos);
+    if (!copy.empty()) {
+      cur_ = copy.data();
+      end_ = copy.data() + copy.size();
+      return true;
     }
-    if (strm.avail_in == 0) {  // the data ended before the stream did
-      inflateEnd(&strm);
-      return Z_DATA_ERROR;
-    }
-    strm.next_in = in;
-    ret = inflateChunk(strm, dest);
-    if (ret != Z_OK && ret != Z_STREAM_END) {
-      inflateEnd(&strm);
-      return ret;
-    }
-  } while (ret != Z_STREAM_END);
-  inflateEnd(&strm);
-  std::fflush(dest);
-  return Z_OK;
+  }
+  const bool known = inWindow(pos) ||
+                     ((length < 0 || pos < length) && goNear(pos) &&
+                      inflateTo(pos));
+  if (!known) atEnd = true;
+  pointAtPosition();
+  return known;
+}
+
+bool InflateInputStream::goNear(int64_t position) {
+  const auto after = std::upper_bound(
+      accessPoints.begin(), accessPoints.end(), position,
+      [](int64_t p, const auto& point) { return p < point->position(); });
+  if (after == accessPoints.begin()) return false;  // none could be kept
+  const InflateCursor::AccessPoint& point = **(after - 1);
+  const int64_t here = cursor.produced();
+  // Going on from here inflates no more than starting at the point would.
+  // (A pass that ended on its own did so at the end of the data, which
+  // the caller has ruled out; one that ended otherwise starts again.)
+  if (!cursor.ended() && here >= point.position() && here <= position)
+    return true;
+  if (!cursor.resume(point)) return false;
+  if (length >= 0) cursor.stopChecking();  // `length` holds it to checked bytes
+  windowStart = point.position();
+  windowLength = 0;
+  return true;
+}
+
+bool InflateInputStream::inflateTo(int64_t position) {
+  while (position >= cursor.produced()) {
+    if (cursor.ended()) return false;
+    inflateMore();
+  }
+  return true;
+}
+
+void InflateInputStream::makeRoom() {
+  if (windowSize < kWindowSize) {
+    auto larger = std::make_unique_for_overwrite<unsigned char[]>(2 * windowSize);
+    std::memcpy(larger.get(), window.get(), windowLength);
+    window = std::move(larger);
+    windowSize *= 2;
+    return;
+  }
+  const size_t drop = windowLength - kWindowHistory;
+  std::memmove(window.get(), window.get() + drop, kWindowHistory);
+  windowStart += static_cast<int64_t>(drop);
+  windowLength = kWindowHistory;
+}
+
+void InflateInputStream::inflateMore() {
+  if (windowSize - windowLength < InflateCursor::kChunk) makeRoom();
+  windowLength += cursor.step(window.get() + windowLength);
+  if (length >= 0 && windowStart + static_cast<int64_t>(windowLength) > length)
+    windowLength = static_cast<size_t>(length - windowStart);
+  if (cursor.ended()) {
+    if (length < 0) length = cursor.produced();
+    return;
+  }
+  const int64_t last = accessPoints.empty() ? 0 : accessPoints.back()->position();
+  if (cursor.produced() >= last + kAccessPointSpacing)
+    if (auto point = cursor.accessPoint()) accessPoints.push_back(std::move(point));
 }

@@ -84,12 +84,6 @@ FileInputStream::FileInputStream(const char* path)
   cur_ = end_ = buf.get();
 }
 
-FileInputStream::FileInputStream(FILE* f)
-    : file(f), buf(new unsigned char[kBufferSize]) {
-  std::fseek(file, 0, SEEK_SET);
-  cur_ = end_ = buf.get();
-}
-
 FileInputStream::~FileInputStream() {
   if (file != nullptr) std::fclose(file);
 }
@@ -100,11 +94,6 @@ int64_t FileInputStream::getFileSize() {
   int64_t size = ftello(file);
   fseeko(file, filePos, SEEK_SET);
   return size;
-}
-
-void FileInputStream::dropBuffer(int64_t start) {
-  bufStart = start;
-  cur_ = end_ = buf.get();
 }
 
 bool FileInputStream::refill() {
@@ -140,7 +129,8 @@ void FileInputStream::seek(int64_t position) {
     return;
   }
   fseeko(file, position, SEEK_SET);
-  dropBuffer(position);
+  bufStart = position;
+  cur_ = end_ = buf.get();
 }
 
 int FileInputStream::getTerminatedString(char* buffer, int size) {
@@ -158,8 +148,3 @@ int FileInputStream::getTerminatedString(char* buffer, int size) {
   return static_cast<int>(std::strlen(buffer));
 }
 
-FILE* FileInputStream::getRawFile() {
-  fseeko(file, pos, SEEK_SET);
-  dropBuffer(pos);
-  return file;
-}

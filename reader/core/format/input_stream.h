@@ -25,6 +25,9 @@ class InputStream {
   // when nothing could be read.  The position grows by the bytes consumed,
   // NUL bytes included.
   virtual int getTerminatedString(char* buffer, int size) = 0;
+  // A hint that the bytes [from, to), just read, will be read again out of
+  // order: a stream that is dear to move about in may keep a copy.
+  virtual void markForRereading(int64_t /*from*/, int64_t /*to*/) {}
 
   // The decoders read a few bytes at a time, millions of times per file:
   // these take them straight from the derived class's buffer when it holds
@@ -81,14 +84,12 @@ class InputStream {
   uint8_t getByteSlow();
 };
 
-// The only stream kind: a stdio file read through one large buffer of our
-// own, so that field-by-field decoding costs a memcpy, not a library call.
+// A file read through one large buffer of our own, so that field-by-field
+// decoding costs a memcpy, not a library call.
 class FileInputStream final : public InputStream {
  public:
   // Opens `path` for binary reading; logs and throws when it cannot.
   explicit FileInputStream(const char* path);
-  // Takes ownership of an open file and reads it from its start.
-  explicit FileInputStream(FILE* f);
   ~FileInputStream() override;
   FileInputStream(const FileInputStream&) = delete;
   FileInputStream& operator=(const FileInputStream&) = delete;
@@ -99,16 +100,10 @@ class FileInputStream final : public InputStream {
   void seek(int64_t position) override;
   int getTerminatedString(char* buffer, int size) override;
 
-  // The underlying file, positioned at the stream position (for inflation,
-  // which reads the rest of the file on its own).
-  FILE* getRawFile();
-
  private:
   static constexpr size_t kBufferSize = 1 << 18;
 
   bool refill();
-  // Empties the buffer; the next read starts at file offset `start`.
-  void dropBuffer(int64_t start);
   size_t buffered() const { return static_cast<size_t>(end_ - buf.get()); }
 
   FILE* file = nullptr;

@@ -30,8 +30,9 @@ class ItemDecoder {
 
   // ---- The stream ----
   InputStream& stream() { return *file; }
-  // Replaces the stream (the inflated item stream of a compressed file);
-  // the decoder state stays.
+  // Hands the stream over and replaces it (by the inflated item stream of
+  // a compressed file, which reads the first); the decoder state stays.
+  std::unique_ptr<InputStream> releaseStream() { return std::move(file); }
   void replaceStream(std::unique_ptr<InputStream> stream);
   void close() { is_open = 0; }
 

@@ -2,6 +2,9 @@
 // codes, over-long strings, missing end tags, damaged compressed data.  Each
 // gets its log lines and a clean failure (or, failsafe, a partial index),
 // never a crash, hang or read out of bounds (these run under the sanitizers).
+#include <functional>
+
+#include "memory_open.h"
 #include "test_support.h"
 
 namespace {
@@ -132,18 +135,92 @@ TEST(DamagedInput, FailsafeReportsAndKeepsThePartialIndex) {
                 "end reached. \n"}));
 }
 
+// What a client sees of an opening and a walk of every item: the log lines
+// and standard output, the result, and each item's type and time.
+std::vector<std::string> trace(const std::function<QVRFILE*(int*)>& open) {
+  LogCapture::lines().clear();
+  ::testing::internal::CaptureStdout();
+  int rv = 0;
+  QVRFILE* f = open(&rv);
+  std::vector<std::string> seen{"rv " + std::to_string(rv)};
+  while (f != nullptr && seen.size() < 10000) {
+    const int t = qvr_get_next_data(f);
+    if (t == ITEM_NONE) break;
+    const ALLF_DATA* d = qvr_get_float_data(f);
+    seen.push_back(std::to_string(t) + " " +
+                   (d == nullptr          ? "-"
+                    : t == ITEM_SAMPLE    ? std::to_string(d->fs.time)
+                    : t == ITEM_RECORDING ? std::to_string(d->rec.time)
+                                          : std::to_string(d->fe.sttime)));
+  }
+  if (f != nullptr) qvr_close_file(f);
+  seen.push_back(::testing::internal::GetCapturedStdout());
+  seen.insert(seen.end(), LogCapture::lines().begin(), LogCapture::lines().end());
+  return seen;
+}
+
+std::vector<std::string> traceFile(const Bytes& bytes, int options) {
+  TempFile f(bytes);
+  return trace([&](int* rv) {
+    return qvr_open_file_ex(f.c_str(), options, 1, 1, nullptr, rv);
+  });
+}
+
+std::vector<std::string> traceMemory(const Bytes& bytes, int options) {
+  // An exact-size copy, so that a read past its end is seen.
+  const auto copy = std::make_unique<uint8_t[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  return trace([&](int* rv) {
+    return openRecordingInMemory(copy.get(), bytes.size(), options, 1, 1, nullptr, rv);
+  });
+}
+
+// A damaged compressed stream reads as the plain recording of the bytes it
+// has always inflated to (several calls' worth, so that damage past the
+// first leaves items).
 TEST(DamagedInput, DamagedCompressedStream) {
-  const Bytes whole = smallRecording(true);
   auto w = coretest::mxWriter(true);
+  w.start_block(coretest::block(1000));
+  for (uint32_t t = 1000; t < 4000; ++t) {
+    w.sample(coretest::gazeSample(t, static_cast<float>(t % 97), static_cast<float>(t % 89)));
+    if (t % 500 == 0) w.message(t, "TRIALID " + std::to_string(t));
+  }
+  w.end_block(4000);
+  w.end_tag();
+  const Bytes whole = w.bytes();
   const size_t header = w.header_size();
-  for (size_t at : {header + 2, header + 10, whole.size() - 12}) {
+  const Bytes plainHeader = coretest::mxWriter(false).header_bytes();
+  LogCapture log;
+  for (size_t at : {header, header + 2, (header + whole.size()) / 2, whole.size() - 1}) {
     SCOPED_TRACE(at);
     Bytes damaged = whole;
     damaged[at] ^= 0x5A;
-    TempFile f(damaged);
-    LogCapture log;
-    openAndWalk(f.path(), 0);
-    openAndWalk(f.path(), kFailsafe);
+    Bytes plain = plainHeader;
+    const Bytes inflated =
+        coretest::inflatedInSteps(Bytes(damaged.begin() + static_cast<long>(header), damaged.end()));
+    plain.insert(plain.end(), inflated.begin(), inflated.end());
+    for (int options : {0, kFailsafe, kFailsafe | 2})
+      EXPECT_EQ(traceFile(damaged, options), traceFile(plain, options)) << options;
+  }
+}
+
+// Opening from memory takes the steps of opening a file: the same walk and
+// the same messages, for every cut and every damaged byte.
+TEST(DamagedInput, OpeningFromMemoryMatchesTheFile) {
+  LogCapture log;
+  for (bool compressed : {false, true}) {
+    const Bytes whole = smallRecording(compressed);
+    std::vector<Bytes> inputs;
+    for (size_t n = 0; n <= whole.size(); ++n) inputs.push_back(qvrw::truncate(whole, n));
+    for (size_t at = 0; compressed && at < whole.size(); ++at) {
+      inputs.push_back(whole);
+      inputs.back()[at] ^= 0x5A;
+    }
+    for (const Bytes& input : inputs)
+      for (int options : {0, kFailsafe | 2}) {
+        SCOPED_TRACE(testing::Message() << compressed << " " << input.size() << " " << options);
+        ASSERT_EQ(traceMemory(input, options), traceFile(input, options));
+      }
   }
 }
 

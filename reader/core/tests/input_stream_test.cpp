@@ -1,12 +1,16 @@
-// Streams: big-endian numbers, lines, position bookkeeping, short reads and
-// inflation.
+// Streams: big-endian numbers, lines, position bookkeeping and short reads,
+// the same for a file, for bytes in memory and for an inflated stream; and
+// reads at any position of an inflated recording, damaged ones included.
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 
 #include "inflate_stream.h"
+#include "kept_records.h"
 #include "input_stream.h"
+#include "memory_input_stream.h"
 #include "test_support.h"
 
 namespace {
@@ -15,6 +19,7 @@ using coretest::Be;
 using coretest::Bytes;
 using coretest::LogCapture;
 using coretest::TempFile;
+using coretest::inflatedInSteps;
 
 std::string eofMessage(const std::function<void()>& read) {
   try {
@@ -26,17 +31,55 @@ std::string eofMessage(const std::function<void()>& read) {
   return "";
 }
 
+// A stream of every kind over the same bytes: a file of them, the bytes in
+// memory, and an inflated stream of their deflated form (behind a few bytes
+// that are not part of it, as a preamble is not).
+class Streams {
+ public:
+  explicit Streams(const Bytes& bytes)
+      : file(bytes), memory(bytes), zipped(Be().str("pre\n").b) {
+    const Bytes z = qvrw::deflate_bytes(bytes);
+    zipped.insert(zipped.end(), z.begin(), z.end());
+  }
+  template <typename Check>
+  void each(Check check) {
+    {
+      SCOPED_TRACE("file");
+      FileInputStream s(file.c_str());
+      check(s);
+    }
+    {
+      SCOPED_TRACE("memory");
+      MemoryInputStream s(memory.data(), memory.size());
+      check(s);
+    }
+    {
+      SCOPED_TRACE("inflated");
+      auto source = std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
+      source->seek(4);
+      InflateInputStream s(std::move(source));
+      check(s);
+    }
+  }
+
+ private:
+  TempFile file;
+  Bytes memory;
+  Bytes zipped;
+};
+
 TEST(InputStream, ReadsBigEndianNumbers) {
-  TempFile f(Be().w(0xFFFE).w(0x8000).l(0xC7000000).l(0x3F800000).l(0x80000001)
-                 .u8(0xAB).b);
-  FileInputStream s(f.c_str());
-  EXPECT_EQ(s.getWord(), -2);
-  EXPECT_EQ(s.getWord(), -32768);
-  EXPECT_EQ(s.getFloat(), MISSING_VALUE);  // -32768.0 reads as missing
-  EXPECT_EQ(s.getFloat(), 1.0f);
-  EXPECT_EQ(s.getInt(), static_cast<int32_t>(0x80000001u));
-  EXPECT_EQ(s.getByte(), 0xAB);
-  EXPECT_EQ(s.getFilePos(), 17);
+  Streams(Be().w(0xFFFE).w(0x8000).l(0xC7000000).l(0x3F800000).l(0x80000001)
+              .u8(0xAB).b)
+      .each([](InputStream& s) {
+        EXPECT_EQ(s.getWord(), -2);
+        EXPECT_EQ(s.getWord(), -32768);
+        EXPECT_EQ(s.getFloat(), MISSING_VALUE);  // -32768.0 reads as missing
+        EXPECT_EQ(s.getFloat(), 1.0f);
+        EXPECT_EQ(s.getInt(), static_cast<int32_t>(0x80000001u));
+        EXPECT_EQ(s.getByte(), 0xAB);
+        EXPECT_EQ(s.getFilePos(), 17);
+      });
 }
 
 struct ShortRead {
@@ -79,11 +122,11 @@ TEST(InputStream, ShortReadsLogTheirLineAndThrow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFile f(c.bytes);
-    FileInputStream s(f.c_str());
-    LogCapture log;
-    EXPECT_EQ(eofMessage([&] { c.read(s); }), "End of file Exception");
-    EXPECT_EQ(LogCapture::all(), c.line);
+    Streams(c.bytes).each([&](InputStream& s) {
+      LogCapture log;
+      EXPECT_EQ(eofMessage([&] { c.read(s); }), "End of file Exception");
+      EXPECT_EQ(LogCapture::all(), c.line);
+    });
   }
 }
 
@@ -97,77 +140,171 @@ TEST(InputStream, UnopenableFileIsReported) {
 // The position is the number of bytes consumed, also for a line that holds a
 // NUL byte: every later index position depends on it.
 TEST(InputStream, LinePositionCountsConsumedBytes) {
-  TempFile f(Be().str("abc\n").u8('x').u8(0).str("yz\n").str("tail").b);
-  FileInputStream s(f.c_str());
-  char line[200];
-  EXPECT_EQ(s.getTerminatedString(line, sizeof line), 4);
-  EXPECT_EQ(s.getFilePos(), 4);
-  EXPECT_EQ(s.getTerminatedString(line, sizeof line), 1);  // up to the NUL
-  EXPECT_EQ(s.getFilePos(), 9);
-  EXPECT_EQ(s.getTerminatedString(line, 3), 2);  // cut at size - 1
-  EXPECT_STREQ(line, "ta");
-  EXPECT_EQ(s.getFilePos(), 11);
+  Streams(Be().str("abc\n").u8('x').u8(0).str("yz\n").str("tail").b)
+      .each([](InputStream& s) {
+        char line[200];
+        EXPECT_EQ(s.getTerminatedString(line, sizeof line), 4);
+        EXPECT_EQ(s.getFilePos(), 4);
+        EXPECT_EQ(s.getTerminatedString(line, sizeof line), 1);  // up to the NUL
+        EXPECT_EQ(s.getFilePos(), 9);
+        EXPECT_EQ(s.getTerminatedString(line, 3), 2);  // cut at size - 1
+        EXPECT_STREQ(line, "ta");
+        EXPECT_EQ(s.getFilePos(), 11);
+        EXPECT_EQ(s.getTerminatedString(line, sizeof line), 2);  // the end
+        EXPECT_TRUE(s.eof());
+        EXPECT_EQ(s.getTerminatedString(line, sizeof line), -1);
+        EXPECT_EQ(s.getFilePos(), 13);
+      });
 }
 
 TEST(InputStream, SeeksAcrossItsBuffer) {
   Bytes big(1 << 20);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
-  TempFile f(big);
-  FileInputStream s(f.c_str());
-  EXPECT_EQ(s.getFileSize(), static_cast<int64_t>(big.size()));
-  for (int64_t p : {900000, 5, 300000, 300001, 1048575, 0}) {
-    s.seek(p);
-    EXPECT_EQ(s.getByte(), big[static_cast<size_t>(p)]) << p;
-    EXPECT_EQ(s.getFilePos(), p + 1);
+  Streams(big).each([&](InputStream& s) {
+    EXPECT_EQ(s.getFileSize(), static_cast<int64_t>(big.size()));
+    for (int64_t p : {900000, 5, 300000, 300001, 1048575, 0}) {
+      s.seek(p);
+      EXPECT_EQ(s.getByte(), big[static_cast<size_t>(p)]) << p;
+      EXPECT_EQ(s.getFilePos(), p + 1);
+    }
+    for (int64_t p : {int64_t{1} << 20, int64_t{5} << 20}) {  // at, past the end
+      s.seek(p);
+      EXPECT_FALSE(s.eof());
+      LogCapture log;
+      EXPECT_EQ(eofMessage([&] { s.getByte(); }), "End of file Exception");
+      EXPECT_TRUE(s.eof());
+      EXPECT_EQ(s.getFilePos(), p);
+    }
+  });
+}
+
+// A compressed recording long enough for several access points and moves
+// of the window.
+qvrw::QvrWriter longRecording() {
+  auto w = coretest::mxWriter(true);
+  w.start_block(coretest::block(1000));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> gaze(0.0f, 1000.0f);
+  for (uint32_t t = 1000; t < 151000; ++t) {
+    w.sample(coretest::gazeSample(t, gaze(rng), gaze(rng)));
+    if (t % 1000 == 0) w.message(t, "TRIALID " + std::to_string(t));
   }
-  s.seek(static_cast<int64_t>(big.size()));
-  EXPECT_FALSE(s.eof());
-  LogCapture log;
-  EXPECT_EQ(eofMessage([&] { s.getByte(); }), "End of file Exception");
-  EXPECT_TRUE(s.eof());
+  w.end_block(151000);
+  w.end_tag();
+  return w;
 }
 
-Bytes deflated(const Bytes& data) {
-  uLongf n = compressBound(static_cast<uLong>(data.size()));
-  Bytes out(n);
-  EXPECT_EQ(compress(out.data(), &n, data.data(), static_cast<uLong>(data.size())),
-            Z_OK);
-  out.resize(n);
-  return out;
+// The inflated stream of `zipped`, whose zlib stream starts at `start`.
+std::unique_ptr<InflateInputStream> inflating(const Bytes& zipped, size_t start) {
+  auto source = std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
+  source->seek(static_cast<int64_t>(start));
+  return std::make_unique<InflateInputStream>(std::move(source));
 }
 
-Bytes inflateFile(const Bytes& compressed, int* result) {
-  TempFile src(compressed);
-  FILE* in = std::fopen(src.c_str(), "rb");
-  FILE* out = std::tmpfile();
-  *result = do_uncompress(in, out);
-  std::fclose(in);
-  Bytes got;
-  std::rewind(out);
-  for (int c; (c = std::fgetc(out)) != EOF;) got.push_back(static_cast<uint8_t>(c));
-  std::fclose(out);
-  return got;
+// Reads at `count` random positions, mostly near the one before (as
+// delivery reads) and sometimes anywhere, and compares them with `plain`.
+void expectRandomReads(InputStream& s, const Bytes& plain, int count) {
+  std::mt19937 rng(1);
+  const auto size = static_cast<int64_t>(plain.size());
+  auto anywhere = [&] { return std::uniform_int_distribution<int64_t>(0, size)(rng); };
+  Bytes got(70000);
+  int64_t p = 0;
+  for (int i = 0; i < count; ++i) {
+    p = i % 4 == 0 ? anywhere()
+                   : std::clamp<int64_t>(
+                         p + std::uniform_int_distribution<int64_t>(-300000, 300000)(rng),
+                         0, size);
+    const auto n = std::uniform_int_distribution<size_t>(1, got.size())(rng);
+    s.seek(p);
+    const size_t r = s.getRawData(got.data(), n);
+    ASSERT_EQ(r, std::min<size_t>(n, static_cast<size_t>(size - p))) << p;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(r),
+                           plain.begin() + p))
+        << p;
+    EXPECT_EQ(s.eof(), r < n) << p;
+  }
 }
 
-TEST(Inflate, WholeStreamAndCutStream) {
-  Bytes data(200000);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * i) >> 3);
-  const Bytes z = deflated(data);
-  int r;
-  EXPECT_EQ(inflateFile(z, &r), data);
-  EXPECT_EQ(r, 0);
+TEST(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
+  const qvrw::QvrWriter w = longRecording();
+  const Bytes& plain = w.item_bytes();
+  ASSERT_GT(plain.size(), 3u * InflateInputStream::kAccessPointSpacing);
+  const Bytes file = w.bytes();
+  auto s = inflating(file, w.header_size());
+  // A first pass in order, as the scan reads, that marks stretches of 40
+  // bytes for reading again; reads that begin in one are served from its
+  // copy, and may run on past it.
+  Bytes piece(40);
+  for (int64_t p = 0; s->getRawData(piece.data(), piece.size()) == piece.size(); p += 40)
+    if (p % 3000 == 0) s->markForRereading(p, p + 40);
+  expectRandomReads(*s, plain, 400);
+  EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(plain.size()));
+}
 
-  // A cut stream leaves exactly the bytes inflated before the cut.
-  const Bytes cut(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
-  const Bytes part = inflateFile(cut, &r);
-  EXPECT_EQ(r, Z_DATA_ERROR);
-  ASSERT_GT(part.size(), 0u);
-  ASSERT_LT(part.size(), data.size());
-  EXPECT_TRUE(std::equal(part.begin(), part.end(), data.begin()));
+TEST(Inflate, KeptRecordsWithinTheirLimits) {
+  KeptRecords kept;
+  const Bytes data(KeptRecords::kLongest + 1, 7);
+  kept.add(100, data.data(), 10);
+  kept.add(105, data.data(), 10);  // overlaps the last
+  kept.add(50, data.data(), 10);   // out of order
+  kept.add(200, data.data(), KeptRecords::kLongest + 1);
+  kept.add(300, data.data(), 0);
+  kept.add(400, data.data(), 1);
+  const std::pair<int64_t, size_t> found[] = {
+      {99, 0}, {100, 10}, {109, 1}, {110, 0}, {55, 0}, {200, 0}, {300, 0}, {400, 1}, {401, 0}};
+  for (const auto& [position, size] : found)
+    EXPECT_EQ(kept.find(position).size(), size) << position;
+  KeptRecords full;
+  for (int64_t p = 0; p <= static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest); ++p)
+    full.add(p * 5000, data.data(), KeptRecords::kLongest);
+  EXPECT_EQ(full.find(0).size(), KeptRecords::kLongest);
+  EXPECT_TRUE(full.find(static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest) * 5000)
+                  .empty());
+}
 
-  Bytes damaged = z;
-  damaged[2] ^= 0xFF;
-  EXPECT_NE((inflateFile(damaged, &r), r), 0);
+// A damaged or cut stream ends where it always ended, however it is read.
+TEST(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
+  const qvrw::QvrWriter w = longRecording();
+  const Bytes& plain = w.item_bytes();
+  const Bytes z = qvrw::deflate_bytes(plain);
+  auto cut = [&](size_t n) { return Bytes(z.begin(), z.begin() + static_cast<long>(n)); };
+  auto flipped = [&](size_t at) {
+    Bytes d = z;
+    d[at] ^= 0x55;
+    return d;
+  };
+  Bytes trailing = z;
+  trailing.insert(trailing.end(), 100, 0xAB);
+  const struct {
+    const char* name;
+    Bytes zipped;
+    bool damaged;  // bytes before the damage may inflate to other bytes
+  } cases[] = {
+      {"whole", z, false},
+      {"bytes after the end", trailing, false},
+      {"empty", {}, false},
+      {"header only", cut(2), false},
+      {"cut at a block of input", cut(3 * 16384), false},
+      {"cut in the middle", cut(z.size() / 2), false},
+      {"cut in the trailer", cut(z.size() - 2), false},
+      {"damaged header", flipped(0), true},
+      {"damaged at 40%", flipped(z.size() * 2 / 5), true},
+      {"damaged trailer", flipped(z.size() - 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes expected = inflatedInSteps(c.zipped);
+    auto s = inflating(c.zipped, 0);
+    Bytes all(expected.size() + 10);
+    EXPECT_EQ(s->getRawData(all.data(), all.size()), expected.size());
+    all.resize(expected.size());
+    EXPECT_EQ(all, expected);
+    if (!c.damaged) {
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), plain.begin()));
+    }
+    EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(expected.size()));
+    expectRandomReads(*s, expected, 40);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -144,6 +145,34 @@ inline std::vector<std::uint64_t> keys(const QVRFile& f) {
   std::vector<std::uint64_t> k;
   for (const auto& item : f.getIndex().items) k.push_back(item.getTimeStamp());
   return k;
+}
+
+// The bytes that a compressed item stream `z` has always read as: inflated
+// 16 KB of input at a time, in calls of 16 KB of output, a failing call
+// giving nothing.  Where a damaged stream ends depends on these steps.
+inline Bytes inflatedInSteps(const Bytes& z) {
+  Bytes out;
+  z_stream strm{};
+  EXPECT_EQ(inflateInit(&strm), Z_OK);
+  unsigned char buf[16384];
+  int ret = Z_OK;
+  for (size_t at = 0; ret != Z_STREAM_END && at < z.size();) {
+    strm.next_in = const_cast<Bytef*>(z.data() + at);
+    strm.avail_in = static_cast<uInt>(std::min<size_t>(16384, z.size() - at));
+    at += strm.avail_in;
+    do {
+      strm.next_out = buf;
+      strm.avail_out = sizeof buf;
+      ret = inflate(&strm, Z_NO_FLUSH);
+      if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR) {
+        inflateEnd(&strm);
+        return out;
+      }
+      out.insert(out.end(), buf, buf + sizeof buf - strm.avail_out);
+    } while (strm.avail_out == 0 && ret != Z_STREAM_END);
+  }
+  inflateEnd(&strm);
+  return out;
 }
 
 // Big-endian byte table builder for hand-made records.

@@ -3,6 +3,7 @@
 #include "sample_queue.h"
 
 #include <algorithm>
+#include <new>
 
 #include "qvr.h"
 #include "velocity.h"
@@ -50,8 +51,20 @@ FSAMPLE gapSample(UINT64 key) {
 
 }  // namespace
 
-SampleQueue::SampleQueue(SampleSource& in)
-    : combfile(in), store(new QueuedSample[kStore]()), sqbuf(store.get()) {}
+SampleQueue::SampleQueue(SampleSource& in) : combfile(in) {}
+
+void SampleQueue::growStore() {
+  const std::size_t items = combfile.itemCount();
+  const int slots = store == nullptr && items < static_cast<std::size_t>(kCapacity)
+                        ? static_cast<int>(items) + 1
+                        : kStore;
+  auto* larger = static_cast<QueuedSample*>(std::calloc(slots, sizeof(QueuedSample)));
+  if (larger == nullptr) throw std::bad_alloc();
+  std::copy(sqbuf, sqbuf + sqsize, larger);
+  store.reset(larger);
+  storeSlots = slots;
+  sqbuf = larger;
+}
 
 void SampleQueue::clear() {
   // Slots outside the queue are always zero, so only the used ones need it.
@@ -67,7 +80,7 @@ void SampleQueue::shiftQueue() {
   sqbuf += n;
   sqsize -= n;
   if (sqsize == 0) sqbuf = store.get();
-  if (sqbuf + kCapacity > store.get() + kStore) compact();
+  if (sqbuf != store.get() && (sqbuf - store.get()) + kCapacity > storeSlots) compact();
 }
 
 void SampleQueue::compact() {

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "qvr_records.h"
@@ -172,10 +173,16 @@ class SampleQueue {
   bool readRealSample(FSAMPLE& out, UINT32 expectedTime);
   // The free slot after the last sample; zero, so that a record can be
   // decoded straight into it.  Needs size() < kCapacity.
-  QueuedSample& nextSlot() { return sqbuf[sqsize]; }
+  QueuedSample& nextSlot() {
+    if (store == nullptr || (sqbuf - store.get()) + sqsize >= storeSlots)
+      growStore();
+    return sqbuf[sqsize];
+  }
   void zeroSlot(QueuedSample& q) { q = QueuedSample{}; }
   // Moves the queue to the front of the store once it has slid too far.
   void compact();
+  // Makes the store (larger), the queue at its front.
+  void growStore();
 
   SampleSource& combfile;
   unsigned velocityUse = QVR_VELOCITY_ALL;
@@ -184,10 +191,18 @@ class SampleQueue {
   // The queue slides forward through a store four times its size: dropping
   // the oldest samples moves the start instead of the samples, and only
   // every twelfth shift moves the (at most 384) remaining ones back to the
-  // front.  Every slot outside the queue is zero.
+  // front.  Every slot outside the queue is zero.  The store is made for
+  // the first sample; a recording with fewer items than the queue holds
+  // gets one slot per item and one more (a few kilobytes instead of most
+  // of a megabyte, for the many short files some clients open), and a
+  // larger store should it ever need one.  It comes zeroed from calloc.
   static constexpr int kStore = 4 * kCapacity;
-  std::unique_ptr<QueuedSample[]> store;
-  QueuedSample* sqbuf;  // the queue's first slot, within store
+  struct FreeStore {
+    void operator()(QueuedSample* p) const { std::free(p); }
+  };
+  std::unique_ptr<QueuedSample[], FreeStore> store;
+  int storeSlots = 0;
+  QueuedSample* sqbuf = nullptr;  // the queue's first slot, within store
 };
 
 #endif  // QVR_SERVICES_SAMPLE_QUEUE_H

@@ -1,0 +1,87 @@
+#include "inflate_cursor.h"
+
+#include <new>
+
+InflateCursor::AccessPoint::~AccessPoint() { inflateEnd(&state); }
+
+InflateCursor::InflateCursor(InputStream& source, int64_t start)
+    : source(source), start(start) {
+  live = inflateInit(&zs) == Z_OK;
+  ended_ = !live;
+}
+
+InflateCursor::~InflateCursor() {
+  if (live) inflateEnd(&zs);
+}
+
+bool InflateCursor::readInput() {
+  source.seek(start + inputRead);
+  const size_t n = source.getRawData(input, kChunk);
+  if (n == 0) return false;  // the data ended (or failed) before the stream
+  zs.next_in = input;
+  zs.avail_in = static_cast<uInt>(n);
+  inputRead += static_cast<int64_t>(n);
+  needInput = false;
+  return true;
+}
+
+size_t InflateCursor::step(unsigned char* dest) {
+  if (ended_) return 0;
+  if (needInput && !readInput()) {
+    ended_ = true;
+    return 0;
+  }
+  zs.next_out = dest;
+  zs.avail_out = kChunk;
+  const int ret = inflate(&zs, Z_NO_FLUSH);
+  if (ret == Z_NEED_DICT || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR ||
+      ret == Z_DATA_ERROR) {
+    ended_ = true;  // the failing call's output is not part of the data
+    return 0;
+  }
+  const size_t n = kChunk - zs.avail_out;
+  produced_ += static_cast<int64_t>(n);
+  if (ret == Z_STREAM_END) ended_ = true;
+  // A call that stops short of a full output has used up its input (or
+  // could make no progress, Z_BUF_ERROR): the next one reads more.
+  needInput = zs.avail_out != 0;
+  return n;
+}
+
+void InflateCursor::stopChecking() {
+  if (live) inflateValidate(&zs, 0);
+}
+
+std::unique_ptr<InflateCursor::AccessPoint> InflateCursor::accessPoint() {
+  if (ended_) return nullptr;
+  std::unique_ptr<AccessPoint> p(new (std::nothrow) AccessPoint);
+  if (p == nullptr || inflateCopy(&p->state, &zs) != Z_OK) return nullptr;
+  p->produced = produced_;
+  p->inputRead = inputRead;
+  p->inputLeft = zs.avail_in;
+  p->needInput = needInput;
+  return p;
+}
+
+bool InflateCursor::resume(const AccessPoint& point) {
+  if (live) inflateEnd(&zs);
+  zs = z_stream{};
+  // inflateCopy does not change its source; zlib's prototype lacks the const.
+  live = inflateCopy(&zs, const_cast<z_stream*>(&point.state)) == Z_OK;
+  ended_ = !live;
+  produced_ = point.produced;
+  inputRead = point.inputRead;
+  needInput = point.needInput;
+  if (!live) return false;
+  // The input block's bytes that inflate had not taken yet, read again.
+  zs.next_in = input;
+  zs.avail_in = point.inputLeft;
+  if (point.inputLeft > 0) {
+    source.seek(start + inputRead - point.inputLeft);
+    if (source.getRawData(input, point.inputLeft) != point.inputLeft) {
+      ended_ = true;  // the file changed under us
+      return false;
+    }
+  }
+  return true;
+}

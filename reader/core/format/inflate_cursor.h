@@ -1,0 +1,90 @@
+// One pass of inflation over the zlib stream of a "... ZIP" recording, and
+// the access points from which a pass can be taken up again.
+//
+// A pass always takes the same steps: the compressed bytes are read 16 KB at
+// a time from the start of the stream, and each block of input is inflated
+// in calls of at most 16 KB of output.  A call that fails (damaged data, a
+// dictionary request) gives nothing, and a read that finds no more input
+// ends the pass where it is.  Where a damaged or cut stream stops is
+// therefore decided by the steps alone, and every pass over the same bytes,
+// whether from the start or from an access point, ends at the same byte.
+//
+// An access point is the whole inflate state between two calls: zlib's
+// state with its 32 KB window (copied with inflateCopy, so that a pass may be
+// taken up between any two calls, not only at a deflate block boundary, and
+// still checks the stream's trailer), where the pass stands in the
+// compressed input, and how many bytes it has given.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "input_stream.h"
+
+class InflateCursor {
+ public:
+  // The size of a read of compressed input and the most one call gives.
+  static constexpr size_t kChunk = 16384;
+
+  class AccessPoint {
+   public:
+    ~AccessPoint();
+    AccessPoint(const AccessPoint&) = delete;
+    AccessPoint& operator=(const AccessPoint&) = delete;
+    // How many inflated bytes lie before the point.
+    int64_t position() const { return produced; }
+
+   private:
+    friend class InflateCursor;
+    AccessPoint() = default;
+    // zlib's copy knows its own address: it is never moved.
+    z_stream state{};
+    int64_t produced = 0;
+    int64_t inputRead = 0;  // compressed bytes read, from the stream start
+    uInt inputLeft = 0;     // of those, not yet taken by inflate
+    bool needInput = true;
+  };
+
+  // The compressed bytes start at `start` in `source`, which the cursor
+  // reads with seek and getRawData (and which outlives it).  A stream that
+  // zlib cannot set up ends at once, before its first byte.
+  InflateCursor(InputStream& source, int64_t start);
+  ~InflateCursor();
+  InflateCursor(const InflateCursor&) = delete;
+  InflateCursor& operator=(const InflateCursor&) = delete;
+
+  // Makes the next call, writing at most kChunk bytes to `dest`; returns how
+  // many it wrote.  Once the pass has ended it writes nothing.
+  size_t step(unsigned char* dest);
+  bool ended() const { return ended_; }
+  // Inflated bytes given so far: the position of the next one.
+  int64_t produced() const { return produced_; }
+
+  // The state here, or null when there is no memory for it (or the pass
+  // has ended).
+  std::unique_ptr<AccessPoint> accessPoint();
+  // Takes the pass up at `point`; false (and the pass ended) when there is
+  // no memory for it.
+  bool resume(const AccessPoint& point);
+  // Stops computing the stream's check value (its Adler-32), which costs a
+  // few percent: for a pass over data that an earlier pass has checked to
+  // its end.  Such a pass no longer notices damage in the trailer, so its
+  // bytes are only good up to where the checked pass ended.
+  void stopChecking();
+
+ private:
+  bool readInput();
+
+  InputStream& source;
+  const int64_t start;
+  z_stream zs{};
+  bool live = false;  // zs holds an inflate state
+  bool ended_ = false;
+  bool needInput = true;  // the last call left room: read the next block
+  int64_t produced_ = 0;
+  int64_t inputRead = 0;
+  unsigned char input[kChunk];
+};
