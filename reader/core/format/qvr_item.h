@@ -41,8 +41,6 @@ class QVRItem {
   static constexpr uint32_t kLargestRun = 0xFFFF;
 
   QVRItem() = default;
-  // An item with a time key; a negative position marks an item the library
-  // made.
   // An item with a time key (at most kLargestKey); a negative position
   // marks an item the library made.
   QVRItem(int64_t filePos, uint16_t detailType, uint16_t lastTag,
