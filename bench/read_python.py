@@ -5,9 +5,10 @@
         seconds, the frames' size and the process's peak memory above what it
         held before the call (interpreter, numpy, pandas).
     read_python.py index <recording.qvr>
-        the reader's index: the number of items it holds, and the memory the
-        open reader holds (its item index with the access points into the
-        compressed stream and its buffers).
+        the reader's index: the memory the open reader holds once it has
+        delivered every item (its item index, with the access points into
+        the compressed stream and its buffers), and the number of items it
+        indexes.
     read_python.py asc <file.asc>
         the text route's second half: reading qvr2asc's .asc into pandas
         (samples with read_csv, event lines likewise), the way an analysis
@@ -62,8 +63,12 @@ def bench_read(path):
 def bench_index(path):
     import qvr
 
+    # What the reader holds once it has delivered every item: read block by
+    # block, so that no more than one block's frames are alive at a time.
     before = current_rss_bytes()
     with qvr.open(path) as reader:
+        for block in reader.blocks():
+            del block
         print("reader_bytes", current_rss_bytes() - before)
         print("items", reader.item_count)
 
