@@ -43,8 +43,7 @@ inline void* map(std::size_t bytes) {
   const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
   const std::size_t before = aligned - start;
   if (before != 0) munmap(raw, before);
-  if (kHugePage - before != 0)
-    munmap(reinterpret_cast<void*>(aligned + size), kHugePage - before);
+  munmap(reinterpret_cast<void*>(aligned + size), kHugePage - before);
   void* p = reinterpret_cast<void*>(aligned);
   madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint only
   return p;
