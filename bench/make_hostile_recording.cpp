@@ -14,8 +14,19 @@
 //   zeros      compressed: five items, then zero bytes (count: megabytes of
 //              zeros, default 1024)
 //   bomb       compressed, 1000 Hz: identical samples 1 ms apart that
-//              inflate to about 19 bytes each (count: samples, default
+//              inflate to 25 bytes each (count: samples, default
 //              10,000,000)
+//   messages   compressed: identical short messages (count: messages,
+//              default 10,000,000)
+//   pieces     compressed: one long message with identical continuation
+//              records (count: pieces, default 10,000,000)
+//   blocks     compressed: identical recording block starts and ends
+//              (count: blocks, default 1,000,000)
+//   events     compressed, in a block: identical fixation starts and ends
+//              (count: fixations, default 5,000,000)
+//   bare       compressed, 1000 Hz: samples 1 ms apart whose records carry
+//              no data group, 3 bytes each, the smallest item there is
+//              (count: samples, default 10,000,000)
 //
 // Compressed item streams are deflated as they are made, so that the
 // writer's memory does not grow with the inflated size.  The output is the
@@ -131,6 +142,18 @@ bool write_short_gaps(const char* path, long count) {
   return w.write_file(path);
 }
 
+// A compressed file whose records from offset `from` to `to` of the item
+// stream are written `count` times.
+bool write_unit(const char* path, const qvrw::QvrWriter& w, std::size_t from,
+                std::size_t to, long count) {
+  const Bytes& items = w.item_bytes();
+  DeflatingFile f(path, w.header_bytes());
+  f.add(items.data(), to);
+  for (long i = 1; i < count; ++i) f.add(items.data() + from, to - from);
+  f.add(items.data() + to, items.size() - to);
+  return f.finish();
+}
+
 // A compressed block of `count` identical samples `step` ms apart, each
 // record the same bytes after the first three.
 bool write_repeated(const char* path, long count, float rate,
@@ -146,12 +169,64 @@ bool write_repeated(const char* path, long count, float rate,
   // The block end carries its absolute time: it follows the repeats as well.
   w.end_block(t + static_cast<std::uint32_t>(count - 1) * step + 1);
   w.end_tag();
-  const Bytes& items = w.item_bytes();
-  DeflatingFile f(path, w.header_bytes());
-  f.add(items.data(), to);
-  for (long i = 1; i < count; ++i) f.add(items.data() + from, to - from);
-  f.add(items.data() + to, items.size() - to);
-  return f.finish();
+  return write_unit(path, w, from, to, count);
+}
+
+bool write_messages(const char* path, long count) {
+  auto w = mx_writer(true);
+  const std::size_t from = w.item_offset();
+  w.message(1000, "x");
+  const std::size_t to = w.item_offset();
+  w.end_tag();
+  return write_unit(path, w, from, to, count);
+}
+
+bool write_pieces(const char* path, long count) {
+  auto w = mx_writer(true);
+  w.message(1000, "!V LONGMS_ST_1 a");
+  const std::size_t from = w.item_offset();
+  w.message(1000, "!V LONGMS_CONT_1 a");
+  const std::size_t to = w.item_offset();
+  w.end_tag();
+  return write_unit(path, w, from, to, count);
+}
+
+bool write_blocks(const char* path, long count) {
+  auto w = mx_writer(true);
+  const std::size_t from = w.item_offset();
+  w.start_block(block_at(1000, 1000.0f));
+  w.end_block(1000);
+  const std::size_t to = w.item_offset();
+  w.end_tag();
+  return write_unit(path, w, from, to, count);
+}
+
+bool write_events(const char* path, long count) {
+  auto w = mx_writer(true);
+  w.start_block(block_at(1000, 1000.0f));
+  const std::size_t from = w.item_offset();
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 1001, 1001));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 1001, 1002));
+  const std::size_t to = w.item_offset();
+  w.end_block(1003);
+  w.end_tag();
+  return write_unit(path, w, from, to, count);
+}
+
+bool write_bare(const char* path, long count) {
+  auto w = mx_writer(true);
+  std::uint32_t t = 100000;
+  qvrw::BlockSettings block = block_at(t, 1000.0f);
+  block.sample_content = qvrw::kSampleLeft;
+  block.eye = 1;
+  w.start_block(block);
+  w.sample(qvrw::blank_sample(t++, qvrw::kSampleLeft));
+  const std::size_t from = w.item_offset();
+  w.sample(qvrw::blank_sample(t, qvrw::kSampleLeft));
+  const std::size_t to = w.item_offset();
+  w.end_block(t + static_cast<std::uint32_t>(count));
+  w.end_tag();
+  return write_unit(path, w, from, to, count);
 }
 
 bool write_zeros(const char* path, long megabytes) {
@@ -173,7 +248,9 @@ bool write_zeros(const char* path, long megabytes) {
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
     std::printf(
-        "usage: make_hostile_recording jumps|shortgaps|far|zeros|bomb out.qvr "
+        "usage: make_hostile_recording "
+        "jumps|shortgaps|far|zeros|bomb|messages|pieces|blocks|events|bare "
+        "out.qvr "
         "[count]\n");
     return 2;
   }
@@ -192,6 +269,16 @@ int main(int argc, char** argv) {
     ok = write_zeros(out, count(1024));
   else if (kind == "bomb")
     ok = write_repeated(out, count(10000000), 1000.0f, 1);
+  else if (kind == "messages")
+    ok = write_messages(out, count(10000000));
+  else if (kind == "pieces")
+    ok = write_pieces(out, count(10000000));
+  else if (kind == "blocks")
+    ok = write_blocks(out, count(1000000));
+  else if (kind == "events")
+    ok = write_events(out, count(5000000));
+  else if (kind == "bare")
+    ok = write_bare(out, count(10000000));
   else {
     std::printf("make_hostile_recording: unknown kind %s\n", kind.c_str());
     return 2;
