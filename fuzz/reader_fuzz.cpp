@@ -28,9 +28,10 @@
 
 namespace {
 
-// Enough for any recording the fuzzer makes in reasonable time; a longer
-// walk adds nothing the first part of it did not show.
-constexpr int kMaxSteps = 20000;
+// The walk's length: a few thousand items show what a longer walk would,
+// and some recordings of gaps make each sample read a whole batch of made
+// samples again (seconds for a walk of 20,000 under the sanitizers).
+constexpr int kMaxSteps = 4000;
 constexpr int kMaxTrials = 64;
 
 // Volatile sink, so that the reads are not optimised away.

@@ -9,8 +9,8 @@
 #
 # Seconds default to FUZZ_SECONDS, else 60; targets default to all of them
 # (redact_events, redactor_arguments, converter_arguments, message_log,
-# reader).  A campaign is
-# the same call with more seconds, e.g. bash scripts/fuzz.sh 1800 redact_events
+# reader).  A campaign is the same call with more seconds, e.g.
+# bash scripts/fuzz.sh 1800 redact_events
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -16,7 +16,9 @@ Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
       failsafe(options.failsafe ? 1 : 0),
       loadEvents(options.loadEvents),
       loadSamples(options.loadSamples),
-      scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)) {}
+      scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)),
+      placeholderLimit(std::min(options.placeholderLimit,
+                                ScanOptions().placeholderLimit)) {}
 
 // An item is indexed at most one record past the limit, and its position
 // must fit the index entry.
@@ -186,10 +188,11 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
 }
 
 // Placeholders cost one entry per gap, but clients count each of them as an
-// item: their total is bounded so that positions stay within 32 bits
-// whatever a damaged or hostile file claims to have lost.
+// item: their total is bounded (ScanOptions::placeholderLimit) so that
+// positions stay within 32 bits whatever a damaged or hostile file claims
+// to have lost.
 bool Scanner::roomForPlaceholders(int64_t n) {
-  if (placeholderTotal + static_cast<uint64_t>(n) > kMaxPlaceholderTotal) {
+  if (placeholderTotal + static_cast<uint64_t>(n) > placeholderLimit) {
     print_log(
         "Missing samples are over the limit of the index, skip it without "
         "adding missing samples\n");

@@ -30,6 +30,11 @@ struct ScanOptions {
   int loadSamples = 1;
   // Records are indexed only up to this stream offset.
   int64_t byteLimit = qvrfmt::kMaxIndexedOffset;
+  // Placeholder samples are made up to this many in all (tests lower it).
+  // A run of them costs one entry, but clients count each as an item: with
+  // the at most 2^30 records (of two bytes or more) of a stream indexed up
+  // to 2 GB, every position fits a signed 32-bit index.
+  uint64_t placeholderLimit = uint64_t{1} << 29;
 };
 
 class Scanner {
@@ -81,11 +86,8 @@ class Scanner {
   ItemIndex index;
   ItemChunks appended;  // the loop's entries, until collectItems
   ItemVector items;     // then the index's entries, until the scan ends
-  // Placeholder samples made so far, and their limit: with the at most 2^30
-  // records (of two bytes or more) of a stream indexed up to 2 GB, every
-  // position fits a signed 32-bit index.
-  static constexpr uint64_t kMaxPlaceholderTotal = uint64_t{1} << 29;
-  uint64_t placeholderTotal = 0;
+  uint64_t placeholderLimit;
+  uint64_t placeholderTotal = 0;  // placeholder samples made so far
   struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
   };

@@ -1,7 +1,9 @@
 // One entry of the item index: where the record lies, what it is, and its
-// time key.  The index holds one per sample, so the entry is kept to 16
-// bytes: the key (or the Recording of a block boundary), a 32-bit stream
-// position, the detail type and the record's tag word.
+// time key.  The index holds one per sample, so the entry is kept to 12
+// bytes: the key's low 32 bits and a 32-bit stream position (or, for a
+// recording boundary, its Recording*), the detail type with the key's 33rd
+// bit, and the record's tag word.  Keys are twice a 32-bit time, plus one:
+// 33 bits hold every key.
 //
 // A run of placeholder samples (samples a recording lost inside a block,
 // one sampling period apart) is one entry: its first key, its count and its
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "qvr_records.h"
 #include "recording.h"
@@ -24,6 +27,10 @@ class QVRItem {
   static constexpr uint16_t kFlag2 = 0x2000;  // repairs (second flag)
   // The entry is a run of placeholder samples; not part of the detail type.
   static constexpr uint16_t kRunBit = 0x4000;
+  // Bit 32 of the key; not part of the detail type either.
+  static constexpr uint16_t kKeyHighBit = 0x8000;
+  // The largest key an entry holds: twice the largest time, plus one.
+  static constexpr uint64_t kLargestKey = (uint64_t{1} << 33) - 1;
   // The stream position stored for an item the library made (filePos -1).
   static constexpr uint32_t kMadePos = 0xFFFFFFFFu;
   // The largest stream position an entry holds.  The scan stops indexing
@@ -34,19 +41,18 @@ class QVRItem {
   static constexpr uint32_t kLargestRun = 0xFFFF;
 
   QVRItem() = default;
-  // An item with a time key; a negative position marks an item the library
-  // made.
+  // An item with a time key (at most kLargestKey); a negative position
+  // marks an item the library made.
   QVRItem(int64_t filePos, uint16_t detailType, uint16_t lastTag,
           uint64_t key)
-      : pos(filePos < 0 ? kMadePos : static_cast<uint32_t>(filePos)),
-        mDetailType(static_cast<uint16_t>(detailType & ~kRunBit)),
+      : word{0, filePos < 0 ? kMadePos : static_cast<uint32_t>(filePos)},
+        mDetailType(static_cast<uint16_t>(detailType & kDetailMask)),
         lastTag(lastTag) {
-    value.key = key;
+    storeKey(key);
   }
   // A recording boundary; its key is its Recording's time.
-  explicit QVRItem(Recording* rec)
-      : pos(0), mDetailType(ITEM_RECORDING), lastTag(0) {
-    value.recording = rec;
+  explicit QVRItem(Recording* rec) : mDetailType(ITEM_RECORDING), lastTag(0) {
+    std::memcpy(word, &rec, sizeof rec);
   }
   // `count` placeholder samples with the keys firstKey, firstKey + period,
   // ...; a count of 1 gives a single placeholder.  Needs 1 <= count <=
@@ -56,31 +62,38 @@ class QVRItem {
     QVRItem item(-1, static_cast<uint16_t>(ITEM_SAMPLE | flags), 0, firstKey);
     if (count > 1) {
       item.mDetailType |= kRunBit;
-      item.pos = period;
+      item.word[1] = period;
       item.lastTag = static_cast<uint16_t>(count);
     }
     return item;
   }
 
+  // 0 for a recording boundary, -1 for an item the library made.
   int64_t getFilePos() const {
-    return isRun() || pos == kMadePos ? -1 : static_cast<int64_t>(pos);
+    if (isRecording()) return 0;
+    return isRun() || word[1] == kMadePos ? -1 : static_cast<int64_t>(word[1]);
   }
   uint16_t getLastTag() const { return isRun() ? 0 : lastTag; }
   uint16_t getDetailedType() const {
-    return static_cast<uint16_t>(mDetailType & ~kRunBit);
+    return static_cast<uint16_t>(mDetailType & kDetailMask);
   }
   int getType() const { return mDetailType & kTypeMask; }
   int getSide() const { return (mDetailType & kSideMask) >> kSideShift; }
   Recording* getRecording() const {
-    return getType() == ITEM_RECORDING ? value.recording : nullptr;
+    if (getType() != ITEM_RECORDING) return nullptr;
+    Recording* rec;
+    std::memcpy(&rec, word, sizeof rec);
+    return rec;
   }
   // The key; for a run, the key of its first sample.
   uint64_t getTimeStamp() const {
-    if (getType() != ITEM_RECORDING) return value.key;
-    return value.recording != nullptr ? value.recording->getTime() : 0;
+    if (getType() != ITEM_RECORDING) return key();
+    const Recording* rec = getRecording();
+    return rec != nullptr ? rec->getTime() : 0;
   }
+  // At most kLargestKey.
   void setTimeStamp(uint64_t key) {
-    if (getType() != ITEM_RECORDING) value.key = key;
+    if (getType() != ITEM_RECORDING) storeKey(key);
   }
 
   void setFixedTimeStamp() { mDetailType |= kFlag1; }
@@ -115,10 +128,10 @@ class QVRItem {
   // The number of index positions the entry takes: a run's count, else 1.
   uint32_t runCount() const { return isRun() ? lastTag : 1; }
   // Key units between the samples of a run; 0 for any other entry.
-  uint32_t runPeriod() const { return isRun() ? pos : 0; }
+  uint32_t runPeriod() const { return isRun() ? word[1] : 0; }
   // The key of the run's sample `j` (< runCount()).
   uint64_t runKey(uint32_t j) const {
-    return value.key + static_cast<uint64_t>(j) * runPeriod();
+    return key() + static_cast<uint64_t>(j) * runPeriod();
   }
   uint64_t lastKey() const { return runKey(runCount() - 1); }
   // Sample `j` of the run as an item of its own (the entry itself for
@@ -130,13 +143,26 @@ class QVRItem {
   }
 
  private:
-  union {
-    uint64_t key;  // half milliseconds
-    Recording* recording;
-  } value = {0};
-  uint32_t pos = 0;  // byte after the tag word; kMadePos made by the library
-  uint16_t mDetailType = 0;
-  uint16_t lastTag = 0;
+  static constexpr uint16_t kDetailMask =
+      static_cast<uint16_t>(~(kRunBit | kKeyHighBit));
+
+  uint64_t key() const {
+    return word[0] | (uint64_t{(mDetailType & kKeyHighBit) != 0 ? 1u : 0u} << 32);
+  }
+  void storeKey(uint64_t key) {
+    word[0] = static_cast<uint32_t>(key);
+    mDetailType = static_cast<uint16_t>((mDetailType & ~kKeyHighBit) |
+                                        ((key >> 32) & 1 ? kKeyHighBit : 0));
+  }
+
+  // The key's low 32 bits (half milliseconds) and the position of the byte
+  // after the tag word (kMadePos for an item the library made; a run's
+  // period) -- or a boundary's Recording*, stored across both words.
+  uint32_t word[2] = {0, 0};
+  uint16_t mDetailType = 0;  // with kRunBit and kKeyHighBit
+  uint16_t lastTag = 0;      // a run's count
 };
 
-static_assert(sizeof(QVRItem) == 16, "the index entry must stay small");
+static_assert(sizeof(QVRItem) == 12, "the index entry must stay small");
+static_assert(sizeof(Recording*) <= 2 * sizeof(uint32_t),
+              "a boundary's Recording* fits the entry's two words");

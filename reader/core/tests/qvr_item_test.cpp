@@ -25,6 +25,7 @@ TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
   // limit; positions up to kLargestFilePos fit.
   const int64_t pastLimit = qvrfmt::kMaxIndexedOffset + 70000;
   const uint64_t largestKey = 2 * uint64_t{0xFFFFFFFF} + 1;  // a half-ms sample
+  static_assert(2 * uint64_t{0xFFFFFFFF} + 1 == QVRItem::kLargestKey);
   std::vector<ItemCase> cases = {
       {"zero everywhere", 0, ITEM_SAMPLE, 0, 0},
       {"made by the library", -1, ITEM_SAMPLE, 0, 2},
@@ -32,7 +33,8 @@ TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
        largestKey},
       {"largest position", QVRItem::kLargestFilePos, ITEM_MESSAGE, 0x8001,
        largestKey},
-      {"largest key of 64 bits", 12, ITEM_BUTTON, 1, UINT64_MAX},
+      {"key with bit 32 alone", 12, ITEM_BUTTON, 1, uint64_t{1} << 32},
+      {"key just below bit 32", 14, ITEM_INPUT, 2, 0xFFFFFFFF},
       {"both repair flags and a right side", 40,
        ITEM_BLINK_END | 0x0200 | QVRItem::kFlag1 | QVRItem::kFlag2, 0x1234,
        4000},
@@ -69,13 +71,16 @@ TEST(QVRItem, FlagsAndKeysChangeOnlyTheirOwnField) {
                0xABCD, 2 * uint64_t{0xFFFFFFFF});
   item.setFixedTimeStamp();
   item.setFixedTimeStamp2();
-  item.setTimeStamp(UINT64_MAX - 1);
+  item.setTimeStamp(QVRItem::kLargestKey - 1);
   EXPECT_EQ(item.getFilePos(), QVRItem::kLargestFilePos);
   EXPECT_EQ(item.getType(), ITEM_FIXATION_START);
   EXPECT_EQ(item.getSide(), 2);
   EXPECT_TRUE(item.getFixedTimeStamp() && item.getFixedTimeStamp2());
   EXPECT_EQ(item.getLastTag(), 0xABCD);
-  EXPECT_EQ(item.getTimeStamp(), UINT64_MAX - 1);
+  EXPECT_EQ(item.getTimeStamp(), QVRItem::kLargestKey - 1);
+  item.setTimeStamp(2);  // bit 32 goes again
+  EXPECT_EQ(item.getTimeStamp(), 2u);
+  EXPECT_TRUE(item.getFixedTimeStamp() && item.getFixedTimeStamp2());
 
   QVRItem sample(8, ITEM_SAMPLE, 1, 10);
   sample.markSampleInsideBlink(1);
@@ -106,7 +111,8 @@ TEST(QVRItem, RunOfPlaceholdersReadsAsItsSamples) {
   };
   for (const RunCase& c : {RunCase{2002, 2, 2}, RunCase{4, 9999, 8},
                            RunCase{2 * uint64_t{0xFFFF0000}, 0xFFFF, 1},
-                           RunCase{100, 3, 0xFFFFFFFF}}) {
+                           RunCase{100, 2, 0xFFFFFFFF},
+                           RunCase{QVRItem::kLargestKey - 20, 3, 10}}) {
     SCOPED_TRACE(c.count);
     const QVRItem run = QVRItem::placeholders(c.firstKey, c.count, c.period,
                                               QVRItem::kFlag2);

@@ -1,5 +1,6 @@
 // The scan: keys, placeholder samples, merged recording blocks, long-message
 // continuations, load options, failsafe mode and the size limit.
+#include "scanner.h"
 #include "test_support.h"
 
 namespace {
@@ -182,6 +183,34 @@ TEST(Scan, FarApartSamplesCostOneEntryPerGap) {
                                  [](uint64_t a, uint64_t b) {
                                    return b != a + 2;
                                  }) == keys.end());
+}
+
+// Clients count every placeholder as an item, so the scan makes no more of
+// them than positions can count; gaps beyond that stay gaps, each with a
+// line in the log.
+TEST(Scan, PlaceholdersStopAtTheirLimit) {
+  auto w = coretest::mxWriter();
+  w.start_block(coretest::block(1000, 500, 1));
+  for (uint32_t t : {1000u, 1002u, 1004u, 1012u, 1020u, 1028u})
+    absoluteSample(w, t);
+  w.end_tag();
+  TempFile file(w.bytes());
+  ItemDecoder decoder(std::make_unique<FileInputStream>(file.c_str()), false);
+  char text[qvrfmt::kPreambleSize] = {};
+  decoder.stream().getString(text, qvrfmt::kFirstLineSize);
+  decoder.getPreamble(text, sizeof text);
+  ScanOptions options;
+  options.repairs = true;
+  options.placeholderLimit = 5;  // three gaps of three
+  LogCapture log;
+  const ItemIndex index = Scanner(decoder, nullptr, options).run();
+  int made = 0;
+  for (const auto& item : index.items) made += item.isPlaceholder() ? 1 : 0;
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(std::count(LogCapture::lines().begin(), LogCapture::lines().end(),
+                       "Missing samples are over the limit of the index, skip "
+                       "it without adding missing samples\n"),
+            2);
 }
 
 TEST(Scan, FailsafeReadsOnAfterAZeroTag) {

@@ -29,7 +29,7 @@ class ItemChunks {
   void moveInto(ItemVector& out, std::size_t spare);
 
  private:
-  // One large block of the index allocator each.
+  // One huge page of the index allocator each.
   static constexpr std::size_t kChunk =
       indexmemory::kLargeBlock / sizeof(QVRItem);
   void addChunk();

@@ -8,7 +8,9 @@ void ItemList::mapPositions() const {
   std::size_t position = 0;
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const QVRItem& item = entries[e];
-    if (item.isRun()) runs.push_back({e, position});
+    if (item.isRun())
+      runs.push_back(
+          {static_cast<uint32_t>(e), static_cast<uint32_t>(position)});
     position += item.runCount();
   }
   runs.shrink_to_fit();
@@ -17,7 +19,8 @@ void ItemList::mapPositions() const {
 }
 
 // Position `i` lies in the stretch of run r: its samples and the entries
-// after it up to the next run, one position each.
+// after it up to the next run, one position each.  Positions before the
+// first run are entries of their own.
 QVRItem ItemList::locate(std::size_t i) const {
   auto covers = [&](std::size_t r) {
     const std::size_t next =
@@ -27,8 +30,11 @@ QVRItem ItemList::locate(std::size_t i) const {
   if (i < runs.front().position) return entries[i];
   std::size_t r = lastRun;
   if (!covers(r)) {
+    // Reading goes on to the next stretch, or back to the one before.
     if (r + 1 < runs.size() && covers(r + 1)) {
       ++r;
+    } else if (r > 0 && covers(r - 1)) {
+      --r;
     } else {
       const auto after = std::upper_bound(
           runs.begin(), runs.end(), i,

@@ -69,10 +69,12 @@ class ItemList {
   const Entries& stored() const { return entries; }
 
  private:
-  // A run of the stored entries and the position of its first sample.
+  // A run of the stored entries and the position of its first sample (the
+  // scan keeps both below 2^31).  One per gap: a recording full of gaps
+  // costs 8 bytes more per gap.
   struct RunPlace {
-    std::size_t entry;
-    std::size_t position;
+    uint32_t entry;
+    uint32_t position;
   };
 
   void refresh() const {
@@ -86,6 +88,7 @@ class ItemList {
   mutable bool mapped = true;
   mutable std::size_t positions = 0;
   mutable std::vector<RunPlace> runs;
-  // The run last looked up: reading goes forward through the positions.
+  // The stretch last looked up: reading mostly goes forward (delivery, the
+  // sample queue) or back (the block in force) one position at a time.
   mutable std::size_t lastRun = 0;
 };

@@ -33,7 +33,8 @@ TEST(ItemStorage, ChunksMoveIntoOneVectorInOrder) {
 }
 
 TEST(ItemStorage, LargeBlocksAreAlignedAndWritable) {
-  for (size_t bytes : {indexmemory::kLargeBlock, indexmemory::kLargeBlock + 16,
+  for (size_t bytes : {indexmemory::kMappedFrom, indexmemory::kLargeBlock,
+                       indexmemory::kLargeBlock + 12,
                        5 * indexmemory::kLargeBlock - 48}) {
     void* block = indexmemory::allocateLarge(bytes);
     ASSERT_NE(block, nullptr);
