@@ -75,8 +75,7 @@ void copyFile(const std::string& input, OutputFile& copy) {
 }
 
 // The whole copy mapped for writing.  close() flushes the map to the file;
-// the destructor does the same when a failure unwinds past it, so that the
-// copy keeps every event written back so far.
+// a map released by a failure is not flushed, as its copy is not kept.
 class MappedCopy {
  public:
   MappedCopy(const std::string& input, const OutputFile& copy) : copy_(copy) {
@@ -91,26 +90,22 @@ class MappedCopy {
       throw WriteFailure(systemError("Cannot map " + copy.name()));
     data_ = static_cast<std::uint8_t*>(p);
   }
-  ~MappedCopy() { release(); }
+  ~MappedCopy() {
+    if (data_) ::munmap(data_, size_);
+  }
   MappedCopy(const MappedCopy&) = delete;
   MappedCopy& operator=(const MappedCopy&) = delete;
 
   Map map() const { return {data_, size_}; }
 
   void close() {
-    if (int error = release()) throw copy_.failure(error);
-  }
-
- private:
-  // Returns 0, or the error number of a failed flush.
-  int release() {
-    if (!data_) return 0;
     const int error = ::msync(data_, size_, MS_SYNC) == 0 ? 0 : errno;
     ::munmap(data_, size_);
     data_ = nullptr;
-    return error;
+    if (error != 0) throw copy_.failure(error);
   }
 
+ private:
   const OutputFile& copy_;
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
@@ -278,17 +273,15 @@ void redactFile(const GlobalOption& gopts,
   log.stream() << "OPTIONS:\n" << gopts.text();
   for (const MatchOption& mopt : mopts) log.stream() << mopt.text() << "\n";
 
-  try {
+  // A failure on the way (a recording that cannot be walked further, an
+  // output that cannot be written) leaves both outputs unfinished, and
+  // their temporary files go with them: a copy cut short would still hold
+  // the personal text of the events not reached, under the name of a
+  // redacted one.
+  {
     MappedCopy mapped(name, copy);
     qvrredact(gopts, patterns, name, mapped.map(), log.stream());
     mapped.close();
-  } catch (const WriteFailure&) {
-    throw;  // neither output is finished: neither takes its name
-  } catch (const RunFailure&) {
-    // A recording that cannot be walked further: the copy keeps the events
-    // written back so far and the log what it says so far.
-    finishBoth(log, copy);
-    throw;
   }
   finishBoth(log, copy);
 }

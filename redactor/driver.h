@@ -38,13 +38,15 @@ std::string redactstring(const GlobalOption& gopts, PatternChain& patterns,
 
 // Redacts one mapped copy and writes its log entries.  `name` is the input
 // name, used in warnings.  Throws RunFailure on a recording that cannot be
-// walked safely; what was flushed and logged so far stays.
+// walked safely; what was flushed and logged so far stays in the map and
+// the log stream.
 void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
                const std::string& name, Map map, std::ostream& log);
 
-// Copies, maps and redacts one input file.  Throws RunFailure; after a
-// WriteFailure (a full disk, a folder that cannot be written into) neither
-// the copy nor the log is left under its name.
+// Copies, maps and redacts one input file.  Throws RunFailure (a recording
+// that cannot be walked safely; a WriteFailure for a full disk or a folder
+// that cannot be written into); then neither the copy nor the log is left
+// under its name.
 void redactFile(const GlobalOption& gopts,
                 const std::vector<MatchOption>& mopts, PatternChain& patterns,
                 const std::string& name);

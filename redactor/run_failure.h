@@ -2,9 +2,8 @@
 // Failures that end a redaction run with exit status 1: a recording the
 // redactor cannot walk safely, text the chosen codec cannot carry, or an
 // output that cannot be written.  The driver prints the message on the error
-// stream and stops; the input file is never touched.  After a recording or a
-// text that cannot be dealt with, the copy keeps what was written back so
-// far and the log what it says so far.
+// stream and stops; the input file is never touched, and neither the copy
+// nor the log of the input that failed is left under its name.
 
 #include <stdexcept>
 
@@ -16,8 +15,7 @@ class RunFailure : public std::runtime_error {
 };
 
 // The copy or the log cannot be written (a full disk, a folder that cannot
-// be written into).  Nothing of that input's copy and log is left under
-// their names.
+// be written into).
 class WriteFailure : public RunFailure {
  public:
   using RunFailure::RunFailure;

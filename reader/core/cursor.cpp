@@ -2,6 +2,7 @@
 #include "cursor.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "qvr.h"
 #include "qvr_exception.h"
@@ -94,6 +95,10 @@ ALLF_DATA* Cursor::decodeItem() {
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     print_log("Error %s \n", e->getMessage());
+    return nullptr;
+  } catch (const std::exception& e) {
+    // Out of memory, mostly: the item cannot be read now, as if damaged.
+    print_log("Error %s \n", e.what());
     return nullptr;
   }
   correctDelivered(at);

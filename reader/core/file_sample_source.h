@@ -20,6 +20,7 @@ class FileSampleSource final : public SampleSource {
   QueueItem item(std::size_t index) const override;
   void positionAt(std::size_t index) override;
   RecordRead readNextRecord(FSAMPLE& out, UINT32 expectedTime) override;
+  UINT64 decodingState() const override;
   bool repairsOn() const override;
   int vorsanRevision() const override;
   [[noreturn]] void raise(const char* message) override;

@@ -5,7 +5,9 @@
  * qvr_get_next_data / qvr_get_float_data, and closed with qvr_close_file.
  * Results are 0 for success and -1 when an operation is not possible;
  * pointer results are null when there is nothing to return.  No exception
- * crosses this interface.
+ * crosses this interface: a call that fails inside the library (out of
+ * memory, for one) logs "Error <reason> \n" and returns -1, null, or 0 for
+ * an area.
  *
  * Ownership: every record returned belongs to the file object and stays valid
  * until the next call that reads an item from the same file.  The library has
@@ -40,13 +42,14 @@ QVRFILE* qvr_open_file(const char* fname, int consistency, int loadevents,
  * out; a null handle does nothing.  Returns 0. */
 int qvr_close_file(QVRFILE* ef);
 /* Sets the message log name for files opened afterwards; the library keeps
- * a copy of `fname`.  Returns 0. */
+ * a copy of `fname`.  Returns 0; -1 when the copy cannot be made (the name
+ * in force stays). */
 int qvr_set_extra_message_file(const char* fname);
 
 /* ---- The data stream ---- */
 
 /* Moves to the next item and returns its type code (ITEM_*); ITEM_NONE at
- * the end, and again on every later call. */
+ * the end, and again on every later call; -1 when the step fails (logged). */
 int qvr_get_next_data(QVRFILE* ef);
 /* The current item decoded; null before the first qvr_get_next_data, at
  * the end, or when the item cannot be read (logged; the stream goes on).
@@ -106,13 +109,14 @@ const char* qvr_get_version(void);
 
 /* Sets the trial start and end markers and collects the trials again.  The
  * library holds the caller's strings, not copies: keep them alive while the
- * file is open.  Returns 0. */
+ * file is open.  Returns 0; -1 when the trials cannot be collected. */
 int qvr_set_trial_identifier(QVRFILE* ef, char* start, char* end);
 /* The start and end markers in force, null when none is set.  The strings
  * belong to the caller that set them (or to the file); do not free them. */
 char* qvr_get_start_trial_identifier(QVRFILE* ef);
 char* qvr_get_end_trial_identifier(QVRFILE* ef);
-/* Number of trials (0 when there are none). */
+/* Number of trials (0 when there are none); -1 when they cannot be
+ * collected. */
 int qvr_get_trial_count(QVRFILE* ef);
 /* Jumps to trial number `trial`, counted from 0. */
 int qvr_jump_to_trial(QVRFILE* ef, int trial);

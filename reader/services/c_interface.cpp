@@ -38,6 +38,23 @@ QVRFILE* openOrNull(int* rv, Open open) {
   return nullptr;
 }
 
+// Runs `call`.  An exception that reaches the interface (out of memory,
+// mostly: a failure to read an item is handled where the item is read)
+// gives `failed`, with the message logged as for an item that cannot be
+// read.
+template <typename R, typename Call>
+R guarded(R failed, Call call) noexcept {
+  try {
+    return call();
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);
+    print_log("Error %s \n", e->getMessage());
+  } catch (const std::exception& e) {
+    print_log("Error %s \n", e.what());
+  }
+  return failed;
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,30 +96,41 @@ int qvr_set_velocity_use(QVRFILE* ef, int use) {
 }
 
 int qvr_set_extra_message_file(const char* fname) {
-  setMessageLogFileName(fname);
-  return 0;
+  return guarded(-1, [&] {
+    setMessageLogFileName(fname);
+    return 0;
+  });
 }
 
 // ---- The data stream ----
 
-int qvr_get_next_data(QVRFILE* ef) { return fileOf(ef)->getNextData(); }
+int qvr_get_next_data(QVRFILE* ef) {
+  return guarded(-1, [&] { return fileOf(ef)->getNextData(); });
+}
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
-  return fileOf(ef)->getFloatData();
+  return guarded<ALLF_DATA*>(nullptr,
+                             [&] { return fileOf(ef)->getFloatData(); });
 }
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
-  return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
+  return guarded<ALLF_DATA*>(nullptr, [&] {
+    return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
+  });
 }
 
-FEVENT* qvr_get_event_data(QVRFILE* ef) { return fileOf(ef)->getEventData(); }
+FEVENT* qvr_get_event_data(QVRFILE* ef) {
+  return guarded<FEVENT*>(nullptr, [&] { return fileOf(ef)->getEventData(); });
+}
 
 FSAMPLE* qvr_get_sample_data(QVRFILE* ef) {
-  return fileOf(ef)->getSampleData();
+  return guarded<FSAMPLE*>(nullptr,
+                           [&] { return fileOf(ef)->getSampleData(); });
 }
 
 RECORDINGS* qvr_get_recording_data(QVRFILE* ef) {
-  return fileOf(ef)->getRecordingData();
+  return guarded<RECORDINGS*>(nullptr,
+                              [&] { return fileOf(ef)->getRecordingData(); });
 }
 
 FEVENT* qvr_get_event(ALLF_DATA* d) {
@@ -142,8 +170,10 @@ int qvr_get_vorsan_revision(QVRFILE* ef) {
 
 // The markers are held by reference: the caller keeps them alive.
 int qvr_set_trial_identifier(QVRFILE* ef, char* start, char* end) {
-  fileOf(ef)->setTrialIdentifier(start, end);
-  return 0;
+  return guarded(-1, [&] {
+    fileOf(ef)->setTrialIdentifier(start, end);
+    return 0;
+  });
 }
 char* qvr_get_start_trial_identifier(QVRFILE* ef) {
   return fileOf(ef)->getTrialIdentifier();
@@ -151,26 +181,31 @@ char* qvr_get_start_trial_identifier(QVRFILE* ef) {
 char* qvr_get_end_trial_identifier(QVRFILE* ef) {
   return fileOf(ef)->getEndTrialIdentifier();
 }
-int qvr_get_trial_count(QVRFILE* ef) { return fileOf(ef)->getTrialCount(); }
+// The trials are collected on the first trial call, which can fail.
+int qvr_get_trial_count(QVRFILE* ef) {
+  return guarded(-1, [&] { return fileOf(ef)->getTrialCount(); });
+}
 int qvr_jump_to_trial(QVRFILE* ef, int trial) {
-  return fileOf(ef)->jumpToTrial(trial);
+  return guarded(-1, [&] { return fileOf(ef)->jumpToTrial(trial); });
 }
 int qvr_get_trial_header(QVRFILE* ef, TRIAL* trial) {
-  return fileOf(ef)->getTrialHeaders(trial);
+  return guarded(-1, [&] { return fileOf(ef)->getTrialHeaders(trial); });
 }
 int qvr_goto_previous_trial(QVRFILE* ef) {
-  return fileOf(ef)->gotoPreviousTrial();
+  return guarded(-1, [&] { return fileOf(ef)->gotoPreviousTrial(); });
 }
-int qvr_goto_next_trial(QVRFILE* ef) { return fileOf(ef)->gotoNextTrial(); }
+int qvr_goto_next_trial(QVRFILE* ef) {
+  return guarded(-1, [&] { return fileOf(ef)->gotoNextTrial(); });
+}
 int qvr_goto_trial_with_start_time(QVRFILE* ef, unsigned int time) {
-  return fileOf(ef)->gotoTrialWithStartTime(time);
+  return guarded(-1, [&] { return fileOf(ef)->gotoTrialWithStartTime(time); });
 }
 int qvr_goto_trial_with_end_time(QVRFILE* ef, unsigned int time) {
-  return fileOf(ef)->gotoTrialWithEndTime(time);
+  return guarded(-1, [&] { return fileOf(ef)->gotoTrialWithEndTime(time); });
 }
 
 int qvr_set_bookmark(QVRFILE* ef, BOOKMARK* bm) {
-  return fileOf(ef)->setBookMark(bm);
+  return guarded(-1, [&] { return fileOf(ef)->setBookMark(bm); });
 }
 int qvr_free_bookmark(QVRFILE* ef, BOOKMARK* bm) {
   return fileOf(ef)->removeBookMark(bm);
@@ -190,15 +225,20 @@ int qvr_goto_previous_bookmark(QVRFILE* ef) {
 UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE* sam, int eye) {
   return uncorrectedPupilArea(sam, eye);
 }
+// Those that take the handle look up the recording of the sample's time,
+// which collects the trials on first use.
 int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye,
                                   float* rv) {
-  return uncorrectedRawPupil(fileOf(ef), sam, eye, rv);
+  return guarded(-1,
+                 [&] { return uncorrectedRawPupil(fileOf(ef), sam, eye, rv); });
 }
 UINT32 qvr_get_uncorrected_cr_area(QVRFILE* ef, FSAMPLE* sam, int eye) {
-  return uncorrectedCrArea(fileOf(ef), sam, eye);
+  return guarded<UINT32>(
+      0, [&] { return uncorrectedCrArea(fileOf(ef), sam, eye); });
 }
 int qvr_get_uncorrected_raw_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
-  return uncorrectedRawCr(fileOf(ef), sam, eye, rv);
+  return guarded(-1,
+                 [&] { return uncorrectedRawCr(fileOf(ef), sam, eye, rv); });
 }
 UINT32 qvr_get_uncorrected_cr2_area(QVRFILE*, FSAMPLE* sam, int eye) {
   return uncorrectedCr2Area(sam, eye);
@@ -207,16 +247,18 @@ int qvr_get_uncorrected_raw_cr2(QVRFILE*, FSAMPLE* sam, int eye, float* rv) {
   return uncorrectedRawCr2(sam, eye, rv);
 }
 int qvr_get_pupil_dimension(QVRFILE* ef, FSAMPLE* sam, int eye, UINT32* rv) {
-  return samplePupilDimension(fileOf(ef), sam, eye, rv);
+  return guarded(
+      -1, [&] { return samplePupilDimension(fileOf(ef), sam, eye, rv); });
 }
 int qvr_get_cr_dimension(QVRFILE*, FSAMPLE* sam, UINT32* rv) {
   return sampleCrDimension(sam, rv);
 }
 int qvr_get_window_position(QVRFILE* ef, FSAMPLE* sam, UINT32* rv) {
-  return sampleWindowPosition(fileOf(ef), sam, rv);
+  return guarded(-1, [&] { return sampleWindowPosition(fileOf(ef), sam, rv); });
 }
 int qvr_get_pupil_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
-  return samplePupilMinusCr(fileOf(ef), sam, eye, rv);
+  return guarded(-1,
+                 [&] { return samplePupilMinusCr(fileOf(ef), sam, eye, rv); });
 }
 int qvr_compute_physical_setup(float simulation_screen_distance,
                                float simulation_screen_distance_bot,

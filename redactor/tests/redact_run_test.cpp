@@ -150,6 +150,10 @@ TEST_F(RedactRun, RedactsPreambleAndMessagesInPlace) {
             "Test.qvr redacted to Test_redacted.qvr with log Test_log.txt\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), input);
+  // The two outputs and nothing else (no temporary file stays behind).
+  EXPECT_EQ(folderNames(),
+            (std::set<std::string>{"Test.qvr", "Test_redacted.qvr",
+                                   "Test_log.txt", "out.txt", "err.txt"}));
   // Every changed byte is a byte of the name; everything else is in place.
   EXPECT_EQ(qvrw::read_bytes(path("Test_redacted.qvr").string()),
             recording(kStars).bytes());
@@ -294,7 +298,10 @@ TEST_F(RedactRun, OverLengthWarningOncePerFile) {
       << log;
 }
 
-TEST_F(RedactRun, DamagedRecordingStopsTheRunWithStatus1) {
+// A recording that cannot be walked to its end stops the run, and leaves
+// neither output of it: a copy cut short at the damage would still hold the
+// personal text of everything after it, under the name of a redacted file.
+TEST_F(RedactRun, DamagedRecordingStopsTheRunAndLeavesNoOutputs) {
   qvrw::QvrWriter bad;
   bad.preamble_line("RECORDED BY Jane Doe");
   bad.message(1, "Jane Doe was here");
@@ -310,13 +317,9 @@ TEST_F(RedactRun, DamagedRecordingStopsTheRunWithStatus1) {
   EXPECT_EQ(r.out,
             "Bad.qvr redacted to Bad_redacted.qvr with log Bad_log.txt\n");
   EXPECT_EQ(qvrw::read_bytes(path("Bad.qvr").string()), input);
-  EXPECT_FALSE(fs::exists(path("Good_redacted.qvr")));
-  // What was flushed before the failure stays in the copy and the log.
-  std::string copy = readText(path("Bad_redacted.qvr"));
-  EXPECT_NE(copy.find("RECORDED BY ********\nENDP:\n"), std::string::npos);
-  EXPECT_NE(copy.find("******** was here"), std::string::npos);
-  EXPECT_NE(readText(path("Bad_log.txt")).find("MSG\t1 ******** was here\n\n"),
-            std::string::npos);
+  // The inputs after it are not processed.
+  EXPECT_EQ(folderNames(), (std::set<std::string>{"Bad.qvr", "Good.qvr",
+                                                  "out.txt", "err.txt"}));
 }
 
 TEST_F(RedactRun, RunEndingFailures) {
@@ -325,45 +328,37 @@ TEST_F(RedactRun, RunEndingFailures) {
     Bytes bytes;
     std::vector<std::string> extra;
     std::string err;
-    std::string category;  // the header written before the failure, if any
   };
   auto bytesOf = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   std::vector<Case> cases = {
-      {"Empty.qvr", {}, {}, "Cannot redact empty file: Empty.qvr\n", ""},
+      {"Empty.qvr", {}, {}, "Cannot redact empty file: Empty.qvr\n"},
       {"NoEnd.qvr",
        bytesOf("ENDP:\nrest"),
        {},
-       "QVR preamble does not end with newline\n",
-       ""},
+       "QVR preamble does not end with newline\n"},
       {"Latin.qvr",
        bytesOf("A\nrecorded by Jos\xe9\nENDP:\n"),
        {"-d", "ascii"},
-       "QVR preamble line 2 cannot be decoded with codec ascii\n",
-       ""},
+       "QVR preamble line 2 cannot be decoded with codec ascii\n"},
       {"Viewer.qvr",
        bytesOf(std::string("\x18\x00!\x00\x00\x00\x09^\x00\x10"
                            "!V V_RT BUTTON\x00\x00\x00",
                            27)),
        {},
-       "Unexpected regex match failure: !V V_RT BUTTON\n",
-       "MESSAGE"},
+       "Unexpected regex match failure: !V V_RT BUTTON\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write(c.name, c.bytes);
     std::vector<std::string> args = {c.name, "-m", "x"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
+    std::set<std::string> before = folderNames();
+    before.insert({"out.txt", "err.txt"});
     RunResult r = run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(qvrw::read_bytes(path(c.name).string()), c.bytes);
-    std::string stem = c.name.substr(0, c.name.size() - 4);
-    std::string log = readText(path(stem + "_log.txt"));
-    std::string tail =
-        c.category.empty() ? "" : "\n\nEvent category : " + c.category + "\n\n";
-    std::string codec = c.extra.empty() ? "utf-8" : c.extra.back();
-    EXPECT_EQ(log, optionsBlock("--match x", codec) + tail);
-    EXPECT_EQ(fs::file_size(path(stem + "_redacted.qvr")), c.bytes.size());
+    EXPECT_EQ(folderNames(), before);  // no copy, no log
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "qvr.h"
 #include "velocity.h"
@@ -53,43 +54,96 @@ FSAMPLE gapSample(UINT64 key) {
 
 SampleQueue::SampleQueue(SampleSource& in) : combfile(in) {}
 
+// ---- the store ----
+
 void SampleQueue::growStore() {
   const std::size_t items = combfile.itemCount();
-  const int slots = store == nullptr && items < static_cast<std::size_t>(kCapacity)
-                        ? static_cast<int>(items) + 1
-                        : kStore;
-  auto* larger = static_cast<QueuedSample*>(std::calloc(slots, sizeof(QueuedSample)));
-  if (larger == nullptr) throw std::bad_alloc();
-  std::copy(sqbuf, sqbuf + sqsize, larger);
-  store.reset(larger);
+  const int from = front();
+  const int live = stored - from;
+  const int slots =
+      store == nullptr && items < static_cast<std::size_t>(kCapacity)
+          ? static_cast<int>(items) + 1
+          : std::max(kStore, live + 1);
+  std::unique_ptr<QueuedSample[], FreeStore> larger(
+      static_cast<QueuedSample*>(std::calloc(slots, sizeof(QueuedSample))));
+  std::unique_ptr<SlotSource[], FreeStore> largerSources(
+      static_cast<SlotSource*>(std::calloc(slots, sizeof(SlotSource))));
+  if (larger == nullptr || largerSources == nullptr) throw std::bad_alloc();
+  if (live > 0) {
+    std::copy(sqbuf, sqbuf + live, larger.get());
+    std::copy(sources.get() + from, sources.get() + stored,
+              largerSources.get());
+  }
+  store = std::move(larger);
+  sources = std::move(largerSources);
   storeSlots = slots;
-  sqbuf = larger;
+  sqbuf = store.get();
+  stored = live;
+  walkedFrom = std::max(0, walkedFrom - from);
+  carried = CarriedRun{};
+}
+
+QueuedSample& SampleQueue::nextSlot() {
+  if (store == nullptr || stored >= storeSlots) {
+    if (store != nullptr && front() > 0)
+      compact();
+    else
+      growStore();
+  }
+  return store[stored];
+}
+
+void SampleQueue::zeroSlots(int from, int to) {
+  if (from < to)
+    std::fill(store.get() + from, store.get() + to, QueuedSample{});
+}
+
+void SampleQueue::compact() {
+  const int from = front();
+  const int live = stored - from;
+  std::copy(store.get() + from, store.get() + stored, store.get());
+  std::copy(sources.get() + from, sources.get() + stored, sources.get());
+  // The old slots not overwritten by the move become free.
+  zeroSlots(std::max(live, from), stored);
+  sqbuf = store.get();
+  stored = live;
+  walkedFrom = std::max(0, walkedFrom - from);
+  carried = CarriedRun{};
 }
 
 void SampleQueue::clear() {
-  // Slots outside the queue are always zero, so only the used ones need it.
-  std::fill(sqbuf, sqbuf + sqsize, QueuedSample{});
+  // Slots outside the stored samples are always zero, so only those need it.
+  zeroSlots(front(), stored);
   sqsize = 0;
   sqbuf = store.get();
+  stored = 0;
+  walkedFrom = 0;
+  walk = Walk{};
+  carried = CarriedRun{};
   last_pupil[0] = last_pupil[1] = 1000.0f;
 }
 
 void SampleQueue::shiftQueue() {
   const int n = std::min(kShift, sqsize);
-  std::fill(sqbuf, sqbuf + n, QueuedSample{});
+  zeroSlots(front(), front() + n);
   sqbuf += n;
   sqsize -= n;
-  if (sqsize == 0) sqbuf = store.get();
-  if (sqbuf != store.get() && (sqbuf - store.get()) + kCapacity > storeSlots) compact();
+  if (sqsize == 0 && stored == front()) {
+    sqbuf = store.get();
+    stored = 0;
+    walkedFrom = 0;
+    carried = CarriedRun{};
+  }
 }
 
-void SampleQueue::compact() {
-  QueuedSample* front = store.get();
-  std::copy(sqbuf, sqbuf + sqsize, front);
-  // The old slots not overwritten by the move become free.
-  std::fill(std::max(sqbuf, front + sqsize), sqbuf + sqsize, QueuedSample{});
-  sqbuf = front;
+void SampleQueue::dropReadAhead() {
+  if (stored == queueEnd()) return;
+  zeroSlots(queueEnd(), stored);
+  stored = queueEnd();
+  walk.valid = false;  // it no longer ends where the stored samples do
 }
+
+// ---- the queue ----
 
 // The key interval between neighbouring samples: taken from the first two,
 // or from the last two when the first pair straddles a gap.
@@ -110,31 +164,65 @@ bool SampleQueue::isOutOfBoundsToAdd(UINT64 tm) const {
 
 bool SampleQueue::addSample(const FSAMPLE& s, UINT64 timeStamp) {
   if (sqsize >= kCapacity) return false;
-  nextSlot().fs = s;
-  return addNextSlot(timeStamp);
+  // A sample from outside the walk: nothing after it can be read on.
+  dropReadAhead();
+  walk.valid = false;
+  if (sqsize > 0 && sqbuf[sqsize - 1].timeStamp >= timeStamp) return false;
+  QueuedSample& q = nextSlot();
+  q.fs = s;
+  q.timeStamp = timeStamp;
+  sources[stored] = SlotSource{0, false, 0};
+  ++stored;
+  enter();
+  return true;
 }
 
-bool SampleQueue::addNextSlot(UINT64 timeStamp) {
-  if (sqsize >= kCapacity) return false;
-  QueuedSample& q = sqbuf[sqsize];
-  if (sqsize > 0 && sqbuf[sqsize - 1].timeStamp >= timeStamp) {
-    zeroSlot(q);
-    return false;
-  }
-  q.timeStamp = timeStamp;
-  const FSAMPLE& s = q.fs;
+void SampleQueue::enter() {
+  FSAMPLE& s = sqbuf[sqsize].fs;
   // A sample whose record has no pupil size is delivered with the last
   // sizes seen in the file (1000 before any), never with stale buffer bytes.
   if ((s.flags & SAMPLE_PUPILSIZE) != 0) {
     last_pupil[0] = s.pa[0];
     last_pupil[1] = s.pa[1];
   } else {
-    q.fs.pa[0] = last_pupil[0];
-    q.fs.pa[1] = last_pupil[1];
+    s.pa[0] = last_pupil[0];
+    s.pa[1] = last_pupil[1];
   }
   ++sqsize;
-  return true;
 }
+
+void SampleQueue::fillQueue() {
+  while (sqsize < kCapacity) {
+    if (queueEnd() == stored && !readOne()) return;
+    enter();
+  }
+}
+
+void SampleQueue::restartAt(int p, const float pupil[2]) {
+  const float carry[2] = {pupil[0], pupil[1]};  // may be last_pupil itself
+  zeroSlots(front(), front() + p);
+  sqbuf += p;
+  sqsize -= p;
+  // The samples up to the first with a pupil size of its own now carry
+  // `carry`; those after it carry what they did.  The run set last time
+  // is skipped when it carries the same, so that restarting one sample
+  // further on each delivery does not go over the run again.
+  const int end = queueEnd();
+  int k = front();
+  if (carried.from <= k && k < carried.to && carried.pupil[0] == carry[0] &&
+      carried.pupil[1] == carry[1])
+    k = std::min(carried.to, end);
+  for (; k < end && (store[k].fs.flags & SAMPLE_PUPILSIZE) == 0; ++k) {
+    store[k].fs.pa[0] = carry[0];
+    store[k].fs.pa[1] = carry[1];
+  }
+  carried = CarriedRun{front(), k, {carry[0], carry[1]}};
+  const float* const back = sqsize > 0 ? sqbuf[sqsize - 1].fs.pa : carry;
+  last_pupil[0] = back[0];
+  last_pupil[1] = back[1];
+}
+
+// ---- lookup by key ----
 
 int SampleQueue::quickCheck(UINT64 time) const {
   if (sqsize == 0) return -1;
@@ -182,11 +270,15 @@ const QueuedSample* SampleQueue::getOldSampleSlow(UINT64 time,
   return p >= 0 ? &sqbuf[p] : nullptr;
 }
 
-bool SampleQueue::readRealSample(FSAMPLE& out, UINT32 expectedTime) {
+// ---- the walk ----
+
+bool SampleQueue::readRealSample(FSAMPLE& out, UINT32 expectedTime,
+                                 INT64* filePos) {
   for (;;) {
     const RecordRead r = combfile.readNextRecord(out, expectedTime);
     switch (r.kind) {
       case RecordKind::Sample:
+        *filePos = r.filePos;
         return true;
       case RecordKind::Event:
         continue;
@@ -203,66 +295,202 @@ bool SampleQueue::readRealSample(FSAMPLE& out, UINT32 expectedTime) {
   }
 }
 
+void SampleQueue::walkFrom(std::size_t index) {
+  dropReadAhead();
+  walk = Walk{};
+  walk.valid = true;
+  walk.next = index;
+  walk.state = combfile.decodingState();
+  walkedFrom = stored;
+  while (sqsize < kCapacity) {
+    const Step step = walkStep();
+    if (step == Step::Stopped) return;
+    if (step == Step::Added) enter();
+  }
+}
+
+// The index and the file are walked together.  After a gap sample (and at
+// the start) the stream is put on the next real sample's record and its
+// time is given, because a time increment needs the sample before it.
+SampleQueue::Step SampleQueue::walkStep() {
+  const std::size_t i = walk.next;
+  if (i >= combfile.itemCount()) return Step::Stopped;
+  const QueueItem it = combfile.item(i);
+  if (it.type == ITEM_SAMPLES_END || it.type == ITEM_EVENTS_END)
+    return Step::Stopped;
+  if (it.type != ITEM_SAMPLE) {
+    ++walk.next;
+    return Step::Passed;
+  }
+  const UINT32 keyTime = static_cast<UINT32>(it.key / 2);
+  // Built in place in the free slot after the stored samples, which is zero.
+  QueuedSample& slot = nextSlot();
+  FSAMPLE& s = slot.fs;
+  bool reread = true;
+  if (it.made) {
+    s = gapSample(it.key);
+    walk.reposition = true;
+  } else {
+    UINT32 expected = 0;
+    if (walk.reposition) {
+      combfile.positionAt(i);
+      expected = keyTime;
+      walk.onStream = true;
+    } else if (!walk.onStream) {
+      resumeWalk();
+    }
+    INT64 filePos = -1;
+    bool read;
+    try {
+      read = readRealSample(s, expected, &filePos);
+    } catch (...) {
+      slot = QueuedSample{};  // the store stays as it was
+      walk.onStream = false;
+      throw;
+    }
+    if (!read) {
+      slot = QueuedSample{};
+      walk.onStream = false;  // a later walk meets the same end again
+      walk.state = combfile.decodingState();
+      return Step::Stopped;
+    }
+    reread = filePos == it.filePos && s.time == keyTime;
+    walk.state = combfile.decodingState();
+    walk.reposition = false;
+    walk.lastRead = i;
+    walk.lastReread = reread;
+    if (s.time != keyTime && combfile.repairsOn()) {
+      s.time = keyTime;
+      resetWords(s);
+    }
+  }
+  ++walk.next;
+  // Keys not above the last one stored are dropped.
+  if (stored > front() && store[stored - 1].timeStamp >= it.key) {
+    slot = QueuedSample{};
+    return Step::Passed;
+  }
+  slot.timeStamp = it.key;
+  // A gap sample's state is that of the walk, in which the record after it
+  // is read.
+  sources[stored] = SlotSource{i, reread, walk.state};
+  ++stored;
+  return Step::Added;
+}
+
+bool SampleQueue::readOne() {
+  for (;;) {
+    const Step step = walkStep();
+    if (step == Step::Added) return true;
+    if (step == Step::Stopped) return false;
+  }
+}
+
+void SampleQueue::resumeWalk() {
+  // The walk's last record read again from its position gives the state
+  // the walk had after it (canReadOn): the stream after that record, its
+  // time the base of the next increment.
+  const QueueItem last = combfile.item(walk.lastRead);
+  combfile.positionAt(walk.lastRead);
+  FSAMPLE scratch{};
+  INT64 filePos = -1;
+  walk.onStream =
+      readRealSample(scratch, static_cast<UINT32>(last.key / 2), &filePos);
+}
+
+bool SampleQueue::canReadOn() const {
+  return walk.valid && (walk.reposition || walk.lastReread) &&
+         combfile.decodingState() == walk.state;
+}
+
+int SampleQueue::reusablePosition(std::size_t index, UINT64 key) const {
+  if (!walk.valid || store == nullptr) return -1;
+  const QueuedSample* begin = store.get() + std::max(front(), walkedFrom);
+  const QueuedSample* end = store.get() + stored;
+  const QueuedSample* it = std::lower_bound(
+      begin, end, key,
+      [](const QueuedSample& q, UINT64 t) { return q.timeStamp < t; });
+  if (it == end || it->timeStamp != key) return -1;
+  const SlotSource& src = sources[it - store.get()];
+  if (src.item != index || !src.reread || src.state != combfile.decodingState())
+    return -1;
+  return static_cast<int>(it - sqbuf);
+}
+
+// ---- reading ----
+
 void SampleQueue::batchRead(std::size_t index) {
+  walk.onStream = false;
   const std::size_t count = combfile.itemCount();
   if (index >= count) return;
   const QueueItem start = combfile.item(index);
   if (start.type != ITEM_SAMPLE) return;
-  if (isOutOfBoundsToAdd(start.key))
+  if (isOutOfBoundsToAdd(start.key)) {
     clear();
-  else
-    shiftQueue();
-
-  // The index and the file are walked together.  After a gap sample (and at
-  // the start) the stream is put on the next real sample's record and its
-  // time is given, because a time increment needs the sample before it.
-  bool reposition = true;
-  const bool repairs = combfile.repairsOn();
-  for (std::size_t i = index; i < count && sqsize < kCapacity; ++i) {
-    const QueueItem it = combfile.item(i);
-    if (it.type == ITEM_SAMPLES_END || it.type == ITEM_EVENTS_END) break;
-    if (it.type != ITEM_SAMPLE) continue;
-    const UINT32 keyTime = static_cast<UINT32>(it.key / 2);
-    // Built in place in the free slot after the queue, which is zero.
-    QueuedSample& slot = nextSlot();
-    FSAMPLE& s = slot.fs;
-    if (it.made) {
-      s = gapSample(it.key);
-      reposition = true;
-    } else {
-      UINT32 expected = 0;
-      if (reposition) {
-        combfile.positionAt(i);
-        expected = keyTime;
-        reposition = false;
-      }
-      bool read;
-      try {
-        read = readRealSample(s, expected);
-      } catch (...) {
-        zeroSlot(slot);  // the queue stays as it was
-        throw;
-      }
-      if (!read) {
-        zeroSlot(slot);
-        break;
-      }
-      if (s.time != keyTime && repairs) {
-        s.time = keyTime;
-        resetWords(s);
-      }
-    }
-    addNextSlot(it.key);
+    walkFrom(index);
+    return;
   }
+  const int p = canReadOn() ? reusablePosition(index, start.key) : -1;
+  if (p < 0 || p > sqsize) {
+    dropReadAhead();
+    shiftQueue();
+    walkFrom(index);
+    return;
+  }
+  // A walk from `index` reads again what is queued from there on and adds
+  // what follows: the stored samples, then what the walk reads on.
+  if (sqsize > kShift) {
+    shiftQueue();
+    fillQueue();
+    return;
+  }
+  // The shift empties the queue, so the walk adds `index`'s sample and the
+  // ones after it again, carrying on the last pupil sizes.
+  restartAt(p, last_pupil);
+  fillQueue();
+}
+
+const QueuedSample* SampleQueue::restartFrom(int p, std::size_t index,
+                                             UINT64 key) {
+  // The batch read: the queue less its oldest 128, filled up to 512 again.
+  try {
+    while (stored - front() < kShift + kCapacity && readOne()) {
+    }
+  } catch (...) {
+    // It failed part way: the queue is what the read had made of it.
+    shiftQueue();
+    while (sqsize < kCapacity && queueEnd() < stored) enter();
+    throw;
+  }
+  // The read dropped the sample, so it is not found: the queue is cleared
+  // and filled from it again.  An event record the read passed may have
+  // changed the prescalers; then the stored samples are read again.
+  if (reusablePosition(index, key) != p || !canReadOn()) {
+    clear();
+    batchRead(index);
+    return getOldSample(key, nullptr);
+  }
+  static constexpr float kNoPupilSeen[2] = {1000.0f, 1000.0f};
+  restartAt(p, kNoPupilSeen);
+  fillQueue();
+  return sqbuf;
 }
 
 const QueuedSample* SampleQueue::getSample(std::size_t index) {
+  walk.onStream = false;
   if (index >= combfile.itemCount()) return nullptr;
   const QueueItem it = combfile.item(index);
   if (it.type != ITEM_SAMPLE) return nullptr;
 
   int p = quickCheck(it.key);
   if (p >= 0 && p <= kLastServed) return &sqbuf[p];
+  if (p < 0 && sqsize > kShift && canReadOn()) {
+    // Queued, but not where the guess looks, and among the oldest 128: the
+    // batch read below would drop it and not find it, then clear the queue
+    // and read from it afresh.
+    const int q = reusablePosition(index, it.key);
+    if (q >= 0 && q < kShift) return restartFrom(q, index, it.key);
+  }
   // Not queued, or too near the end for its velocity window: read on.
   batchRead(index);
   if (getOldSample(it.key, &p) == nullptr) getOldSampleSlow(it.key, &p);

@@ -47,6 +47,8 @@ struct QueueItem {
   UINT64 key;        // the item's key in half milliseconds (getTimeStamp)
   int type;          // the item type code: bits 0-7 of mDetailType
   bool made;         // the library made the item (filePos -1): a gap sample
+  INT64 filePos = -1;  // where its record lies: the stream position after
+                       // the record's tag word
 };
 
 // What reading the next record of the item stream gave.
@@ -61,7 +63,8 @@ enum class RecordKind {
 struct RecordRead {
   RecordKind kind;
   int result = 0;       // EventFailed: the event decoder's negative result
-  INT64 filePos = 0;    // EventFailed: position of the record (after its tag)
+  INT64 filePos = 0;    // Sample, EventFailed: position of the record (after
+                        // its tag)
 };
 
 // The file object's side of the queue.
@@ -85,6 +88,12 @@ class SampleSource {
   // the decoder state current.  Stream failures may be thrown as the
   // library's exception; the queue lets them pass.
   virtual RecordRead readNextRecord(FSAMPLE& out, UINT32 expectedTime) = 0;
+
+  // What a sample record decodes to besides its bytes and the time before
+  // it (the prescalers in force): equal values for equal states.  Walks
+  // started in different states read different numbers from the same
+  // records.
+  virtual UINT64 decodingState() const = 0;
 
   // ---- file facts ----
   // Repairs are on (fixConsistency): samples whose decoded time disagrees
@@ -135,9 +144,6 @@ class SampleQueue {
   // one or the queue is full; returns whether it was added.  A sample
   // without pupil size takes the last pupil sizes seen.
   bool addSample(const FSAMPLE& s, UINT64 timeStamp);
-  // The same for a sample already built in slot `size()` (the next free
-  // one, see nextSlot); the slot is zeroed again when it is not added.
-  bool addNextSlot(UINT64 timeStamp);
 
   // ---- lookup by key ----
   // Position of the sample with key `time` by positional guess, or -1.
@@ -166,22 +172,104 @@ class SampleQueue {
   unsigned getVelocityUse() const { return velocityUse; }
 
  private:
+  // Reading once
+  // ------------
+  // A batch read walks the index and the file from the item it is given:
+  // the samples it meets that are already queued are read again and
+  // dropped, the rest are added up to 512.  Where a key cannot be guessed
+  // (gaps left unfilled, sampling rates other than the four the guess
+  // knows) every delivery ends in such a read, and usually in a second one
+  // from an emptied queue: hundreds of records read for each sample
+  // delivered.  So the samples the walk has read stay in the store, the
+  // queue a window over them, and a batch read moves the window and reads
+  // on where the walk stopped, instead of reading the same records again.
+  // The queue then holds exactly what the reads would have given, because:
+  //  - a walk started at item `index` reads the same records in the same
+  //    decoder state as the walk that read the stored samples, when the
+  //    record of `index` lay at its item's position and gave the item's
+  //    time (then positioning the stream there and passing the time gives
+  //    the same state), or `index` is a gap sample (after which both
+  //    position the stream at the next record), and the prescalers in
+  //    force are those the stored sample was read with (the walk's own
+  //    event records change them the same way for both);
+  //  - the walk reads on after its last record once it is positioned there
+  //    again, under the same conditions for that record;
+  //  - pupil sizes are carried when a sample joins the queue, not when it
+  //    is read, and an emptied queue starts its carry anew.
+  // Where a condition fails (records out of place in a damaged file, the
+  // prescalers changed by an event decoded since) the batch read walks
+  // from `index` as it always did.
+
+  // Where the stored samples came from.
+  struct SlotSource {
+    std::size_t item;  // the index item the sample was read or made for
+    bool reread;       // a walk started at this item reads on the same way
+    UINT64 state;      // the decoding state it was read in
+  };
+  // The walk that read the stored samples and can read on.
+  struct Walk {
+    bool valid = false;        // false: nothing to read on from
+    std::size_t next = 0;      // the next index item it looks at
+    bool reposition = true;    // that item's record is sought at its position
+    std::size_t lastRead = 0;  // the item of the last record read
+    bool lastReread = false;   // positioning there gives the same state
+    bool onStream = false;     // the stream stands where the walk left it
+    UINT64 state = 0;          // the decoding state after its last read
+  };
+  // What one step of the walk did.
+  enum class Step { Added, Passed, Stopped };
+  // Samples whose pupil size is carried, at the front of the queue.
+  struct CarriedRun {
+    int from = 0, to = 0;     // store offsets; empty when equal
+    float pupil[2] = {0, 0};  // the sizes they carry
+  };
+
   // Key interval of the queue (see the .cpp); needs at least 2 samples.
   UINT64 interval() const;
   // Reads the next sample record for a real sample item; false ends the
   // batch.
-  bool readRealSample(FSAMPLE& out, UINT32 expectedTime);
-  // The free slot after the last sample; zero, so that a record can be
-  // decoded straight into it.  Needs size() < kCapacity.
-  QueuedSample& nextSlot() {
-    if (store == nullptr || (sqbuf - store.get()) + sqsize >= storeSlots)
-      growStore();
-    return sqbuf[sqsize];
-  }
-  void zeroSlot(QueuedSample& q) { q = QueuedSample{}; }
-  // Moves the queue to the front of the store once it has slid too far.
+  bool readRealSample(FSAMPLE& out, UINT32 expectedTime, INT64* filePos);
+
+  // ---- the walk ----
+  // Starts a walk from item `index` the way a batch read always did,
+  // reading again what is queued; samples read ahead are given up.
+  void walkFrom(std::size_t index);
+  // Looks at the walk's next item: a sample is stored after the others.
+  Step walkStep();
+  // Walks until one more sample is stored; false when the walk stops.
+  bool readOne();
+  // Puts the stream back where the walk left it (one record read again).
+  void resumeWalk();
+  // Whether the walk can read on without reading from its start again.
+  bool canReadOn() const;
+  // Position (from the queue's front) of item `index`'s stored sample,
+  // when a walk from `index` started now would give what is stored; -1
+  // otherwise.
+  int reusablePosition(std::size_t index, UINT64 key) const;
+
+  // ---- the window ----
+  // Adds stored samples to the queue, reading on as needed, up to 512.
+  void fillQueue();
+  // The stored sample after the queue joins it, with its pupil sizes.
+  void enter();
+  // The queue starts again at position `p`, its carry at `pupil`: what a
+  // walk from that sample into an emptied queue gives.
+  void restartAt(int p, const float pupil[2]);
+  // The delivery whose batch read would drop its sample and start afresh
+  // from it: the reads it would make, then the fresh queue.
+  const QueuedSample* restartFrom(int p, std::size_t index, UINT64 key);
+  // Gives up the samples read ahead of the queue.
+  void dropReadAhead();
+
+  // ---- the store ----
+  int front() const { return static_cast<int>(sqbuf - store.get()); }
+  int queueEnd() const { return front() + sqsize; }
+  // The zeroed slot after the stored samples, for the next one read.
+  QueuedSample& nextSlot();
+  void zeroSlots(int from, int to);
+  // Moves the stored samples to the front of the store.
   void compact();
-  // Makes the store (larger), the queue at its front.
+  // Makes the store (larger), the stored samples at its front.
   void growStore();
 
   SampleSource& combfile;
@@ -190,19 +278,26 @@ class SampleQueue {
   float last_pupil[2] = {1000.0f, 1000.0f};
   // The queue slides forward through a store four times its size: dropping
   // the oldest samples moves the start instead of the samples, and only
-  // every twelfth shift moves the (at most 384) remaining ones back to the
-  // front.  Every slot outside the queue is zero.  The store is made for
-  // the first sample; a recording with fewer items than the queue holds
-  // gets one slot per item and one more (a few kilobytes instead of most
-  // of a megabyte, for the many short files some clients open), and a
-  // larger store should it ever need one.  It comes zeroed from calloc.
+  // now and then are the remaining ones moved back to the front.  Samples
+  // read ahead of the queue follow it; every other slot is zero.  The
+  // store is made for the first sample; a recording with fewer items than
+  // the queue holds gets one slot per item and one more (a few kilobytes
+  // instead of most of a megabyte, for the many short files some clients
+  // open), and a larger store should it ever need one.  It comes zeroed
+  // from calloc.
   static constexpr int kStore = 4 * kCapacity;
   struct FreeStore {
-    void operator()(QueuedSample* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
   };
   std::unique_ptr<QueuedSample[], FreeStore> store;
+  std::unique_ptr<SlotSource[], FreeStore> sources;  // one per store slot
   int storeSlots = 0;
   QueuedSample* sqbuf = nullptr;  // the queue's first slot, within store
+  int stored = 0;                 // store offset after the last sample read
+  int walkedFrom = 0;  // store offset from which the stored samples are the
+                       // walk's own, read on without starting again
+  Walk walk;
+  CarriedRun carried;
 };
 
 #endif  // QVR_SERVICES_SAMPLE_QUEUE_H

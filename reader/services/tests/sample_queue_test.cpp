@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,15 +48,21 @@ class FakeRecording : public SampleSource {
   struct Record {
     Kind kind;
     FSAMPLE sample;
+    int setting = -1;  // an event that puts this prescaler setting in force
+    UINT32 step = 0;   // a sample's time, as an increment on the last one
   };
 
   // ---- building: items of the index and records of the stream ----
+  // A sample record stores its time as an increment on the sample before
+  // it in the file, as trackers do: read from another place than the
+  // sample before, the time is off unless the reader gives it.
   void sample(UINT64 key, const FSAMPLE& s) {
     index(key, ITEM_SAMPLE, false);
-    file.push_back({kSample, s});
+    file.push_back({kSample, s, -1, s.time - lastTime});
+    lastTime = s.time;
   }
   void gap(UINT64 key) {
-    items.push_back({key, ITEM_SAMPLE, true});
+    items.push_back({key, ITEM_SAMPLE, true, -1});
     recordOf.push_back(-1);
   }
   void event(UINT64 key, int type) {
@@ -63,6 +71,14 @@ class FakeRecording : public SampleSource {
     file.push_back({ends ? kBlockEnd : kEvent, {}});
   }
   void record(Kind kind) { file.push_back({kind, {}}); }
+  // A sample item whose record cannot be read.
+  void badSample(UINT64 key) {
+    index(key, ITEM_SAMPLE, false);
+    record(kBadSample);
+  }
+  // An event record, in the file only, that changes the prescalers: the
+  // resolution of the samples after it is read `setting` higher.
+  void settingEvent(int setting) { file.push_back({kEvent, {}, setting}); }
   // `n` samples at `rate` per second from time `t0`, gaze moving by `step`
   // per sample from `x0`.
   void block(int n, UINT32 t0, int rate, float x0, float step,
@@ -76,7 +92,10 @@ class FakeRecording : public SampleSource {
 
   // ---- SampleSource ----
   std::size_t itemCount() const override { return items.size(); }
-  QueueItem item(std::size_t i) const override { return items.at(i); }
+  QueueItem item(std::size_t i) const override {
+    ++itemLookups;
+    return items.at(i);
+  }
   void positionAt(std::size_t i) override {
     if (recordOf.at(i) < 0) throw std::logic_error("made item positioned");
     cursor = std::size_t(recordOf[i]);
@@ -88,10 +107,15 @@ class FakeRecording : public SampleSource {
     switch (r.kind) {
       case kSample:
         out = r.sample;
+        out.time = currTime + r.step;
+        if (expectedTime != 0) out.time = expectedTime;
+        currTime = out.time;
+        out.rx += float(setting);
         ++sampleReads;
         expected.push_back(expectedTime);
-        return {RecordKind::Sample};
+        return {RecordKind::Sample, 0, INT64(cursor - 1) + misplaced};
       case kEvent:
+        if (r.setting >= 0) setting = r.setting;
         return {RecordKind::Event};
       case kBlockEnd:
         return {RecordKind::BlockEnd};
@@ -102,6 +126,7 @@ class FakeRecording : public SampleSource {
     }
     return {RecordKind::SampleFailed};
   }
+  UINT64 decodingState() const override { return UINT64(setting); }
   bool repairsOn() const override { return repairs; }
   int vorsanRevision() const override { return revision; }
   [[noreturn]] void raise(const char* message) override {
@@ -114,13 +139,20 @@ class FakeRecording : public SampleSource {
   bool repairs = true;
   int revision = 2;
   std::size_t cursor = 0;
+  // Added to the position a sample record reports: not 0, no record is
+  // where its item says, as in a file whose records are out of place.
+  INT64 misplaced = 0;
+  int setting = 0;      // the prescaler setting in force
+  UINT32 currTime = 0;  // the time of the last sample read
+  UINT32 lastTime = 0;  // the time of the last sample record written
   int sampleReads = 0;
+  mutable long itemLookups = 0;
   std::vector<std::size_t> positioned;
   std::vector<UINT32> expected;
 
  private:
   void index(UINT64 key, int type, bool made) {
-    items.push_back({key, type, made});
+    items.push_back({key, type, made, INT64(file.size())});
     recordOf.push_back(int(file.size()));
   }
 };
@@ -268,7 +300,9 @@ TEST_F(SampleQueueTest, ReadsAheadInBatchesOf512) {
   EXPECT_EQ(queue->at(0).timeStamp, 2000u + 8 * 128);
   EXPECT_EQ(queue->size(), 512);
   EXPECT_EQ(queue->at(511).timeStamp, 2000u + 8 * 639);
-  EXPECT_EQ(rec.sampleReads, 512 + 64 + 128);  // 64 read again, dropped
+  // The walk reads on after its last record, which it reads again to stand
+  // where it left off; the 64 samples still queued are not read again.
+  EXPECT_EQ(rec.sampleReads, 512 + 1 + 128);
 
   // Stepping through the whole block finds every sample in its place and
   // reads each record about once.
@@ -294,9 +328,8 @@ TEST_F(SampleQueueTest, LongWalkKeepsEverySampleAndZeroFreeSlots) {
     ASSERT_EQ(s - &queue->at(0), std::ptrdiff_t(i < 447 ? i : 320 + (i - 448) % 128))
         << i;
   }
-  // Each batch after the first reads 64 queued samples again: 192 reads
-  // for every 128 new samples, and the last batch reads no new ones.
-  EXPECT_LE(rec.sampleReads, 6000 * 3 / 2 + 64);
+  // Each batch after the first reads one record again and 128 new ones.
+  EXPECT_LE(rec.sampleReads, 6000 + 6000 / 128 + 1);
   for (int p = queue->size(); p < SampleQueue::kCapacity; ++p)
     ASSERT_EQ(queue->at(p).timeStamp, 0u) << p;
   queue->clear();
@@ -429,6 +462,172 @@ TEST_F(SampleQueueTest, JumpBackRefills) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->timeStamp, 2024u);
   EXPECT_EQ(queue->at(0).timeStamp, 2024u);
+}
+
+// ---- reading each record once ----
+
+// A block whose keys the positional guess often cannot find: `rate`
+// samples per second (2000 / rate key units apart, so 60 per second is not
+// guessable at all), with runs of gap samples, gaps left unfilled, samples
+// without pupil size or with one too small to trust, and event records
+// between the samples; `damaged` adds a few samples whose time increment
+// is wrong or whose record cannot be read, event records that cannot be
+// decoded and a few that change the prescalers (block starts out of
+// place).  Returns the number of sample items.
+int hardToGuess(FakeRecording& r, unsigned seed, int rate, int n,
+                bool damaged) {
+  std::mt19937 g(seed);
+  const UINT64 d = UINT64(2000 / rate);
+  UINT64 key = 2000;
+  int samples = 0;
+  for (int i = 0; i < n; ++i) {
+    switch (g() % 16) {
+      case 0:
+        for (unsigned k = 1 + g() % 20; k > 0; --k, key += d, ++samples)
+          r.gap(key);
+        break;
+      case 1:
+        key += d * (2 + g() % 40);
+        break;
+      case 2:
+        r.event(key, ITEM_FIXATION_START);
+        break;
+      case 3:
+        r.record(FakeRecording::kEvent);
+        break;
+      case 4:
+        if (damaged && g() % 8 == 0) r.record(FakeRecording::kBadEvent);
+        break;
+      case 5:
+        if (damaged && g() % 16 == 0) r.settingEvent(int(g() % 3));
+        break;
+      case 6:
+        if (damaged && g() % 32 == 0) {
+          r.badSample(key);
+          key += d;
+          ++samples;
+        }
+        break;
+    }
+    FSAMPLE s = decoded(UINT32(key / 2), float(i % 50) * 3.0f);
+    if (damaged && g() % 64 == 0) s.time += 1 + g() % 3;  // a bad increment
+    if (g() % 5 == 0) s.flags &= ~SAMPLE_PUPILSIZE;
+    if (g() % 9 == 0) s.pa[g() % 2] = 10.0f;
+    r.sample(key, s);
+    key += d;
+    ++samples;
+  }
+  r.event(key, ITEM_SAMPLES_END);
+  return samples;
+}
+
+// A block of `n` samples at `rate` per second in which every 32nd record's
+// time increment is one too high, so that where a walk starts decides the
+// times it reads (until the next sample read from its own position).  Each
+// batch of a walk through a guessable block ends on such a record.
+void wrongIncrements(FakeRecording& r, int rate, int n) {
+  const UINT64 d = UINT64(2000 / rate);
+  for (int i = 0; i < n; ++i) {
+    const UINT64 key = 2000 + d * UINT64(i);
+    FSAMPLE s = decoded(UINT32(key / 2), float(i % 50));
+    if (i % 32 == 31) s.time += 1;
+    if (i % 53 == 0) s.flags &= ~SAMPLE_PUPILSIZE;
+    r.sample(key, s);
+  }
+}
+
+// What a client receives for each sample item, stepping through the block
+// and then making `jumps` jumps about in it, as the file object delivers
+// samples.  With `settings` the prescalers change now and then in between,
+// as when the file object decodes a block start for a client.  A delivery
+// that fails gives a record whose time is all ones.
+std::vector<FSAMPLE> deliverAll(FakeRecording& r, int rate, int jumps,
+                                bool settings) {
+  SampleQueue q(r);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < r.items.size(); ++i) order.push_back(i);
+  std::mt19937 g(7);
+  for (int k = 0; k < jumps; ++k) order.push_back(g() % r.items.size());
+  std::vector<FSAMPLE> got;
+  for (std::size_t i : order) {
+    if (settings && i % 389 == 0) r.setting = int(i % 2);
+    if (r.items[i].type != ITEM_SAMPLE) continue;
+    FSAMPLE s{};  // all zero: nothing delivered
+    try {
+      const QueuedSample* qs = q.getSample(i);
+      if (qs != nullptr && qs->timeStamp != r.items[i].key) qs = q.getSample(i);
+      if (qs != nullptr) {
+        s = qs->fs;
+        q.setVelocity(s, qs->timeStamp, M, M, rate);
+      }
+    } catch (const std::runtime_error&) {
+      s.time = ~0u;
+    }
+    got.push_back(s);
+  }
+  return got;
+}
+
+// Where the guess fails, a batch read reads on after its last record
+// instead of reading the queued records again, and an emptied queue takes
+// up what was read: stepping through a block reads each record about once.
+TEST_F(SampleQueueTest, DeliveryReadsEachRecordAboutOnce) {
+  for (const int rate : {60, 1000, 2000}) {
+    SCOPED_TRACE(rate);
+    FakeRecording r;
+    const int samples = hardToGuess(r, 11u + unsigned(rate), rate, 3000, false);
+    int records = 0;
+    for (const auto& f : r.file) records += f.kind == FakeRecording::kSample;
+    const std::vector<FSAMPLE> got = deliverAll(r, rate, 0, false);
+    ASSERT_EQ(long(got.size()), samples);
+    // Each record read once, and at most one record again for each sample
+    // delivered (where a batch read goes on); hundreds were read before.
+    EXPECT_LE(r.sampleReads, records + samples);
+    EXPECT_LE(r.itemLookups, 4 * long(r.items.size()));
+  }
+}
+
+// Reading on gives exactly what reading again from the delivered item
+// gives: on a recording whose records cannot be found at their items'
+// positions (as in a damaged file) the queue reads again from the item
+// every time, the way it must there, and the records, velocities and log
+// lines delivered are the same.
+TEST_F(SampleQueueTest, ReadingOnGivesWhatReadingAgainGives) {
+  struct Case {
+    int rate, revision;
+    bool repairs, mixed;
+  };
+  std::vector<Case> cases;
+  for (const int rate : {60, 250, 1000, 2000})
+    for (const int revision : {2, 3})
+      for (const bool repairs : {true, false})
+        for (const bool mixed : {true, false})
+          cases.push_back({rate, revision, repairs, mixed});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " " << c.revision << " "
+                                      << c.repairs << " " << c.mixed);
+    FakeRecording found, misplaced;
+    for (FakeRecording* r : {&found, &misplaced}) {
+      if (c.mixed)
+        hardToGuess(*r, unsigned(c.rate + c.revision), c.rate, 1500, true);
+      else
+        wrongIncrements(*r, c.rate, 1500);
+      r->revision = c.revision;
+      r->repairs = c.repairs;
+    }
+    misplaced.misplaced = 1000000;
+    logged.clear();
+    const std::vector<FSAMPLE> fast = deliverAll(found, c.rate, 40, true);
+    const std::string fastLog = logged;
+    logged.clear();
+    const std::vector<FSAMPLE> slow = deliverAll(misplaced, c.rate, 40, true);
+    ASSERT_EQ(fast.size(), slow.size());
+    for (std::size_t k = 0; k < fast.size(); ++k)
+      ASSERT_EQ(std::memcmp(&fast[k], &slow[k], sizeof(FSAMPLE)), 0)
+          << "delivery " << k;
+    EXPECT_EQ(fastLog, logged);
+    EXPECT_LT(found.sampleReads, misplaced.sampleReads);
+  }
 }
 
 // ---- velocities of delivered samples ----
