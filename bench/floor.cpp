@@ -22,10 +22,10 @@
 
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +49,9 @@ struct Stopwatch {
     cpu_start = cpu_now();
   }
   void stop() {
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                          wall_start)
+                .count();
     cpu += cpu_now() - cpu_start;
   }
 };
@@ -105,7 +107,9 @@ struct Piece {
   double value;
 };
 
-bool is_separator(char c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
+bool is_separator(char c) {
+  return c == '\t' || c == ' ' || c == '\n' || c == '\r';
+}
 
 // Whether [b, e) is a number as the converter prints them: "-?d+" or
 // "-?d+.d+"; fills the piece's number.
@@ -191,7 +195,8 @@ class Output {
   bool ok_ = true;
 };
 
-void write_pieces(const char* text, const std::vector<Piece>& pieces, Output& out) {
+void write_pieces(const char* text, const std::vector<Piece>& pieces,
+                  Output& out) {
   for (const Piece& p : pieces) {
     char* o;
     if (p.literal_length > Output::kLong) {
@@ -205,7 +210,9 @@ void write_pieces(const char* text, const std::vector<Piece>& pieces, Output& ou
     if (p.kind == Piece::Integer)
       o = std::to_chars(o, o + 24, p.integer).ptr;
     else if (p.kind == Piece::Fixed)
-      o = std::to_chars(o, o + 64, p.value, std::chars_format::fixed, p.precision).ptr;
+      o = std::to_chars(o, o + 64, p.value, std::chars_format::fixed,
+                        p.precision)
+              .ptr;
     out.commit(o);
   }
 }
@@ -229,7 +236,8 @@ int main(int argc, char** argv) {
   std::fclose(qvr);
   inflate_time.stop();
   if (inflated < 0) {
-    std::printf("bench_floor: %s is not a complete compressed recording\n", argv[1]);
+    std::printf("bench_floor: %s is not a complete compressed recording\n",
+                argv[1]);
     return 1;
   }
 
@@ -247,7 +255,8 @@ int main(int argc, char** argv) {
   long long numbers = 0;
   std::size_t carried = 0;  // bytes of an unfinished line kept from before
   for (;;) {
-    const std::size_t got = std::fread(text.get() + carried, 1, kPiece - carried, in);
+    const std::size_t got =
+        std::fread(text.get() + carried, 1, kPiece - carried, in);
     const std::size_t have = carried + got;
     if (have == 0) break;
     // Whole lines only, so that no number is split; the last piece of the

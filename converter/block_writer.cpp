@@ -124,9 +124,10 @@ void print_block_start(const RECORDINGS& r, int file_revision) {
   int preferred = options.preferred_sample_type;
   options.sample_type = choose_sample_type(preferred, r.sflags);
   if (options.sample_type != preferred) {
-    std::printf("\rWARNING: preferred sample type %s not available: using %s "
-                "data\n",
-                kind_name(preferred), kind_name(options.sample_type));
+    std::printf(
+        "\rWARNING: preferred sample type %s not available: using %s "
+        "data\n",
+        kind_name(preferred), kind_name(options.sample_type));
   }
   if (options.output_events) print_samples_line(r);
 }

@@ -35,7 +35,8 @@ bool read_four_after(const char* text, const char* word, long v[4]) {
     char* end = nullptr;
     errno = 0;
     v[i] = std::strtol(p, &end, 10);
-    if (end == p || errno == ERANGE || v[i] < INT_MIN || v[i] > INT_MAX) return false;
+    if (end == p || errno == ERANGE || v[i] < INT_MIN || v[i] > INT_MAX)
+      return false;
     p = end;
   }
   return true;
@@ -44,15 +45,17 @@ bool read_four_after(const char* text, const char* word, long v[4]) {
 // The tracker area widened by its margin: `low` - m and `high` + m.
 void widened(float low, float high, float& wlow, float& whigh) {
   const float span = high - low;
-  const float margin = static_cast<float>(static_cast<double>(span) / 0.95 - span);
+  const float margin =
+      static_cast<float>(static_cast<double>(span) / 0.95 - span);
   wlow = low - margin;
   whigh = high + margin;
 }
 
 bool mapping_active(float v) {
   return options.display_mapping && v != kMissing && trackerLeft != kMissing &&
-         trackerTop != kMissing && trackerRight != kMissing && trackerBottom != kMissing &&
-         displayWidth != kMissing && displayHeight != kMissing;
+         trackerTop != kMissing && trackerRight != kMissing &&
+         trackerBottom != kMissing && displayWidth != kMissing &&
+         displayHeight != kMissing;
 }
 
 }  // namespace

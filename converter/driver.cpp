@@ -39,10 +39,13 @@ std::string local_date() {
 // Opens the recording with the library options the command line asked for.
 QVRFILE* open_recording(const char* input_name) {
   CONFIG config{};
-  config.default_rx = options.fixed_resolution ? options.default_rx : MISSING_VALUE;
-  config.default_ry = options.fixed_resolution ? options.default_ry : MISSING_VALUE;
+  config.default_rx =
+      options.fixed_resolution ? options.default_rx : MISSING_VALUE;
+  config.default_ry =
+      options.fixed_resolution ? options.default_ry : MISSING_VALUE;
   config.enable_debug = options.debug_log ? 1 : 0;
-  config.debug_file_name = options.debug_log ? options.debug_file_name : nullptr;
+  config.debug_file_name =
+      options.debug_log ? options.debug_file_name : nullptr;
   int consistency = options.consistency_mode + (options.failsafe ? 4 : 0) +
                     (options.no_time_check ? 8 : 0) +
                     (options.message_offset ? 16 : 0);

@@ -52,7 +52,8 @@ void put_saccade_positions(AscLine& line, const FEVENT& ev, int position_type,
     } else {
       float dx = (sx - ex) / rx;
       float dy = (sy - ey) / ry;
-      line.value(2, std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+      line.value(2,
+                 std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
     }
     put_peak_velocity(line, ev, 0);
   } else if (has(ev, kReadVelocity)) {
@@ -74,8 +75,8 @@ void put_default_resolution(AscLine& line) {
 HrefResolution href_resolution(float x, float y) {
   float xx = x * x;
   float yy = y * y;
-  double s = static_cast<double>(xx) + static_cast<double>(yy) +
-             kHrefDistanceSquared;
+  double s =
+      static_cast<double>(xx) + static_cast<double>(yy) + kHrefDistanceSquared;
   float qx = static_cast<float>(s / std::sqrt(yy + kHrefDistanceSquared));
   float qy = static_cast<float>(s / std::sqrt(xx + kHrefDistanceSquared));
   return {qx / kDegreesPerRadian, qy / kDegreesPerRadian};
@@ -85,8 +86,8 @@ double href_amplitude(const FEVENT& ev) {
   double hstx = ev.hstx, hsty = ev.hsty, henx = ev.henx, heny = ev.heny;
   float px = ev.hstx * ev.henx;
   float py = ev.hsty * ev.heny;
-  double numerator = static_cast<double>(px) + kHrefDistanceSquared +
-                     static_cast<double>(py);
+  double numerator =
+      static_cast<double>(px) + kHrefDistanceSquared + static_cast<double>(py);
   double denominator =
       std::sqrt((henx * henx + kHrefDistanceSquared + heny * heny) *
                 (hstx * hstx + kHrefDistanceSquared + hsty * hsty));
@@ -131,15 +132,18 @@ void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
 void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
                          unsigned duration) {
   if (position_type == kHref) {
-    line.value(0, ev.hstx).value(0, ev.hsty).value(0, ev.henx).value(0, ev.heny);
+    line.value(0, ev.hstx)
+        .value(0, ev.hsty)
+        .value(0, ev.henx)
+        .value(0, ev.heny);
     line.value(2, href_amplitude(ev));
     put_peak_velocity(line, ev, 0);
   }
   put_saccade_positions(line, ev, position_type, duration);
   if (!options.output_resolution) return;
   if (position_type == kHref) {
-    HrefResolution r = href_resolution((ev.hstx + ev.henx) / 2,
-                                       (ev.hsty + ev.heny) / 2);
+    HrefResolution r =
+        href_resolution((ev.hstx + ev.henx) / 2, (ev.hsty + ev.heny) / 2);
     line.value(2, r.x).value(2, r.y);
   } else if (!has(ev, kReadResolution) || options.fixed_resolution) {
     put_default_resolution(line);
@@ -152,24 +156,22 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
 void put_extended_columns(AscLine& line, const FEVENT& ev) {
   if (!has(ev, kReadExtended)) return;
   if (!options.no_extended_data) {
-    for (float v : {ev.headInSpaceX_start, ev.headInSpaceY_start,
-                    ev.headInSpaceX_end, ev.headInSpaceY_end,
-                    ev.headInSpaceX_avg, ev.headInSpaceY_avg,
-                    ev.eyeInHeadX_start, ev.eyeInHeadY_start,
-                    ev.eyeInHeadX_end, ev.eyeInHeadY_end, ev.eyeInHeadX_avg,
-                    ev.eyeInHeadY_avg})
+    for (float v :
+         {ev.headInSpaceX_start, ev.headInSpaceY_start, ev.headInSpaceX_end,
+          ev.headInSpaceY_end, ev.headInSpaceX_avg, ev.headInSpaceY_avg,
+          ev.eyeInHeadX_start, ev.eyeInHeadY_start, ev.eyeInHeadX_end,
+          ev.eyeInHeadY_end, ev.eyeInHeadX_avg, ev.eyeInHeadY_avg})
       line.value(3, v);
   }
   if (!options.no_head_tracking) {
-    for (float v : {ev.headRotationX_start, ev.headRotationY_start,
-                    ev.headRotationZ_start, ev.headRotationX_end,
-                    ev.headRotationY_end, ev.headRotationZ_end,
-                    ev.headRotationX_avg, ev.headRotationY_avg,
-                    ev.headRotationZ_avg, ev.headPositionX_start,
-                    ev.headPositionY_start, ev.headPositionZ_start,
-                    ev.headPositionX_end, ev.headPositionY_end,
-                    ev.headPositionZ_end, ev.headPositionX_avg,
-                    ev.headPositionY_avg, ev.headPositionZ_avg})
+    for (float v :
+         {ev.headRotationX_start, ev.headRotationY_start,
+          ev.headRotationZ_start, ev.headRotationX_end, ev.headRotationY_end,
+          ev.headRotationZ_end, ev.headRotationX_avg, ev.headRotationY_avg,
+          ev.headRotationZ_avg, ev.headPositionX_start, ev.headPositionY_start,
+          ev.headPositionZ_start, ev.headPositionX_end, ev.headPositionY_end,
+          ev.headPositionZ_end, ev.headPositionX_avg, ev.headPositionY_avg,
+          ev.headPositionZ_avg})
       line.value(3, v);
   }
 }

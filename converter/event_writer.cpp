@@ -94,8 +94,8 @@ void put_end_times(AscLine& line, const FEVENT& ev, unsigned duration) {
 void complain_end_before_start(const FEVENT& ev) {
   if (ev.entime >= ev.sttime) return;
   if (ev.type == ITEM_FIXATION_END) {
-    std::printf("###ENDFIX end time is less than start time %u %u\n",
-                ev.sttime, ev.entime);
+    std::printf("###ENDFIX end time is less than start time %u %u\n", ev.sttime,
+                ev.entime);
   } else if (ev.type == ITEM_SACCADE_END) {
     std::printf("###ENDSACC end time is less than start time %u%s %u%s\n",
                 ev.sttime, time_suffix(), ev.entime, time_suffix());

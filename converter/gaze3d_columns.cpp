@@ -40,8 +40,10 @@ bool has_head_pose(const FSAMPLE& s) {
 void complete_screen(GEOMCONFIG& g) {
   const double* pixel = g.screen_pixel;  // r, l, t, b
   const double* phys = g.screen_phys;
-  g.pixels_per_unit_x = std::fabs((pixel[0] - pixel[1] + 1) / (phys[0] - phys[1]));
-  g.pixels_per_unit_y = std::fabs((pixel[2] - pixel[3] + 1) / (phys[2] - phys[3]));
+  g.pixels_per_unit_x =
+      std::fabs((pixel[0] - pixel[1] + 1) / (phys[0] - phys[1]));
+  g.pixels_per_unit_y =
+      std::fabs((pixel[2] - pixel[3] + 1) / (phys[2] - phys[3]));
   g.pixel_centre_x = (pixel[1] + pixel[0]) / 2;
   g.pixel_centre_y = (pixel[3] + pixel[2]) / 2;
 }

@@ -24,10 +24,16 @@ constexpr double kMinDeterminant = 1e-7;
 constexpr double kParallelDistance = 50000;
 constexpr double kMinGazeDistance = 200;
 
-double dot(const point& a, const point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-point add(const point& a, const point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double dot(const point& a, const point& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+point add(const point& a, const point& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 point scaled(const point& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-point along(const point& origin, const point& dir, double k) { return add(origin, scaled(dir, k)); }
+point along(const point& origin, const point& dir, double k) {
+  return add(origin, scaled(dir, k));
+}
 point midpoint(const point& a, const point& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
 }
@@ -42,7 +48,8 @@ point unit(const point& v) {
 // horizontal spread.  An undefined ratio (a ray along x) fails, like an
 // infinite one.
 bool vertically_close(const point& l, const point& r, double limit) {
-  double v = (l.y * r.z - l.z * r.y) / std::sqrt((1 - l.x * l.x) * (1 - r.x * r.x));
+  double v =
+      (l.y * r.z - l.z * r.y) / std::sqrt((1 - l.x * l.x) * (1 - r.x * r.x));
   return std::fabs(v) <= limit;
 }
 
@@ -52,7 +59,8 @@ struct Closest {
   double D, S, T;
 };
 
-Closest closest(const point& dl, const point& dr, const point& cl, const point& cr) {
+Closest closest(const point& dl, const point& dr, const point& cl,
+                const point& cr) {
   const double k = dot(dl, dr);
   const point w{cl.x - cr.x, cl.y - cr.y, cl.z - cr.z};
   const double e = dot(dr, w);
@@ -74,21 +82,25 @@ bool missing(const point& dir) { return dir.x == kGeomMissing; }
 }  // namespace
 
 extern "C" int vorsan_calc_gaze_vector(const FSAMPLE* sample, const HMATRIX m,
-                                       const GEOMCONFIG* geom, point gaze[kGazeVectorCount]) {
+                                       const GEOMCONFIG* geom,
+                                       point gaze[kGazeVectorCount]) {
   gaze[kGazeLeftCentre] = geom->eyecam_to_ecenter[0];
   gaze[kGazeRightCentre] = geom->eyecam_to_ecenter[1];
-  gaze[kGazeMidpoint] = midpoint(geom->eyecam_to_ecenter[0], geom->eyecam_to_ecenter[1]);
+  gaze[kGazeMidpoint] =
+      midpoint(geom->eyecam_to_ecenter[0], geom->eyecam_to_ecenter[1]);
   for (int e = 0; e < 2; ++e)
     gaze[kGazeLeftDir + e] = unit({sample->hx[e], sample->hy[e], kHrefPlane});
   gaze[kGazeZero] = {0, 0, 0};
   if (m == nullptr) return 0;
   for (int i : {kGazeLeftCentre, kGazeRightCentre, kGazeMidpoint})
     gaze[i] = hm_apply_position(m, gaze[i]);
-  for (int i : {kGazeLeftDir, kGazeRightDir, kGazeZero}) gaze[i] = hm_apply_direction(m, gaze[i]);
+  for (int i : {kGazeLeftDir, kGazeRightDir, kGazeZero})
+    gaze[i] = hm_apply_direction(m, gaze[i]);
   return 0;
 }
 
-extern "C" int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom, HEADVECTORS* out) {
+extern "C" int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom,
+                                       HEADVECTORS* out) {
   for (int i = 0; i < 3; ++i) out->dir[i] = geom->fixedEyeUVec[i];
   out->centre[0] = geom->eyecam_to_ecenter[0];
   out->centre[1] = geom->eyecam_to_ecenter[1];
@@ -100,7 +112,8 @@ extern "C" int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom, 
   return 0;
 }
 
-extern "C" int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount], GAZE3D* out) {
+extern "C" int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount],
+                                   GAZE3D* out) {
   // The last accepted distance, for rays that give none of their own.
   static double kept_distance = 0.0;
   const point& dl = gaze[kGazeLeftDir];
@@ -165,7 +178,8 @@ int find_binoc_intercept(const point* left_origin, const point* right_origin,
     }
   }
   if (point3d != nullptr)
-    *point3d = along(midpoint(*left_origin, *right_origin), *cyclopean, *distance);
+    *point3d =
+        along(midpoint(*left_origin, *right_origin), *cyclopean, *distance);
   if (s != nullptr) *s = ray_parameter(c.S, c.D);
   if (t != nullptr) *t = ray_parameter(c.T, c.D);
   return result;

@@ -15,11 +15,13 @@ extern "C" {
 // without one they stay in the eye camera's frame.  The caller makes sure
 // that hx and hy of both eyes are present.  Returns 0.
 int vorsan_calc_gaze_vector(const FSAMPLE* sample, const HMATRIX m,
-                            const GEOMCONFIG* geom, point gaze[kGazeVectorCount]);
+                            const GEOMCONFIG* geom,
+                            point gaze[kGazeVectorCount]);
 
 // The fixed gaze rays of the geometry (fixedEyeUVec from the eye centres),
 // through the transform `m` when one is given (may be null).  Returns 0.
-int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom, HEADVECTORS* out);
+int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom,
+                            HEADVECTORS* out);
 
 // The closest points of the left and right gaze rays of a gaze vector set,
 // their ray parameters, and the 3D gaze point: the cyclopean direction

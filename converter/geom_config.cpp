@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "print.h"
@@ -29,7 +29,9 @@ GeomField matrix(const char* key, HMATRIX& m) {
   for (int i = 0; i < 12; ++i) f.v[i] = &m[i / 4][i % 4];
   return f;
 }
-GeomField triple(const char* key, point& p) { return {key, 3, {&p.x, &p.y, &p.z}}; }
+GeomField triple(const char* key, point& p) {
+  return {key, 3, {&p.x, &p.y, &p.z}};
+}
 GeomField edges(const char* key, double (&e)[4]) {
   return {key, 4, {&e[0], &e[1], &e[2], &e[3]}};
 }
@@ -114,7 +116,8 @@ void read_geom_message(const char* text) {
   if (read_pose_output_ref_type(text)) return;
   const GeomField fields[] = {
       matrix(" !GEOM hm_mipicam_to_board: ", calGeom.hm_mipicam_to_board),
-      matrix(" !GEOM hm_board_to_eyecam_mid:  ", calGeom.hm_board_to_eyecam_mid),
+      matrix(" !GEOM hm_board_to_eyecam_mid:  ",
+             calGeom.hm_board_to_eyecam_mid),
       matrix(" !GEOM hm_eyecam_to_ref:  ", calGeom.hm_eyecam_to_ref),
       matrix(" !GEOM hm_screen_to_markers:  ", calGeom.hm_screen_to_markers),
       matrix(" !GEOM hm_world_to_screen:  ", calGeom.hm_world_to_screen),

@@ -52,19 +52,22 @@ void quaternion_of(const Matrix3 m, double q[4]) {
     q[2] = (m[0][2] - m[2][0]) * k;
     q[3] = (m[1][0] - m[0][1]) * k;
   } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-    double k = static_cast<float>(2 * std::sqrt(m[0][0] + 1 - m[1][1] - m[2][2]));
+    double k =
+        static_cast<float>(2 * std::sqrt(m[0][0] + 1 - m[1][1] - m[2][2]));
     q[0] = (m[2][1] - m[1][2]) / k;
     q[1] = 0.25 * k;
     q[2] = (m[1][0] + m[0][1]) / k;
     q[3] = (m[0][2] + m[2][0]) / k;
   } else if (m[1][1] > m[2][2]) {
-    double k = static_cast<float>(2 * std::sqrt(m[1][1] + 1 - m[0][0] - m[2][2]));
+    double k =
+        static_cast<float>(2 * std::sqrt(m[1][1] + 1 - m[0][0] - m[2][2]));
     q[0] = (m[0][2] - m[2][0]) / k;
     q[1] = (m[1][0] + m[0][1]) / k;
     q[2] = 0.25 * k;
     q[3] = (m[2][1] + m[1][2]) / k;
   } else {
-    double k = static_cast<float>(2 * std::sqrt(m[2][2] + 1 - m[0][0] - m[1][1]));
+    double k =
+        static_cast<float>(2 * std::sqrt(m[2][2] + 1 - m[0][0] - m[1][1]));
     q[0] = (m[1][0] - m[0][1]) / k;
     q[1] = (m[0][2] + m[2][0]) / k;
     q[2] = (m[2][1] + m[1][2]) / k;
@@ -76,7 +79,8 @@ bool known_mode(int mode) { return mode == 0 || mode == 1; }
 
 }  // namespace
 
-extern "C" int vorsan_calc_pose_mat(const FSAMPLE* sample, int mode, HMATRIX out) {
+extern "C" int vorsan_calc_pose_mat(const FSAMPLE* sample, int mode,
+                                    HMATRIX out) {
   if (!known_mode(mode)) return -1;
   Matrix3 r;
   head_rotation(*sample, r);
@@ -84,7 +88,8 @@ extern "C" int vorsan_calc_pose_mat(const FSAMPLE* sample, int mode, HMATRIX out
                        sample->headPosition[2]};
   // -R^T p: component i is minus column i of R times p.
   double t[3];
-  for (int i = 0; i < 3; ++i) t[i] = -(r[0][i] * p[0] + r[1][i] * p[1] + r[2][i] * p[2]);
+  for (int i = 0; i < 3; ++i)
+    t[i] = -(r[0][i] * p[0] + r[1][i] * p[1] + r[2][i] * p[2]);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) out[i][j] = mode == 0 ? r[j][i] : r[i][j];
     out[i][3] = t[i];
@@ -93,7 +98,8 @@ extern "C" int vorsan_calc_pose_mat(const FSAMPLE* sample, int mode, HMATRIX out
   return 0;
 }
 
-extern "C" int vorsan_calc_pose_quat(const FSAMPLE* sample, int mode, double out[7]) {
+extern "C" int vorsan_calc_pose_quat(const FSAMPLE* sample, int mode,
+                                     double out[7]) {
   if (!known_mode(mode)) return -1;
   Matrix3 m;
   pose_rotation(*sample, mode, m);
@@ -104,7 +110,8 @@ extern "C" int vorsan_calc_pose_quat(const FSAMPLE* sample, int mode, double out
   return 0;
 }
 
-extern "C" int vorsan_calc_pose_axAngle(const FSAMPLE* sample, int mode, double out[4]) {
+extern "C" int vorsan_calc_pose_axAngle(const FSAMPLE* sample, int mode,
+                                        double out[4]) {
   if (!known_mode(mode)) return -1;
   Matrix3 m;
   pose_rotation(*sample, mode, m);

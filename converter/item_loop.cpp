@@ -71,8 +71,9 @@ int head_data_mode_for(int revision, const RECORDINGS& r) {
 void open_frame_lookup(FileConversion& fc) {
   fc.block_number = fc.recordings / 2;
   if (driver_calls.openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
-    std::printf("could not open or create lookup table file. The avi files "
-                "may not be found or renamed or DirectX 9 is not installed!\n");
+    std::printf(
+        "could not open or create lookup table file. The avi files "
+        "may not be found or renamed or DirectX 9 is not installed!\n");
     return;
   }
   // From the name with its extension: a name given without one ("run1")

@@ -10,13 +10,13 @@ struct FileConversion {
   QVRFILE* handle = nullptr;
   const char* given_name = nullptr;  // as on the command line
   char input_name[kFileNameSize] = {};
-  bool in_block = false;  // a block start is current
-  RECORDINGS block{};     // copy of the current block start
-  int events = 0;         // events written
-  int samples = 0;        // samples written
-  int recordings = 0;     // block starts and ends seen
+  bool in_block = false;    // a block start is current
+  RECORDINGS block{};       // copy of the current block start
+  int events = 0;           // events written
+  int samples = 0;          // samples written
+  int recordings = 0;       // block starts and ends seen
   long long last_key = -1;  // half-millisecond key of the last sample; -1 none
-  long long next_frame = -1;  // time of the next video frame; -1 none yet
+  long long next_frame = -1;   // time of the next video frame; -1 none yet
   bool frame_written = false;  // a frame message went out for next_frame
   int block_number = 0;
   char session_name[30] = {};

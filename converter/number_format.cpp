@@ -23,27 +23,26 @@ constexpr int kMaxExactPrecision = 8;
 constexpr unsigned kPow5[kMaxExactPrecision + 1] = {
     1, 5, 25, 125, 625, 3125, 15625, 78125, 390625};
 
-constexpr std::uint64_t kPow10[20] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull};
+constexpr std::uint64_t kPow10[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
 
 // Number of decimal digits of v (1 for 0).
 int decimal_digits(std::uint64_t v) {
@@ -69,8 +68,8 @@ char* put_pair_before(char* p, std::uint64_t q) {
 // room: the padding is stored as a word of spaces, and what lies beyond the
 // returned end is not part of the text).
 [[gnu::always_inline]] inline char* put_units(char* out, std::uint64_t units,
-                                             int precision, bool negative,
-                                             int width) {
+                                              int precision, bool negative,
+                                              int width) {
   const int digits = std::max(decimal_digits(units), precision + 1);
   const int len = digits + (precision > 0 ? 1 : 0) + (negative ? 1 : 0);
   const int pad = width > len ? width - len : 0;
@@ -119,7 +118,8 @@ Wide round_shifted(Wide scaled, int shift) {
                                        int precision, int width) {
   if (exponent > 0) return nullptr;
   // v * 10^p = scaled * 2^-shift.
-  unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow5[precision];
+  unsigned __int128 scaled =
+      static_cast<unsigned __int128>(mantissa) * kPow5[precision];
   const int shift = -exponent - precision;
   unsigned __int128 units;
   if (shift <= 0) {
@@ -148,7 +148,8 @@ Wide round_shifted(Wide scaled, int shift) {
 
 char* put_fixed(char* out, double v, int precision, int width) {
   precision = std::clamp(precision, 0, kMaxPrecision);
-  if (precision > kMaxExactPrecision) return put_fixed_general(out, v, precision, width);
+  if (precision > kMaxExactPrecision)
+    return put_fixed_general(out, v, precision, width);
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const bool negative = (bits >> 63) != 0;
@@ -178,7 +179,8 @@ char* put_fixed(char* out, double v, int precision, int width) {
     if (-shift < 64 && (scaled << -shift) >> -shift == scaled)
       return put_units(out, scaled << -shift, precision, negative, width);
   }
-  if (char* end = put_fixed_wide(out, mantissa, exponent, negative, precision, width))
+  if (char* end =
+          put_fixed_wide(out, mantissa, exponent, negative, precision, width))
     return end;
   return put_fixed_general(out, v, precision, width);
 }

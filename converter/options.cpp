@@ -71,7 +71,9 @@ struct ArgCursor {
   // Lower-case character n of the argument (0 = the "-"); NUL past its end.
   char c(size_t n) const {
     const char* a = argv[i];
-    return std::strlen(a) > n ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[n]))) : '\0';
+    return std::strlen(a) > n ? static_cast<char>(std::tolower(
+                                    static_cast<unsigned char>(a[n])))
+                              : '\0';
   }
   bool is(const char* whole) const { return strcasecmp(argv[i], whole) == 0; }
   int remaining() const { return argc - 1 - i; }
@@ -129,19 +131,22 @@ void default_resolution(ArgCursor& a, bool fixed) {
 void physical_setup(ArgCursor& a) {
   const char* v = a.take();
   if (v == nullptr) return;
-  int n = std::sscanf(v, "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f",
-                      &options.simulation_screen_distance,
-                      &options.simulation_screen_distance_bot,
-                      &options.screen_phys_l, &options.screen_phys_t,
-                      &options.screen_phys_r, &options.screen_phys_b,
-                      &options.screen_pixel_l, &options.screen_pixel_t,
-                      &options.screen_pixel_r, &options.screen_pixel_b);
+  int n = std::sscanf(
+      v, "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f", &options.simulation_screen_distance,
+      &options.simulation_screen_distance_bot, &options.screen_phys_l,
+      &options.screen_phys_t, &options.screen_phys_r, &options.screen_phys_b,
+      &options.screen_pixel_l, &options.screen_pixel_t, &options.screen_pixel_r,
+      &options.screen_pixel_b);
   const float values[] = {options.simulation_screen_distance,
                           options.simulation_screen_distance_bot,
-                          options.screen_phys_l, options.screen_phys_t,
-                          options.screen_phys_r, options.screen_phys_b,
-                          options.screen_pixel_l, options.screen_pixel_t,
-                          options.screen_pixel_r, options.screen_pixel_b};
+                          options.screen_phys_l,
+                          options.screen_phys_t,
+                          options.screen_phys_r,
+                          options.screen_phys_b,
+                          options.screen_pixel_l,
+                          options.screen_pixel_t,
+                          options.screen_pixel_r,
+                          options.screen_pixel_b};
   if (n == 10 && std::all_of(std::begin(values), std::end(values),
                              [](float v) { return std::isfinite(v); }))
     options.physical_setup_state = 1;
@@ -183,12 +188,15 @@ Outcome filter_text(ArgCursor& a) {
 Outcome extra_decimals(ArgCursor& a) {
   const char* v = a.take();
   if (v == nullptr) {
-    std::printf("Command line option -fp: -mising number of decimals -fp "
-                "<number of additional decimals> \n");
+    std::printf(
+        "Command line option -fp: -mising number of decimals -fp "
+        "<number of additional decimals> \n");
     return Outcome::kFailed;
   }
   long n = std::strtol(v, nullptr, 10);
-  int given = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+  int given = n > INT_MAX   ? INT_MAX
+              : n < INT_MIN ? INT_MIN
+                            : static_cast<int>(n);
   if (given <= 0) {
     std::printf("Command line option -fp given %d.. using 1  \n", given);
     options.extra_precision = 1;
@@ -284,16 +292,24 @@ void letter_n(const ArgCursor& a) {
         options.output_events = 0;
       }
       break;
-    case 'f': options.output_flags = 0; break;
+    case 'f':
+      options.output_flags = 0;
+      break;
     case 'h':
       if (c4 == 't') options.no_head_tracking = 1;
       break;
-    case 'l': options.output_left = 0; break;
-    case 'm': options.output_messages = 0; break;
+    case 'l':
+      options.output_left = 0;
+      break;
+    case 'm':
+      options.output_messages = 0;
+      break;
     case 'p':
       if (c4 == 'a') options.no_pupil_check = 1;
       break;
-    case 'r': options.output_right = 0; break;
+    case 'r':
+      options.output_right = 0;
+      break;
     case 's':
       if (c4 == 't')
         options.output_start_events = 0;
@@ -306,8 +322,11 @@ void letter_n(const ArgCursor& a) {
       else
         options.output_target = 0;
       break;
-    case 'v': options.hide_viewer_commands = 1; break;
-    default: break;
+    case 'v':
+      options.hide_viewer_commands = 1;
+      break;
+    default:
+      break;
   }
 }
 
@@ -347,8 +366,12 @@ void letter_s(ArgCursor& a) {
 // Reads the option at the cursor, consuming its values.
 Outcome read_option(ArgCursor& a) {
   switch (a.c(1)) {
-    case 'a': options.output_average = 1; break;
-    case 'b': options.output_buttons = 1; break;
+    case 'a':
+      options.output_average = 1;
+      break;
+    case 'b':
+      options.output_buttons = 1;
+      break;
     case 'c':
       if (a.c(2) == 'l') {
         options.raw_pupil_cr = 1;
@@ -357,15 +380,19 @@ Outcome read_option(ArgCursor& a) {
         options.verbose = 1;
       }
       break;
-    case 'd': return letter_d(a);
+    case 'd':
+      return letter_d(a);
     case 'e':
       if (a.c(2) == 'h')
         options.no_headers = 0;
       else
         choose_one_of(options.output_events, options.output_samples);
       break;
-    case 'f': return letter_f(a);
-    case 'g': letter_g(a); break;
+    case 'f':
+      return letter_f(a);
+    case 'g':
+      letter_g(a);
+      break;
     case 'h':
       if (a.is("-hr"))
         options.head_resolution = 1;
@@ -384,8 +411,12 @@ Outcome read_option(ArgCursor& a) {
       else
         choose_one_of(options.output_left, options.output_right);
       break;
-    case 'm': missing_text(a); break;
-    case 'n': letter_n(a); break;
+    case 'm':
+      missing_text(a);
+      break;
+    case 'n':
+      letter_n(a);
+      break;
     case 'o':
       if (a.is("-o")) options.message_offset = 1;
       break;
@@ -395,10 +426,17 @@ Outcome read_option(ArgCursor& a) {
         break;
       }
       return output_directory(a);
-    case 'q': quiet = 1; break;
-    case 'r': return letter_r(a);
-    case 's': letter_s(a); break;
-    case 't': options.use_tabs = 1; break;
+    case 'q':
+      quiet = 1;
+      break;
+    case 'r':
+      return letter_r(a);
+    case 's':
+      letter_s(a);
+      break;
+    case 't':
+      options.use_tabs = 1;
+      break;
     case 'u':
       if (a.is("-UTF8")) options.utf8 = 1;
       break;
@@ -408,17 +446,25 @@ Outcome read_option(ArgCursor& a) {
       else
         options.output_velocity = 1;
       break;
-    case 'x': options.output_resolution = 1; break;
-    case 'y': options.overwrite = 1; break;
-    case 'z': options.consistency_mode = 0; break;
-    default: break;  // not a letter, or j, k, w: ignored
+    case 'x':
+      options.output_resolution = 1;
+      break;
+    case 'y':
+      options.overwrite = 1;
+      break;
+    case 'z':
+      options.consistency_mode = 0;
+      break;
+    default:
+      break;  // not a letter, or j, k, w: ignored
   }
   return Outcome::kRead;
 }
 
 }  // namespace
 
-int parse_options(int argc, char* argv[], std::vector<const char*>& file_names) {
+int parse_options(int argc, char* argv[],
+                  std::vector<const char*>& file_names) {
   arguments_full = false;
   ArgCursor a{argc, argv, 1};
   for (; a.i < argc; ++a.i) {

@@ -25,7 +25,8 @@ char lpbuffer[kPrintBufferSize];
 void write_block() {
   if (used == 0) return;
   FILE* f = options.output_file;
-  if (f == nullptr || std::fwrite(block, 1, used, f) != used) write_failed = true;
+  if (f == nullptr || std::fwrite(block, 1, used, f) != used)
+    write_failed = true;
   used = 0;
 }
 

@@ -49,7 +49,9 @@ char* put_raw_coordinate(char* out, float v) {
   return number_format::put_fixed(out, v, 3, 7);
 }
 
-float difference(float a, float b) { return a == kMissing || b == kMissing ? kMissing : a - b; }
+float difference(float a, float b) {
+  return a == kMissing || b == kMissing ? kMissing : a - b;
+}
 
 bool has_cr2(const FSAMPLE& s) {
   return (s.flags & SAMPLE_HEADPOS) != 0 && (s.htype == 196 || s.htype == 200);
@@ -60,11 +62,11 @@ bool has_cr2(const FSAMPLE& s) {
 char* put_setup_resolution(char* out, FSAMPLE* sample) {
   if (options.physical_setup_state == 1) {
     qvr_compute_physical_setup(options.simulation_screen_distance,
-                               options.simulation_screen_distance_bot, options.screen_phys_l,
-                               options.screen_phys_t, options.screen_phys_r,
-                               options.screen_phys_b, options.screen_pixel_l,
-                               options.screen_pixel_t, options.screen_pixel_r,
-                               options.screen_pixel_b);
+                               options.simulation_screen_distance_bot,
+                               options.screen_phys_l, options.screen_phys_t,
+                               options.screen_phys_r, options.screen_phys_b,
+                               options.screen_pixel_l, options.screen_pixel_t,
+                               options.screen_pixel_r, options.screen_pixel_b);
     options.physical_setup_state = 2;
   }
   const float width = options.screen_pixel_r - options.screen_pixel_l;
@@ -89,10 +91,12 @@ char* put_raw_pupil_cr(char* out, QVRFILE* handle, FSAMPLE* sample, int eye) {
   qvr_get_cr_dimension(handle, sample, cr_size);
   qvr_get_window_position(handle, sample, window);
   qvr_get_pupil_cr(handle, sample, eye, pcr);
-  for (float v : {pupil[0], pupil[1], cr[0], cr[1]}) out = put_raw_float(out, v);
+  for (float v : {pupil[0], pupil[1], cr[0], cr[1]})
+    out = put_raw_float(out, v);
   out = put_raw_unsigned(out, pupil_area);
   out = put_raw_unsigned(out, cr_area);
-  for (UINT32 v : {pupil_size[0], pupil_size[1], cr_size[0], cr_size[1], window[0], window[1]})
+  for (UINT32 v : {pupil_size[0], pupil_size[1], cr_size[0], cr_size[1],
+                   window[0], window[1]})
     out = put_raw_int(out, v);
   out = put_raw_float(out, pcr[0]);
   return put_raw_float(out, pcr[1]);
@@ -105,11 +109,13 @@ void write_raw_labels_once(const FSAMPLE& s) {
   char* out = put_text(line, "LABELS:");
   const bool cr2 = has_cr2(s);
   if ((s.flags & SAMPLE_LEFT) != 0) {
-    out = put_text(out, "LPUP.X\tLPUP.Y\tLPUP.A\tLCR.X\tLCR.Y\tLCR.A\tLPCR.X\tLPCR.Y");
+    out = put_text(
+        out, "LPUP.X\tLPUP.Y\tLPUP.A\tLCR.X\tLCR.Y\tLCR.A\tLPCR.X\tLPCR.Y");
     if (cr2) out = put_text(out, "\tLCR2.X\tLCR2.Y\tLCR2.A");
   }
   if ((s.flags & SAMPLE_RIGHT) != 0) {
-    out = put_text(out, "\tRPUP.X\tRPUP.Y\tRPUP.A\tRCR.X\tRCR.Y\tRCR.A\tRPCR.X\tRPCR.Y");
+    out = put_text(
+        out, "\tRPUP.X\tRPUP.Y\tRPUP.A\tRCR.X\tRCR.Y\tRCR.A\tRPCR.X\tRPCR.Y");
     if (cr2) out = put_text(out, "\tRCR2.X\tRCR2.Y\tRCR2.A");
   }
   *out++ = '\n';

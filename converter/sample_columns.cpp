@@ -31,8 +31,10 @@ double word_value(INT16 word, double scale) {
 
 SampleEyes sample_eyes(const RECORDINGS& recording, const FSAMPLE& sample) {
   SampleEyes e;
-  e.left = (recording.eye == 1 || recording.eye == 3) && (sample.flags & SAMPLE_LEFT) != 0;
-  e.right = (recording.eye == 2 || recording.eye == 3) && (sample.flags & SAMPLE_RIGHT) != 0;
+  e.left = (recording.eye == 1 || recording.eye == 3) &&
+           (sample.flags & SAMPLE_LEFT) != 0;
+  e.right = (recording.eye == 2 || recording.eye == 3) &&
+            (sample.flags & SAMPLE_RIGHT) != 0;
   e.L = options.output_left && e.left;
   e.R = options.output_right && e.right;
   e.B = e.left && e.right;
@@ -87,11 +89,13 @@ bool has_target_columns(const FSAMPLE& sample) {
          (sample.htype == 182 || sample.htype == 183);
 }
 
-char* put_target_columns(char* out, const FSAMPLE& sample, const SampleEyes& eyes) {
+char* put_target_columns(char* out, const FSAMPLE& sample,
+                         const SampleEyes& eyes) {
   *out++ = ' ';
   out = put_value(out, 1, word_value(sample.hdata[0], 1.0));
   out = put_value(out, 1, word_value(sample.hdata[1], 1.0));
-  out = put_value(out, 1, word_value(sample.hdata[2], 10.0));  // stored in tenths
+  out =
+      put_value(out, 1, word_value(sample.hdata[2], 10.0));  // stored in tenths
   if (!options.output_flags) return out;
   *out++ = ' ';
   // Five state flags of the target, then whether the target and the left
@@ -99,10 +103,10 @@ char* put_target_columns(char* out, const FSAMPLE& sample, const SampleEyes& eye
   static constexpr struct {
     unsigned bit;
     char set;
-  } kTargetFlags[] = {{0x4000, 'M'}, {0x2000, 'A'}, {0x1000, 'N'}, {0x0800, 'C'},
-                      {0x0400, 'F'}, {0x0080, 'T'}, {0x0040, 'B'}, {0x0020, 'L'},
-                      {0x0010, 'R'}, {0x0008, 'T'}, {0x0004, 'B'}, {0x0002, 'L'},
-                      {0x0001, 'R'}};
+  } kTargetFlags[] = {
+      {0x4000, 'M'}, {0x2000, 'A'}, {0x1000, 'N'}, {0x0800, 'C'}, {0x0400, 'F'},
+      {0x0080, 'T'}, {0x0040, 'B'}, {0x0020, 'L'}, {0x0010, 'R'}, {0x0008, 'T'},
+      {0x0004, 'B'}, {0x0002, 'L'}, {0x0001, 'R'}};
   unsigned word = static_cast<UINT16>(sample.hdata[3]);
   for (const auto& f : kTargetFlags) out = put_flag(out, word, f.bit, f.set);
   if (eyes.B && sample.htype == 183) {
@@ -116,7 +120,8 @@ char* put_target_columns(char* out, const FSAMPLE& sample, const SampleEyes& eye
   return out;
 }
 
-char* put_head_pose_columns(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
+char* put_head_pose_columns(char* out, const FSAMPLE& s,
+                            const SampleEyes& eyes) {
   const bool full = options.full_head_marker_flags != 0;
   if (!options.no_head_tracking) {
     for (int i = 0; i < 3; ++i) out = put_value(out, 3, s.headRotation[i]);
@@ -130,7 +135,8 @@ char* put_head_pose_columns(char* out, const FSAMPLE& s, const SampleEyes& eyes)
   out = put_flag(out, markers, 1, 'X');  // marker warning
   if (full) {
     *out++ = '\t';
-    for (int bit = 31; bit >= 0; --bit) *out++ = ((markers >> bit) & 1) != 0 ? '1' : '0';
+    for (int bit = 31; bit >= 0; --bit)
+      *out++ = ((markers >> bit) & 1) != 0 ? '1' : '0';
   }
   if (!options.no_extended_data) {
     if (full) {
@@ -145,7 +151,8 @@ char* put_head_pose_columns(char* out, const FSAMPLE& s, const SampleEyes& eyes)
     if (eyes.L || eyes.R) out = put_value(out, 3, s.headInSpaceY);
     if (eyes.L) out = put_value(out, 3, s.eyeInHeadX[0]);
     if (eyes.R) out = put_value(out, 3, s.eyeInHeadX[1]);
-    if (eyes.L && eyes.R) out = put_value(out, 3, s.eyeInHeadX[2]);  // cyclopean
+    if (eyes.L && eyes.R)
+      out = put_value(out, 3, s.eyeInHeadX[2]);  // cyclopean
     if (eyes.L) out = put_value(out, 3, s.eyeInHeadY[0]);
     if (eyes.R) out = put_value(out, 3, s.eyeInHeadY[1]);
     if (eyes.L && eyes.R) out = put_value(out, 3, s.eyeInHeadY[2]);

@@ -41,10 +41,12 @@ char* put_status_flags(char* out, const FSAMPLE& sample, const SampleEyes& eyes,
 // Whether the sample carries target data that is written (kinds 182, 183).
 bool has_target_columns(const FSAMPLE& sample);
 // A space, target x, y and distance, then the target flag characters.
-char* put_target_columns(char* out, const FSAMPLE& sample, const SampleEyes& eyes);
+char* put_target_columns(char* out, const FSAMPLE& sample,
+                         const SampleEyes& eyes);
 
 // Head rotation and position, the head marker flags, head-in-space and
 // eye-in-head angles, resolutions and pupil ellipses of the extended data.
-char* put_head_pose_columns(char* out, const FSAMPLE& sample, const SampleEyes& eyes);
+char* put_head_pose_columns(char* out, const FSAMPLE& sample,
+                            const SampleEyes& eyes);
 
 #endif

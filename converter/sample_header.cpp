@@ -34,15 +34,18 @@ void add_head_pose_names(std::string& h, const SampleEyes& eyes) {
   }
   if (options.pupil_ellipse) {
     if (eyes.left)
-      h += "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-axis\t"
+      h += "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-"
+           "left-axis\t"
            "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t";
     if (eyes.right)
-      h += "pupil-ellipse-right-x\tpupil-ellipse-right-y\tpupil-ellipse-major-right-axis\t"
+      h += "pupil-ellipse-right-x\tpupil-ellipse-right-y\tpupil-ellipse-major-"
+           "right-axis\t"
            "pupil-ellipse-minor-right-axis\tpupil-ellipse-angle-right\t";
   }
 }
 
-void add_legends(std::string& h, const SampleEyes& eyes, bool cr_legend, bool pose_flags) {
+void add_legends(std::string& h, const SampleEyes& eyes, bool cr_legend,
+                 bool pose_flags) {
   if (cr_legend) {
     h += "\n** CR_FLAGS:\tinterpolated\t";
     if (pose_flags) h += "calibration-warning\t";
@@ -51,7 +54,8 @@ void add_legends(std::string& h, const SampleEyes& eyes, bool cr_legend, bool po
   }
   if (options.head_data_mode == 2)
     h += "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
-         "too-close, too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
+         "too-close, "
+         "too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
          "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
          "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n";
   if (pose_flags) {
@@ -76,25 +80,31 @@ bool has_status_flags(const FSAMPLE& sample) {
          (sample.flags & SAMPLE_STATUS) != 0;
 }
 
-void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes, bool pose_flags) {
+void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes,
+                         bool pose_flags) {
   std::string h = "** COLUMNS\n** time\t";
   if (eyes.L) h += "left-x\tleft-y\tleft-p\t";
   if (eyes.R) h += "right-x\tright-y\tright-p\t";
-  if (eyes.B && options.physical_setup_state != 0) h += "left-rx\tleft-ry\tright-rx\tright-ry\t";
+  if (eyes.B && options.physical_setup_state != 0)
+    h += "left-rx\tleft-ry\tright-rx\tright-ry\t";
   if (options.output_velocity) {
     if (eyes.L) h += "left-xvel\tleft-yvel\t";
     if (eyes.R) h += "right-xvel\tright-yvel\t";
   }
   if (options.output_resolution) h += "xres\tyres\t";
   if (options.head_data_mode == 1)
-    h += "marker_1\tmarker_2\tmarker_3\tmarker_4\tmarker_5\tmarker_6\tmarker_7\tmarker_8\t";
+    h += "marker_1\tmarker_2\tmarker_3\tmarker_4\tmarker_5\tmarker_6\tmarker_"
+         "7\tmarker_8\t";
   if (options.output_input) h += "input\t";
   if (options.output_buttons) h += "buttons\t";
   bool cr_legend = has_status_flags(first);
   if (cr_legend) h += "CR-flags\t";
-  if (options.sample_type == 192 && eyes.B && options.output_average) h += "avg-gx\tavg-gy\t";
-  if (has_target_columns(first)) h += "target-x\ttarget-y\ttarget-dist\ttarget-flags\t";
-  if (options.head_data_mode == 3 && options.file_revision > 1 && first.htype != kNoHeadData)
+  if (options.sample_type == 192 && eyes.B && options.output_average)
+    h += "avg-gx\tavg-gy\t";
+  if (has_target_columns(first))
+    h += "target-x\ttarget-y\ttarget-dist\ttarget-flags\t";
+  if (options.head_data_mode == 3 && options.file_revision > 1 &&
+      first.htype != kNoHeadData)
     add_head_pose_names(h, eyes);
   add_legends(h, eyes, cr_legend, pose_flags);
   print_raw(h.data(), h.size());

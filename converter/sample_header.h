@@ -13,7 +13,8 @@ bool decide_pose_flags(const FSAMPLE& first);
 
 // Writes the column names that the lines of `first` would carry under the
 // current options, then the flag legends.
-void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes, bool pose_flags);
+void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes,
+                         bool pose_flags);
 
 // Whether the status flag column is written for this sample.
 bool has_status_flags(const FSAMPLE& sample);

@@ -17,7 +17,8 @@
 #include "sample_header.h"
 #include "value_printer.h"
 
-static_assert(kSampleLineRoom <= kPrintBufferSize, "a sample line must fit the output buffer");
+static_assert(kSampleLineRoom <= kPrintBufferSize,
+              "a sample line must fit the output buffer");
 
 namespace {
 
@@ -36,7 +37,8 @@ constexpr double kMissing = MISSING_VALUE;
 bool print_pose_flags = false;
 
 bool pupil_check_fails(const FSAMPLE& s, int eye) {
-  return !options.no_pupil_check && (s.flags & SAMPLE_PUPILSIZE) != 0 && s.pa[eye] < kMinPupil;
+  return !options.no_pupil_check && (s.flags & SAMPLE_PUPILSIZE) != 0 &&
+         s.pa[eye] < kMinPupil;
 }
 
 bool usable_resolution(float r) { return r > 0.01f && r < 10000.0f; }
@@ -56,13 +58,16 @@ void update_href_ppd(FSAMPLE& s) {
   int count_x = 0, count_y = 0;
   if ((s.flags & SAMPLE_HREFXY) == 0) return;
   for (int e = 0; e < 2; ++e) {
-    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 || pupil_check_fails(s, e)) continue;
+    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 ||
+        pupil_check_fails(s, e))
+      continue;
     if (s.hx[e] != MISSING_VALUE) sum_x += s.hx[e], ++count_x;
     if (s.hy[e] != MISSING_VALUE) sum_y += s.hy[e], ++count_y;
   }
   if (count_x == 0 || count_y == 0) return;
   float rx, ry;
-  href_resolution(sum_x / static_cast<float>(count_x), sum_y / static_cast<float>(count_y), rx, ry);
+  href_resolution(sum_x / static_cast<float>(count_x),
+                  sum_y / static_cast<float>(count_y), rx, ry);
   s.rx = rx;
   s.ry = ry;
 }
@@ -101,7 +106,8 @@ char* put_eye(char* out, const FSAMPLE& s, int eye, EyeColumns& written) {
 }
 
 // Velocity of a written eye; missing where its position is.
-char* put_velocity(char* out, const FSAMPLE& s, int eye, const EyeColumns& pos) {
+char* put_velocity(char* out, const FSAMPLE& s, int eye,
+                   const EyeColumns& pos) {
   float vx, vy;
   velocity_of(s, eye, vx, vy);
   out = put_value(out, 1, pos.x != MISSING_VALUE ? vx : kMissing);
@@ -109,7 +115,8 @@ char* put_velocity(char* out, const FSAMPLE& s, int eye, const EyeColumns& pos) 
 }
 
 char* put_resolution(char* out, const FSAMPLE& s) {
-  bool own = !options.fixed_resolution && usable_resolution(s.rx) && usable_resolution(s.ry);
+  bool own = !options.fixed_resolution && usable_resolution(s.rx) &&
+             usable_resolution(s.ry);
   out = put_value(out, 2, own ? s.rx : options.default_rx);
   return put_value(out, 2, own ? s.ry : options.default_ry);
 }
@@ -117,7 +124,8 @@ char* put_resolution(char* out, const FSAMPLE& s) {
 // The eight head marker words, when the sample carries all of them.
 char* put_head_markers(char* out, const FSAMPLE& s) {
   bool all = (s.htype & 0x0F) > 7;
-  for (int i = 0; i < 8; ++i) out = put_value(out, 0, all ? s.hdata[i] : kMissing);
+  for (int i = 0; i < 8; ++i)
+    out = put_value(out, 0, all ? s.hdata[i] : kMissing);
   return out;
 }
 
@@ -126,7 +134,8 @@ char* put_average_gaze(char* out, const FSAMPLE& s) {
   float lx, ly, rx, ry;
   get_sample_data(&s, &lx, &ly, nullptr, 0, 192);
   get_sample_data(&s, &rx, &ry, nullptr, 1, 192);
-  if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE || ry == MISSING_VALUE) {
+  if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE ||
+      ry == MISSING_VALUE) {
     out = put_missing(out);
     return put_missing(out);
   }
@@ -135,24 +144,27 @@ char* put_average_gaze(char* out, const FSAMPLE& s) {
 }
 
 // Everything of a normal line between the time and the target data.
-char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample, const RECORDINGS& rec,
-                      const SampleEyes& eyes) {
+char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
+                      const RECORDINGS& rec, const SampleEyes& eyes) {
   const FSAMPLE& s = *sample;
   EyeColumns left, right;
   if (eyes.L) out = put_eye(out, s, 0, left);
   if (eyes.R) out = put_eye(out, s, 1, right);
-  if (eyes.B && options.physical_setup_state != 0) out = put_setup_resolution(out, sample);
+  if (eyes.B && options.physical_setup_state != 0)
+    out = put_setup_resolution(out, sample);
   if (options.output_velocity) {
     if (eyes.L) out = put_velocity(out, s, 0, left);
     if (eyes.R) out = put_velocity(out, s, 1, right);
   }
   if (options.output_resolution) out = put_resolution(out, s);
-  if (options.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0) out = put_head_markers(out, s);
+  if (options.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0)
+    out = put_head_markers(out, s);
   if (options.output_input) out = put_value(out, 1, s.input);
   if (options.output_buttons) out = put_value(out, 1, s.buttons);
   if (has_status_flags(s))
     out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
-  if (options.sample_type == 192 && eyes.B && options.output_average) out = put_average_gaze(out, s);
+  if (options.sample_type == 192 && eyes.B && options.output_average)
+    out = put_average_gaze(out, s);
   if (options.raw_pupil_cr) {
     if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
     if (eyes.right) out = put_raw_pupil_cr(out, handle, sample, 1);
@@ -163,7 +175,8 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample, const RECORDI
 // The groups every line ends with, raw or normal.
 char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
   if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
-  if ((s.flags & SAMPLE_EXTENDED) != 0) out = put_head_pose_columns(out, s, eyes);
+  if ((s.flags & SAMPLE_EXTENDED) != 0)
+    out = put_head_pose_columns(out, s, eyes);
   if (options.gaze_3d_output) out = put_gaze_3d_columns(out, s);
   *out++ = '\n';
   return out;
@@ -175,10 +188,12 @@ bool is_raw_sample(const FSAMPLE& s, const SampleEyes& eyes) {
 
 }  // namespace
 
-bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil, int eye, int kind) {
+bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
+                     int eye, int kind) {
   float px = MISSING_VALUE, py = MISSING_VALUE, p = 0;
   bool present = (s->flags & (eye == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) != 0;
-  if (present && !options.no_pupil_check && (s->flags & SAMPLE_PUPILSIZE) != 0) {
+  if (present && !options.no_pupil_check &&
+      (s->flags & SAMPLE_PUPILSIZE) != 0) {
     p = s->pa[eye];
     if (p < kMinPupil) present = false;
   }
@@ -235,8 +250,10 @@ int write_raw_sample(QVRFILE* handle, RECORDINGS*, FSAMPLE* sample) {
   char* out = print_reserve(kSampleLineRoom);
   out = put_sample_time(out, *sample);
   // Every eye the sample carries, whatever the block and the options say.
-  if ((sample->flags & SAMPLE_LEFT) != 0) out = put_raw_eye(out, handle, sample, 0);
-  if ((sample->flags & SAMPLE_RIGHT) != 0) out = put_raw_eye(out, handle, sample, 1);
+  if ((sample->flags & SAMPLE_LEFT) != 0)
+    out = put_raw_eye(out, handle, sample, 0);
+  if ((sample->flags & SAMPLE_RIGHT) != 0)
+    out = put_raw_eye(out, handle, sample, 1);
   print_commit(out);
   return 0;
 }
@@ -246,7 +263,8 @@ int write_raw_sample(QVRFILE* handle, RECORDINGS*, FSAMPLE* sample) {
 static int velocity_use() {
   if (!options.output_samples || !options.output_velocity) return 0;
   return options.fast_velocity != 0
-             ? QVR_VELOCITY_FAST_GAZE | QVR_VELOCITY_FAST_HREF | QVR_VELOCITY_FAST_RAW
+             ? QVR_VELOCITY_FAST_GAZE | QVR_VELOCITY_FAST_HREF |
+                   QVR_VELOCITY_FAST_RAW
              : QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;
 }
 

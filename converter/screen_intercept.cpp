@@ -11,7 +11,9 @@ constexpr double kMinIncidence = 1e-6;
 // front of it, sees nothing on it).
 constexpr double kMinDepth = -10;
 
-double dot(const point& a, const point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const point& a, const point& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 point column(const HMATRIX m, int j) { return {m[0][j], m[1][j], m[2][j]}; }
 
@@ -25,7 +27,8 @@ struct Hit {
 // False when the ray does not meet the plane.  The conditions are written
 // so that a value that is not a number means no meeting.
 bool meet(const point& d, const point& origin, const HMATRIX plane, Hit& hit) {
-  const point e0 = column(plane, 0), e1 = column(plane, 1), n = column(plane, 2);
+  const point e0 = column(plane, 0), e1 = column(plane, 1),
+              n = column(plane, 2);
   const point o = column(plane, 3);
   const double dn = dot(d, n);
   if (!(dn >= kMinIncidence)) return false;
@@ -44,7 +47,8 @@ point pixel_of(const Hit& hit, const GEOMCONFIG& g) {
   const double* px = g.screen_pixel;  // r, l, t, b
   const double* ph = g.screen_phys;
   return {(px[0] - px[1]) * hit.u / (ph[0] - ph[1]) + g.pixel_centre_x,
-          (px[2] - px[3]) * hit.v / (ph[2] - ph[3]) + g.pixel_centre_y, hit.lambda};
+          (px[2] - px[3]) * hit.v / (ph[2] - ph[3]) + g.pixel_centre_y,
+          hit.lambda};
 }
 
 bool has_missing(const point& d) {
@@ -53,9 +57,10 @@ bool has_missing(const point& d) {
 
 }  // namespace
 
-int ggem_solve_screen_intercept(const point* dir, const point* origin, const GEOMCONFIG* geom,
-                                const HMATRIX plane, point* pixel, point* plane_point,
-                                double* hres, double* vres) {
+int ggem_solve_screen_intercept(const point* dir, const point* origin,
+                                const GEOMCONFIG* geom, const HMATRIX plane,
+                                point* pixel, point* plane_point, double* hres,
+                                double* vres) {
   Hit hit;
   if (has_missing(*dir) || !meet(*dir, *origin, plane, hit)) return -1;
   *pixel = pixel_of(hit, *geom);
@@ -72,12 +77,15 @@ int ggem_solve_screen_intercept(const point* dir, const point* origin, const GEO
   return 0;
 }
 
-extern "C" int vorsan_calc_plane_gaze(const HEADVECTORS* rays, const GEOMCONFIG* geom,
+extern "C" int vorsan_calc_plane_gaze(const HEADVECTORS* rays,
+                                      const GEOMCONFIG* geom,
                                       const HMATRIX plane, PLANEGAZE* out) {
-  const point* origins[3] = {&rays->centre[0], &rays->centre[1], &rays->midpoint};
+  const point* origins[3] = {&rays->centre[0], &rays->centre[1],
+                             &rays->midpoint};
   for (int i = 0; i < 3; ++i) {
     Hit hit;
-    if (has_missing(rays->dir[i]) || !meet(rays->dir[i], *origins[i], plane, hit)) {
+    if (has_missing(rays->dir[i]) ||
+        !meet(rays->dir[i], *origins[i], plane, hit)) {
       out->plane[i] = {0, 0, 0};
       out->pixel[i] = {0, 0, kGeomMissing};
       out->length[i] = kGeomMissing;

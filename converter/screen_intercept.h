@@ -19,8 +19,9 @@
 // `pixel` = (x, y, lambda) and, when given, `plane_point` = (u, v, 0) and
 // the resolution at that point in pixels per degree, `hres` and `vres`
 // (from pixels_per_unit_x and pixels_per_unit_y).
-int ggem_solve_screen_intercept(const point* dir, const point* origin, const GEOMCONFIG* geom,
-                                const HMATRIX plane, point* pixel, point* plane_point = nullptr,
+int ggem_solve_screen_intercept(const point* dir, const point* origin,
+                                const GEOMCONFIG* geom, const HMATRIX plane,
+                                point* pixel, point* plane_point = nullptr,
                                 double* hres = nullptr, double* vres = nullptr);
 
 extern "C" {
@@ -29,8 +30,8 @@ extern "C" {
 // right eye, cyclopean from the midpoint) with the plane.  A ray that does
 // not meet it gets the plane point and pixel position 0 and the length 1e8
 // (missing).  Returns 0.
-int vorsan_calc_plane_gaze(const HEADVECTORS* rays, const GEOMCONFIG* geom, const HMATRIX plane,
-                           PLANEGAZE* out);
+int vorsan_calc_plane_gaze(const HEADVECTORS* rays, const GEOMCONFIG* geom,
+                           const HMATRIX plane, PLANEGAZE* out);
 }
 
 #endif

@@ -67,14 +67,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   // Each argument in a block of its own size, so that a read past its end
   // is seen.
   std::vector<std::unique_ptr<char[]>> storage;
   static char program[] = "qvr2asc";
   std::vector<char*> argv{program};
   if (size > 0)
-    for (std::string_view arg : cutFields(fuzzing::asText(data, size), '\0', kMaxArguments)) {
+    for (std::string_view arg :
+         cutFields(fuzzing::asText(data, size), '\0', kMaxArguments)) {
       storage.push_back(std::make_unique<char[]>(arg.size() + 1));
       std::memcpy(storage.back().get(), arg.data(), arg.size());
       argv.push_back(storage.back().get());
@@ -88,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkOptions();
   for (std::size_t i = 0; i < names.size();) {
     const char* output = nullptr;
-    if (i + 1 < names.size() && !is_input_file_name(names[i + 1])) output = names[i + 1];
+    if (i + 1 < names.size() && !is_input_file_name(names[i + 1]))
+      output = names[i + 1];
     formNames(names[i], output);
     i += output != nullptr ? 2 : 1;
   }

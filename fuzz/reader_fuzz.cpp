@@ -104,8 +104,10 @@ void visitTrials(QVRFILE* f, int trials) {
     TRIAL header;
     if (qvr_get_trial_header(f, &header) == 0) {
       use(header.duration);
-      use(static_cast<std::uint64_t>(qvr_goto_trial_with_start_time(f, header.starttime)));
-      use(static_cast<std::uint64_t>(qvr_goto_trial_with_end_time(f, header.endtime)));
+      use(static_cast<std::uint64_t>(
+          qvr_goto_trial_with_start_time(f, header.starttime)));
+      use(static_cast<std::uint64_t>(
+          qvr_goto_trial_with_end_time(f, header.endtime)));
     }
     readOn(f, 3);
     use(static_cast<std::uint64_t>(qvr_goto_next_trial(f)));
@@ -120,7 +122,9 @@ void visitTrials(QVRFILE* f, int trials) {
 // use after free is seen; every opening allocates some hundred kilobytes
 // afresh, and touching new pages costs more than the reader's work on a
 // short recording.  16 MB still spans many executions.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qvr_set_log_function(&discardLog);
@@ -129,7 +133,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size < 2) return 0;
   const int opening = data[0];
   const int reading = data[1];
@@ -140,15 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((opening & 0x80) != 0) config.default_rx = config.default_ry = 37.5f;
   int rv = 0;
   QVRFILE* f = openRecordingInMemory(bytes.data(), bytes.size(), opening & 0x1F,
-                                     (opening & 0x20) == 0, (opening & 0x40) == 0,
-                                     &config, &rv);
+                                     (opening & 0x20) == 0,
+                                     (opening & 0x40) == 0, &config, &rv);
   if (f == nullptr) return 0;
 
   char preamble[512];
   use(static_cast<std::uint64_t>(qvr_get_preamble_text_length(f)));
   qvr_get_preamble_text(f, preamble, sizeof preamble);
   use(std::strlen(preamble));
-  use(static_cast<std::uint64_t>(qvr_get_revision(f) + qvr_get_vorsan_revision(f)));
+  use(static_cast<std::uint64_t>(qvr_get_revision(f) +
+                                 qvr_get_vorsan_revision(f)));
   use(static_cast<std::uint64_t>(qvr_get_input_data_availibity(f)));
   qvr_set_velocity_use(f, reading & QVR_VELOCITY_ALL);
   char start[] = "TRIALID", end[] = "TRIAL_RESULT";
@@ -183,11 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!marks.empty()) {
     use(static_cast<std::uint64_t>(qvr_free_bookmark(f, &marks.front())));
-    use(static_cast<std::uint64_t>(qvr_goto_bookmark(f, &marks.front())));  // gone
+    use(static_cast<std::uint64_t>(
+        qvr_goto_bookmark(f, &marks.front())));  // gone
   }
 
   if ((reading & 0x80) != 0)
-    if (ALLF_DATA* d = qvr_get_sample_close_to_time(f, lastSampleTime)) use(d->fs.time);
+    if (ALLF_DATA* d = qvr_get_sample_close_to_time(f, lastSampleTime))
+      use(d->fs.time);
 
   qvr_close_file(f);
   return 0;

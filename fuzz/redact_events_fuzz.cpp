@@ -74,7 +74,8 @@ std::optional<Job> readOptions(std::string_view text) {
     if (f[0] == "x") {
       job.gopts.no_short_circuit = true;
     } else if (f[0] == "c") {
-      if (!isValidUtf8(value) || codePointCount(value) != 1) return std::nullopt;
+      if (!isValidUtf8(value) || codePointCount(value) != 1)
+        return std::nullopt;
       job.gopts.redaction_char = value;
     } else if (f[0] == "s") {
       if (!isValidUtf8(value)) return std::nullopt;
@@ -86,7 +87,8 @@ std::optional<Job> readOptions(std::string_view text) {
       const auto num = static_cast<std::size_t>(MatchOption::numFor(kind));
       if (f.size() < 1 + num || job.mopts.size() == kMaxPatterns) continue;
       std::vector<std::string> args(f.begin() + 1, f.begin() + 1 + num);
-      job.mopts.emplace_back(kind, MatchOrder{occurrence++, 0}, std::move(args));
+      job.mopts.emplace_back(kind, MatchOrder{occurrence++, 0},
+                             std::move(args));
     }
   }
   return job;
@@ -121,7 +123,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::vector<std::string_view> parts =
       cutFields(fuzzing::asText(data, size), '\0', 2);
   // An empty file is refused before it is mapped.

@@ -69,7 +69,8 @@ void require(bool holds) {
 bool endsWithQvr(const std::string& name) {
   if (name.size() < 4) return false;
   std::string suffix = name.substr(name.size() - 4);
-  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : suffix)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return suffix == ".qvr";
 }
 
@@ -84,11 +85,13 @@ void checkParsed(const ParsedArguments& parsed) {
   }
   require(std::is_sorted(parsed.mopts.begin(), parsed.mopts.end()));
   for (const MatchOption& mopt : parsed.mopts) {
-    require(static_cast<int>(mopt.args().size()) == MatchOption::numFor(mopt.name()));
+    require(static_cast<int>(mopt.args().size()) ==
+            MatchOption::numFor(mopt.name()));
     (void)mopt.text();  // the line the log starts with
   }
   const GlobalOption& g = parsed.gopts;
-  require(isValidUtf8(g.redaction_char) && codePointCount(g.redaction_char) == 1);
+  require(isValidUtf8(g.redaction_char) &&
+          codePointCount(g.redaction_char) == 1);
   require(isValidUtf8(g.replace_string));
   require(Codec::exists(g.codec));
   (void)g.text();
@@ -98,12 +101,14 @@ void checkParsed(const ParsedArguments& parsed) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("qvr_fuzz_redactor_arguments_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("qvr_fuzz_redactor_arguments_" + std::to_string(::getpid()));
   folderName = dir;
   std::atexit(removeFolder);
   fs::create_directories(dir / "Folder.qvr");
-  for (const char* name : {"Test.qvr", "Test.QVR", "Sub1.qvr", "Sub2.qvr", "Test_redacted.qvr"})
+  for (const char* name :
+       {"Test.qvr", "Test.QVR", "Sub1.qvr", "Sub2.qvr", "Test_redacted.qvr"})
     std::ofstream(dir / name, std::ios::binary) << "QVR";
   recordingsFolder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   workingFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -117,7 +122,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::vector<std::string_view> sections =
       cutFields(fuzzing::asText(data, size), '\xFF', kMaxSections);
   std::vector<std::string> args;
@@ -125,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view arg : cutFields(sections[0], '\0', kMaxArguments))
       args.emplace_back(arg);
   std::size_t next = 1;
-  const ArgumentFileReader read = [&](const std::string&) -> std::optional<std::string> {
+  const ArgumentFileReader read =
+      [&](const std::string&) -> std::optional<std::string> {
     if (next >= sections.size()) return std::nullopt;
     return std::string(sections[next++]);
   };

@@ -22,12 +22,14 @@ using namespace std::string_literals;
 
 class SeedFolder {
  public:
-  SeedFolder(const fs::path& root, const std::string& target) : dir_(root / target) {
+  SeedFolder(const fs::path& root, const std::string& target)
+      : dir_(root / target) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void add(const std::string& bytes) {
-    std::ofstream(dir_ / ("seed-" + std::to_string(++count_)), std::ios::binary) << bytes;
+    std::ofstream(dir_ / ("seed-" + std::to_string(++count_)), std::ios::binary)
+        << bytes;
   }
 
  private:
@@ -35,7 +37,9 @@ class SeedFolder {
   int count_ = 0;
 };
 
-std::string text(const qvrw::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const qvrw::Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 // A short recording in which `who` appears in the preamble and in messages of
 // every kind the redactor looks at: plain, behind a viewer command, padded,
@@ -58,7 +62,8 @@ qvrw::QvrWriter recording(const std::string& who, bool compressed) {
   w.message(1002, "TRIAL_VAR subject " + who);
   w.message(1003, "Participant " + who + " arrived", 48);
   w.message(1004, "!V TRIAL_VAR_DATA " + who);
-  w.long_message(1004, "7", "Notes: " + who + " wore glasses; " + who + " was tired.", 40);
+  w.long_message(1004, "7",
+                 "Notes: " + who + " wore glasses; " + who + " was tired.", 40);
   w.message(1005, "!V CLEAR 1 2 3");
   w.end_block(1006);
   w.end_tag();
@@ -66,7 +71,8 @@ qvrw::QvrWriter recording(const std::string& who, bool compressed) {
 }
 
 // A recording whose texts are in another encoding than UTF-8.
-std::string encodedRecording(const std::string& preambleLine, const std::string& body) {
+std::string encodedRecording(const std::string& preambleLine,
+                             const std::string& body) {
   qvrw::QvrWriter w;
   w.preamble_line(preambleLine);
   const std::vector<std::uint8_t> bytes(body.begin(), body.end());
@@ -79,13 +85,16 @@ void redactEvents(const fs::path& root) {
   SeedFolder seeds(root, "redact_events");
   const std::string plain = text(recording("Jane Doe", false).bytes());
   seeds.add("m\tJane Doe"s + '\0' + plain);
-  seeds.add("x\nM\tjane*\nr\tDoe\tSUB1,SUB2\na\tRECORDED BY\nc\t#\ns\tGONE"s + '\0' + plain);
+  seeds.add("x\nM\tjane*\nr\tDoe\tSUB1,SUB2\na\tRECORDED BY\nc\t#\ns\tGONE"s +
+            '\0' + plain);
   seeds.add("R\t* Doe\tP\\,1\nA\tglasses\nc\t\xE2\x80\x94"s + '\0' + plain);
   seeds.add("a\tRECORDED*"s + '\0' + text(recording("Jane Doe", true).bytes()));
-  seeds.add("d\tcp1252\nm\tJos\xC3\xA9"s + '\0' +
-            encodedRecording("RECORDED BY Jos\xE9", "Jos\xE9 was here"s + '\0'));
-  seeds.add("d\tutf-16\nM\tJANE"s + '\0' +
-            encodedRecording("RECORDED BY", "\xFF\xFEJ\0a\0n\0e\0"s + '\0' + '\0'));
+  seeds.add(
+      "d\tcp1252\nm\tJos\xC3\xA9"s + '\0' +
+      encodedRecording("RECORDED BY Jos\xE9", "Jos\xE9 was here"s + '\0'));
+  seeds.add(
+      "d\tutf-16\nM\tJANE"s + '\0' +
+      encodedRecording("RECORDED BY", "\xFF\xFEJ\0a\0n\0e\0"s + '\0' + '\0'));
   // Damage: a message record without its closing NUL, and a cut recording.
   qvrw::QvrWriter bad;
   bad.preamble_line("RECORDED BY Jane Doe");
@@ -100,13 +109,16 @@ void redactorArguments(const fs::path& root) {
   SeedFolder seeds(root, "redactor_arguments");
   const std::string sep = "\xFF";
   seeds.add("Test.qvr\0-m\0Jane Doe"s);
-  seeds.add("-x\0-c\0#\0-s\0GONE\0-d\0cp1252\0Test.qvr\0Sub1\0--match-no-case\0jane\0doe"s);
-  seeds.add("--replace=Jane\0--replace-all-no-case\0x\0y\0-R\0a\0b,c\0--\0Sub2.qvr\0Folder.qvr"s);
+  seeds.add(
+      "-x\0-c\0#\0-s\0GONE\0-d\0cp1252\0Test.qvr\0Sub1\0--match-no-case\0jane\0doe"s);
+  seeds.add(
+      "--replace=Jane\0--replace-all-no-case\0x\0y\0-R\0a\0b,c\0--\0Sub2.qvr\0Folder.qvr"s);
   seeds.add("-xc#\0Test.QVR\0-a\0-5\0-m\0-1.5\0x.qvr"s);
   seeds.add("-h"s);
-  seeds.add("-f\0args.txt"s + sep + "Test.qvr -m \"name *\"\n-c '#' -x\r\n-R Jane SUB1 --\n");
-  seeds.add("Sub1.qvr\0-f\0a\0b"s + sep + "\xEF\xBB\xBF-m one two\r-s 'a b'" + sep +
-            "-c ? Sub2.qvr -r x y\\,z\n-f again.txt\n");
+  seeds.add("-f\0args.txt"s + sep +
+            "Test.qvr -m \"name *\"\n-c '#' -x\r\n-R Jane SUB1 --\n");
+  seeds.add("Sub1.qvr\0-f\0a\0b"s + sep + "\xEF\xBB\xBF-m one two\r-s 'a b'" +
+            sep + "-c ? Sub2.qvr -r x y\\,z\n-f again.txt\n");
   seeds.add("-f\0open.txt"s + sep + "-m \"unclosed\n");
   seeds.add("Test_redacted.qvr\0Missing\0-m\0x\0-d\0no-such-codec"s);
 }
@@ -115,14 +127,25 @@ void converterArguments(const fs::path& root) {
   SeedFolder seeds(root, "converter_arguments");
   seeds.add("-y\0in.qvr"s);
   seeds.add("-vel\0-res\0-p\0out\0a.qvr\0b\0c.qvr"s);
-  seeds.add("-fout\0TRIAL\0-fout\0!V\0-miss\0NaN\0-fp\0" "3\0-t\0x.qvr"s);
-  seeds.add("-SEPRES\0" "700,760,-200,150,200,-150,0,0,1023,767\0-defres\0" "1.5\0" "2.5\0"
-            "-setres\0" "1\0" "1\0r.qvr"s);
-  seeds.add("-debug\0trace.txt\0-d\0log\0-UTF8\0-ftime\0-failsafe\0-sp\0-sh\0-sg\0-e\0-s\0"
-            "-l\0-r\0-nmsg\0-nv\0-neye\0-nflags\0-nst\0-ntime_check\0-npa_check\0-geom\0"
-            "-g3DScr\0-hr\0-pe\0-SCENECAM\0-input\0-buttons\0-avg\0-logmsg\0-q\0run"s);
-  seeds.add("-p\0"s + std::string(500, 'd') + '\0' + std::string(40, 'n') + ".qvr" + '\0' +
-            "out.txt");
+  seeds.add(
+      "-fout\0TRIAL\0-fout\0!V\0-miss\0NaN\0-fp\0"
+      "3\0-t\0x.qvr"s);
+  seeds.add(
+      "-SEPRES\0"
+      "700,760,-200,150,200,-150,0,0,1023,767\0-defres\0"
+      "1.5\0"
+      "2.5\0"
+      "-setres\0"
+      "1\0"
+      "1\0r.qvr"s);
+  seeds.add(
+      "-debug\0trace.txt\0-d\0log\0-UTF8\0-ftime\0-failsafe\0-sp\0-sh\0-sg\0-"
+      "e\0-s\0"
+      "-l\0-r\0-nmsg\0-nv\0-neye\0-nflags\0-nst\0-ntime_check\0-npa_check\0-"
+      "geom\0"
+      "-g3DScr\0-hr\0-pe\0-SCENECAM\0-input\0-buttons\0-avg\0-logmsg\0-q\0run"s);
+  seeds.add("-p\0"s + std::string(500, 'd') + '\0' + std::string(40, 'n') +
+            ".qvr" + '\0' + "out.txt");
   seeds.add("-fp\0-reparse\0data\\s1.qvr\0my.results"s);
 }
 
@@ -141,7 +164,11 @@ void messageLog(const fs::path& root) {
   };
   seeds.add(near().end(400).text());
   seeds.add(near().text());  // no end line
-  seeds.add(MessageLogWriter().line("100 TRACKER_TIME").message(110, "lost").end(120).text());
+  seeds.add(MessageLogWriter()
+                .line("100 TRACKER_TIME")
+                .message(110, "lost")
+                .end(120)
+                .text());
   seeds.add(MessageLogWriter().end(5).text());
   seeds.add(MessageLogWriter()
                 .crlf()
@@ -186,7 +213,8 @@ qvrw::Bytes readerRecording(qvrw::TrackerModel model, bool compressed) {
       w.event(qvrw::blank_event(ITEM_BLINK_END, eye, from + 22, from + 28));
       w.event(qvrw::blank_event(ITEM_SACCADE_END, eye, from + 20, from + 32));
     }
-    w.long_message(from + 40, "3", "a note cut into pieces, " + std::string(90, 'n'), 40);
+    w.long_message(from + 40, "3",
+                   "a note cut into pieces, " + std::string(90, 'n'), 40);
     w.button(from + 44, 0x0101);
     w.input(from + 46, 0x00FF);
     w.message(from + 58, "TRIAL_RESULT 1");
@@ -208,9 +236,12 @@ void reader(const fs::path& root) {
   seeds.add(options(0x02, 0x41) + mx);  // repairs, trial markers
   seeds.add(options(0x00, 0x00) + mx);
   seeds.add(options(0x86, 0x88) + mxZip);  // repairs and failsafe
-  seeds.add(options(0x1B, 0x42) + text(readerRecording(qvrw::TrackerModel::LT, true)));
-  seeds.add(options(0x22, 0x3F) + text(readerRecording(qvrw::TrackerModel::Q, false)));
-  seeds.add(options(0x46, 0x51) + text(readerRecording(qvrw::TrackerModel::Vorsan5200, false)));
+  seeds.add(options(0x1B, 0x42) +
+            text(readerRecording(qvrw::TrackerModel::LT, true)));
+  seeds.add(options(0x22, 0x3F) +
+            text(readerRecording(qvrw::TrackerModel::Q, false)));
+  seeds.add(options(0x46, 0x51) +
+            text(readerRecording(qvrw::TrackerModel::Vorsan5200, false)));
   // Cut recordings, in failsafe and not.
   seeds.add(options(0x06, 0x41) + mx.substr(0, mx.size() * 2 / 3));
   seeds.add(options(0x02, 0x44) + mxZip.substr(0, mxZip.size() * 3 / 4));

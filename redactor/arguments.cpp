@@ -5,6 +5,8 @@
 #include "arguments.h"
 
 #include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -12,9 +14,6 @@
 #include <cstdio>
 #include <optional>
 #include <set>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "codec.h"
 #include "help.h"
@@ -74,10 +73,10 @@ std::string displayName(const Spec& spec) {
 // One argument, classified.
 struct Token {
   enum Kind { Option, Value, Terminator, Unknown } kind;
-  std::string text;                    // the argument as given
-  const Spec* spec = nullptr;          // Option
-  std::string optionString;            // Option: the option as typed (an
-                                       // abbreviation stays abbreviated)
+  std::string text;                          // the argument as given
+  const Spec* spec = nullptr;                // Option
+  std::string optionString;                  // Option: the option as typed (an
+                                             // abbreviation stays abbreviated)
   std::optional<std::string> explicitValue;  // "=value" or attached value
 };
 
@@ -183,7 +182,8 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
         break;
       }
       if (rest.size() == 2) {
-        tokens.push_back({Token::Option, arg, spec, spec->shortName, std::nullopt});
+        tokens.push_back(
+            {Token::Option, arg, spec, spec->shortName, std::nullopt});
         break;
       }
       if (spec->arity != Arity::None) {
@@ -191,7 +191,8 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
             {Token::Option, arg, spec, spec->shortName, rest.substr(2)});
         break;
       }
-      tokens.push_back({Token::Option, arg, spec, spec->shortName, std::nullopt});
+      tokens.push_back(
+          {Token::Option, arg, spec, spec->shortName, std::nullopt});
       rest = "-" + rest.substr(2);
     }
   }
@@ -201,8 +202,9 @@ std::vector<Token> classify(const std::vector<std::string>& args) {
 bool endsWithQvr(const std::string& name) {
   if (name.size() < 4) return false;
   std::string suffix = name.substr(name.size() - 4);
-  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(
+      suffix.begin(), suffix.end(), suffix.begin(),
+      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return suffix == ".qvr";
 }
 
@@ -306,8 +308,8 @@ class SourceParser {
     std::size_t next = i + 1;
     if (spec.arity == Arity::None) {
       if (tok.explicitValue)
-        error("argument " + displayName(spec) + ": ignored explicit argument '" +
-              *tok.explicitValue + "'");
+        error("argument " + displayName(spec) +
+              ": ignored explicit argument '" + *tok.explicitValue + "'");
     } else if (tok.explicitValue) {
       values.push_back(*tok.explicitValue);  // "=value": exactly one value
     } else if (spec.arity == Arity::One) {
@@ -373,9 +375,8 @@ class SourceParser {
     for (std::size_t l = 0; l * num < values.size(); ++l) {
       std::vector<std::string> group(values.begin() + l * num,
                                      values.begin() + (l + 1) * num);
-      out_.mopts.emplace_back(spec.matchName,
-                              MatchOrder{g, static_cast<int>(l)},
-                              std::move(group));
+      out_.mopts.emplace_back(
+          spec.matchName, MatchOrder{g, static_cast<int>(l)}, std::move(group));
     }
   }
 
@@ -399,7 +400,9 @@ class SourceParser {
       warning("Adding .qvr file type suffix to " + name);
       name += ".qvr";
     }
-    if (std::string_view(name).substr(0, name.size() - 4).ends_with("_redacted")) {
+    if (std::string_view(name)
+            .substr(0, name.size() - 4)
+            .ends_with("_redacted")) {
       warning("Ignoring redacted file: " + name);
       return;
     }

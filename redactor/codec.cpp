@@ -22,8 +22,8 @@ ConverterPtr openStrict(const char* name) {
   if (U_FAILURE(status) || !conv) return nullptr;
   ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
                       nullptr, &status);
-  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr,
-                        nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr,
+                        nullptr, &status);
   if (U_FAILURE(status)) return nullptr;
   return conv;
 }
@@ -51,8 +51,8 @@ std::string describe(UErrorCode status) {
 }  // namespace
 
 struct Codec::Impl {
-  ConverterPtr conv;         // the named converter
-  bool bomFamily = false;    // utf-16 / utf-32: byte-order mark rule
+  ConverterPtr conv;       // the named converter
+  bool bomFamily = false;  // utf-16 / utf-32: byte-order mark rule
   bool cp1252 = false;
   ConverterPtr little, big;  // bomFamily: the two byte orders
   std::string littleBom, bigBom;
@@ -120,21 +120,21 @@ std::string Codec::Impl::decodeWith(UConverter* c, std::string_view bytes,
                       &status);
   }
   if (U_FAILURE(status))
-    throw CodecError("'" + codec + "' codec can't decode bytes: " +
-                     describe(status));
+    throw CodecError("'" + codec +
+                     "' codec can't decode bytes: " + describe(status));
   std::string text;
   int32_t length = 0;
   status = U_ZERO_ERROR;
   u_strToUTF8(nullptr, 0, &length, units.data(), n, &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-    throw CodecError("'" + codec + "' codec can't decode bytes: " +
-                     describe(status));
+    throw CodecError("'" + codec +
+                     "' codec can't decode bytes: " + describe(status));
   text.resize(static_cast<std::size_t>(length));
   status = U_ZERO_ERROR;
   u_strToUTF8(text.data(), length, nullptr, units.data(), n, &status);
   if (U_FAILURE(status))
-    throw CodecError("'" + codec + "' codec can't decode bytes: " +
-                     describe(status));
+    throw CodecError("'" + codec +
+                     "' codec can't decode bytes: " + describe(status));
   return text;
 }
 
@@ -147,11 +147,10 @@ std::string Codec::Impl::encodeWith(UConverter* c, std::string_view text,
   u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &n,
                 text.data(), static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status))
-    throw CodecError("'" + codec + "' codec can't encode text: " +
-                     describe(status));
-  if (cp1252 && std::any_of(units.begin(), units.begin() + n, [](UChar u) {
-        return isCp1252Undefined(u);
-      }))
+    throw CodecError("'" + codec +
+                     "' codec can't encode text: " + describe(status));
+  if (cp1252 && std::any_of(units.begin(), units.begin() + n,
+                            [](UChar u) { return isCp1252Undefined(u); }))
     throw CodecError("'" + codec + "' codec can't encode text: " +
                      describe(U_INVALID_CHAR_FOUND));
   // Up to four bytes per UTF-16 unit covers every codec of interest; the
@@ -164,19 +163,18 @@ std::string Codec::Impl::encodeWith(UConverter* c, std::string_view text,
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     bytes.resize(static_cast<std::size_t>(written));
     status = U_ZERO_ERROR;
-    written = ucnv_fromUChars(c, bytes.data(), written, units.data(), n,
-                              &status);
+    written =
+        ucnv_fromUChars(c, bytes.data(), written, units.data(), n, &status);
   }
   if (U_FAILURE(status))
-    throw CodecError("'" + codec + "' codec can't encode text: " +
-                     describe(status));
+    throw CodecError("'" + codec +
+                     "' codec can't encode text: " + describe(status));
   bytes.resize(static_cast<std::size_t>(written));
   return bytes;
 }
 
 std::string Codec::decode(std::string_view bytes) const {
-  if (impl_->cp1252 &&
-      std::any_of(bytes.begin(), bytes.end(), [](char b) {
+  if (impl_->cp1252 && std::any_of(bytes.begin(), bytes.end(), [](char b) {
         return isCp1252Undefined(static_cast<unsigned char>(b));
       }))
     throw CodecError("'" + name_ + "' codec can't decode bytes: " +

@@ -51,7 +51,8 @@ class Fd {
 void refuseInputAsOutput(const std::string& input, const std::string& output) {
   std::error_code same;
   if (std::filesystem::equivalent(output, input, same))
-    throw RunFailure("Cannot write " + output + ": it is the input file itself");
+    throw RunFailure("Cannot write " + output +
+                     ": it is the input file itself");
 }
 
 // Copies the input byte for byte into the copy's file.  The input is opened

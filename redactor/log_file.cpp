@@ -9,7 +9,8 @@ namespace redactor {
 // After a failed write everything further is dropped and the error kept.
 class LogFile::Buffer : public std::streambuf {
  public:
-  explicit Buffer(OutputFile& file) : file_(file), block_(std::size_t{1} << 16) {
+  explicit Buffer(OutputFile& file)
+      : file_(file), block_(std::size_t{1} << 16) {
     setp(block_.data(), block_.data() + block_.size());
   }
   int error() const { return error_; }
@@ -39,7 +40,9 @@ class LogFile::Buffer : public std::streambuf {
 };
 
 LogFile::LogFile(std::string name)
-    : file_(std::move(name)), buffer_(new Buffer(file_)), stream_(buffer_.get()) {}
+    : file_(std::move(name)),
+      buffer_(new Buffer(file_)),
+      stream_(buffer_.get()) {}
 
 LogFile::~LogFile() = default;
 

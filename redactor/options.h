@@ -13,10 +13,10 @@ namespace redactor {
 
 // Global redaction options.  Text is held as UTF-8.
 struct GlobalOption {
-  bool no_short_circuit = false;           // -x
-  std::string redaction_char = "*";        // -c, exactly one code point
-  std::string replace_string = "REDACTED"; // -s
-  std::string codec = "utf-8";             // -d
+  bool no_short_circuit = false;            // -x
+  std::string redaction_char = "*";         // -c, exactly one code point
+  std::string replace_string = "REDACTED";  // -s
+  std::string codec = "utf-8";              // -d
 
   // One line per option in field order, each ending in a line feed:
   // "--no-short-circuit" only when set, then "--redaction-char *",

@@ -28,7 +28,8 @@ mode_t newFileMode() {
 }  // namespace
 
 OutputFile::OutputFile(std::string name)
-    : name_(std::move(name)), temporary_(folderOf(name_) + ".qvrredact-XXXXXX") {
+    : name_(std::move(name)),
+      temporary_(folderOf(name_) + ".qvrredact-XXXXXX") {
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd_ < 0) throw failure(errno);
   if (::fchmod(fd_, newFileMode()) != 0) {

@@ -41,9 +41,9 @@ bool isIntegerOnly(const std::string& s) {
   static const char* const pattern = "\\A\\s*\\d+\\s*\\z";
   int code;
   PCRE2_SIZE offset;
-  pcre2_code* rx =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                    kCompileOptions, &code, &offset, nullptr);
+  pcre2_code* rx = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern),
+                                 PCRE2_ZERO_TERMINATED, kCompileOptions, &code,
+                                 &offset, nullptr);
   pcre2_match_data* md = pcre2_match_data_create_from_pattern(rx, nullptr);
   const int rc = pcre2_match(rx, reinterpret_cast<PCRE2_SPTR>(s.data()),
                              s.size(), 0, 0, md, nullptr);
@@ -145,7 +145,8 @@ std::vector<Element> readPiece(const std::string& piece) {
       elements.push_back({true, {}});
       continue;
     }
-    if (elements.empty() || elements.back().glob) elements.push_back({false, {}});
+    if (elements.empty() || elements.back().glob)
+      elements.push_back({false, {}});
     elements.back().literal += c;
   }
   return elements;
@@ -288,8 +289,8 @@ MatchPattern::MatchPattern(const GlobalOption& gopts, const MatchOption& mopt)
       rx_(new Regex) {
   const std::string& matchString = mopt.args()[0];
   if (!isValidUtf8(matchString))
-    throw PatternRefused(refusalPrefix(mopt) + "match string is not valid UTF-8",
-                         2);
+    throw PatternRefused(
+        refusalPrefix(mopt) + "match string is not valid UTF-8", 2);
   std::vector<Piece> pieces;
   try {
     pieces = compilePieces(matchString);
@@ -324,9 +325,9 @@ bool MatchPattern::find(std::string_view subject,
 bool MatchPattern::findFrom(std::string_view subject,
                             std::vector<std::size_t>& groups,
                             uint32_t options) const {
-  const int rc = pcre2_match(
-      rx_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-      0, options, rx_->data, nullptr);
+  const int rc =
+      pcre2_match(rx_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                  subject.size(), 0, options, rx_->data, nullptr);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0)
     throw std::runtime_error("Cannot match " + option_.text() + ": " +

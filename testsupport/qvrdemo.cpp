@@ -32,7 +32,8 @@ std::vector<Segment> plan_trial(Random& rng, std::uint32_t t) {
       std::uint32_t half = len / 2;
       plan.push_back({Kind::Fixation, t, t + half - 1, x, y, x, y});
       plan.push_back({Kind::Blink, t + half, t + half + 109, x, y, x, y});
-      plan.push_back({Kind::Fixation, t + half + 110, t + len + 109, x, y, x, y});
+      plan.push_back(
+          {Kind::Fixation, t + half + 110, t + len + 109, x, y, x, y});
       t += len + 110;
     } else {
       plan.push_back({Kind::Fixation, t, t + len - 1, x, y, x, y});
@@ -50,8 +51,8 @@ std::vector<Segment> plan_trial(Random& rng, std::uint32_t t) {
   return plan;
 }
 
-void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan, Random& rng,
-                   std::uint32_t press_time) {
+void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan,
+                   Random& rng, std::uint32_t press_time) {
   for (const Segment& s : plan) {
     write_events(w, s, true);
     for (std::uint32_t t = s.start; t <= s.end; ++t) {
@@ -70,16 +71,19 @@ void write_samples(qvrw::QvrWriter& w, const std::vector<Segment>& plan, Random&
 }
 
 std::string trial_description(int trial) {
-  std::string text = format("TRIAL_NOTE trial %d shows a search display of twenty-four items on a "
-                            "grey background;",
-                            trial);
+  std::string text = format(
+      "TRIAL_NOTE trial %d shows a search display of twenty-four items on a "
+      "grey background;",
+      trial);
   for (int i = 0; i < 12; ++i)
-    text += format(" item %d at ring position %d degrees with contrast %d percent;", i + 1, i * 30,
-                   40 + 5 * i);
+    text +=
+        format(" item %d at ring position %d degrees with contrast %d percent;",
+               i + 1, i * 30, 40 + 5 * i);
   return text;
 }
 
-std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial, std::uint32_t t) {
+std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial,
+                          std::uint32_t t) {
   w.message(t, format("TRIALID %d", trial));
   std::string condition = "!V TRIAL_VAR condition ";
   condition += kConditions[(trial - 1) % 3];
@@ -94,7 +98,8 @@ std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial, std::uint3
   const std::uint32_t end = plan.back().end;
   w.message(t + 20, "TRIAL_START");
   w.message(t + 21, "DISPLAY ON");
-  if (trial == 2) w.long_message(t + 22, format("n%d", trial), trial_description(trial));
+  if (trial == 2)
+    w.long_message(t + 22, format("n%d", trial), trial_description(trial));
   write_samples(w, plan, rng, end - 300);
   w.message(end, "TRIAL_RESULT 1");
   w.message(end, "TRIAL_END");
@@ -127,9 +132,10 @@ int main(int argc, char** argv) {
       out = "";
   }
   if (out == nullptr || *out == '\0') {
-    std::printf("usage: qvrdemo out.qvr [-z]\n"
-                "  writes a demo recording (three trials of binocular 1000 Hz gaze);\n"
-                "  -z writes the compressed form\n");
+    std::printf(
+        "usage: qvrdemo out.qvr [-z]\n"
+        "  writes a demo recording (three trials of binocular 1000 Hz gaze);\n"
+        "  -z writes the compressed form\n");
     return 2;
   }
   qvrw::QvrWriter w;

@@ -67,8 +67,8 @@ void href_block(qvrw::QvrWriter& w, std::uint32_t t) {
   block.sample_rate = 500.0f;
   block.eye = 1;
   block.pos_type = 128;
-  block.sample_content = qvrw::kSampleLeft | qvrw::kSampleHrefXY | qvrw::kSamplePupilSize |
-                         qvrw::kSampleStatus;
+  block.sample_content = qvrw::kSampleLeft | qvrw::kSampleHrefXY |
+                         qvrw::kSamplePupilSize | qvrw::kSampleStatus;
   block.pupil_prescale = 2;  // diameter
   w.start_block(block);
   for (std::uint32_t u = t + 2; u <= t + 200; u += 2) {
@@ -83,13 +83,15 @@ void href_block(qvrw::QvrWriter& w, std::uint32_t t) {
   FEVENT fix = qvrw::blank_event(ITEM_FIXATION_END, 0, t + 2, t + 99);
   fix.hstx = -1180, fix.hsty = 790, fix.henx = -100, fix.heny = 120;
   fix.havx = -640, fix.havy = 455, fix.sta = 702, fix.ena = 790, fix.ava = 745;
-  w.event(fix, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
-                qvrw::kAvgHref, qvrw::kStartPupil, qvrw::kEndPupil, qvrw::kAvgPupil});
+  w.event(fix, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref,
+                qvrw::kEndHref, qvrw::kAvgHref, qvrw::kStartPupil,
+                qvrw::kEndPupil, qvrw::kAvgPupil});
   FEVENT sacc = qvrw::blank_event(ITEM_SACCADE_END, 0, t + 100, t + 139);
   sacc.hstx = -100, sacc.hsty = 120, sacc.henx = 600, sacc.heny = -170;
   sacc.svel = 30, sacc.evel = 25, sacc.avel = 140, sacc.pvel = 310;
-  w.event(sacc, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
-                 qvrw::kStartVel, qvrw::kEndVel, qvrw::kAvgVel, qvrw::kPeakVel});
+  w.event(sacc,
+          {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
+           qvrw::kStartVel, qvrw::kEndVel, qvrw::kAvgVel, qvrw::kPeakVel});
   w.end_block(t + 201);
 }
 
@@ -101,14 +103,16 @@ void raw_pupil_block(qvrw::QvrWriter& w, std::uint32_t t) {
   block.sample_rate = 250.0f;
   block.eye = 2;
   block.pos_type = 64;
-  block.sample_content = qvrw::kSampleRight | qvrw::kSamplePupilXY | qvrw::kSamplePupilSize;
+  block.sample_content =
+      qvrw::kSampleRight | qvrw::kSamplePupilXY | qvrw::kSamplePupilSize;
   block.crmode = 0;
   block.file_filter = 1;
   w.start_block(block);
   for (std::uint32_t u = t + 4; u <= t + 200; u += 4) {
     FSAMPLE smp = qvrw::blank_sample(u, block.sample_content);
     smp.px[1] = 3000.0f + static_cast<float>(u - t);
-    smp.py[1] = u % 48 == 0 ? MISSING_VALUE : -2000.0f + static_cast<float>(u - t);
+    smp.py[1] =
+        u % 48 == 0 ? MISSING_VALUE : -2000.0f + static_cast<float>(u - t);
     smp.pa[1] = 900.0f;
     w.sample(smp);
   }
@@ -116,8 +120,8 @@ void raw_pupil_block(qvrw::QvrWriter& w, std::uint32_t t) {
   sacc.hstx = sacc.gstx = 3040, sacc.hsty = sacc.gsty = -1960;
   sacc.henx = sacc.genx = 3071, sacc.heny = sacc.geny = -1929;
   sacc.avel = 90, sacc.pvel = 200;
-  w.event(sacc, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartRaw, qvrw::kEndRaw,
-                 qvrw::kAvgVel, qvrw::kPeakVel});
+  w.event(sacc, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartRaw,
+                 qvrw::kEndRaw, qvrw::kAvgVel, qvrw::kPeakVel});
   FEVENT blink = qvrw::blank_event(ITEM_BLINK_END, 1, t + 100, t + 139);
   w.event(blink);
   w.end_block(t + 201);
@@ -179,7 +183,8 @@ int main(int argc, char** argv) {
     bytes = blocks_recording(compressed).bytes();
   } else if (kind == "truncated") {
     qvrw::QvrWriter w = blocks_recording(compressed);
-    bytes = qvrw::truncate(w.bytes(), w.header_size() + w.item_bytes().size() * 9 / 10);
+    bytes = qvrw::truncate(w.bytes(),
+                           w.header_size() + w.item_bytes().size() * 9 / 10);
   } else {
     return usage();
   }

@@ -7,7 +7,8 @@ namespace synth {
 namespace {
 
 // Gaze of one eye at time t inside a segment, with fixational noise.
-void gaze_at(const Segment& s, std::uint32_t t, Random& rng, double& gx, double& gy) {
+void gaze_at(const Segment& s, std::uint32_t t, Random& rng, double& gx,
+             double& gy) {
   double f = 0.0;
   if (s.kind == Kind::Saccade && s.end > s.start) {
     const double u = static_cast<double>(t - s.start) / (s.end - s.start);
@@ -18,14 +19,16 @@ void gaze_at(const Segment& s, std::uint32_t t, Random& rng, double& gx, double&
 }
 
 int start_type(Kind k) {
-  return k == Kind::Fixation ? ITEM_FIXATION_START
-                             : k == Kind::Saccade ? ITEM_SACCADE_START : ITEM_BLINK_START;
+  return k == Kind::Fixation  ? ITEM_FIXATION_START
+         : k == Kind::Saccade ? ITEM_SACCADE_START
+                              : ITEM_BLINK_START;
 }
 
 }  // namespace
 
 float pupil_at(std::uint32_t t, int eye) {
-  return static_cast<float>(std::lround(1020.0 + 60.0 * std::sin(t / 900.0) + 15.0 * eye));
+  return static_cast<float>(
+      std::lround(1020.0 + 60.0 * std::sin(t / 900.0) + 15.0 * eye));
 }
 
 FEVENT event_for(const Segment& s, int type, int eye) {

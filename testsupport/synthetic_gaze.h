@@ -23,7 +23,9 @@ class Random {
     return (state_ >> 8) / 16777216.0;
   }
   double between(double lo, double hi) { return lo + (hi - lo) * next(); }
-  int between(int lo, int hi) { return lo + static_cast<int>((hi - lo + 1) * next()); }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>((hi - lo + 1) * next());
+  }
 
  private:
   std::uint32_t state_;
@@ -42,7 +44,8 @@ struct Segment {
 inline constexpr double kResolution = 37.2;     // pixels per degree
 inline constexpr double kRightEyeOffset = 6.0;  // pixels between the eyes' gaze
 inline constexpr std::uint16_t kContent = qvrw::kDefaultSampleContent;
-inline const char* const kConditions[] = {"congruent", "incongruent", "neutral"};
+inline const char* const kConditions[] = {"congruent", "incongruent",
+                                          "neutral"};
 
 // Pupil size of an eye at time t: a slow drift, a little larger on the right.
 float pupil_at(std::uint32_t t, int eye);

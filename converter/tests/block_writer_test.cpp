@@ -71,12 +71,13 @@ TEST_F(BlockWriter, StartLines) {
        "EVENTS\tGAZE\tLEFT\tRATE\t 250.00\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t 250.00\n"},
       {"right eye, pupil only, diameter, HREF events", nothing,
-       with(block(2), [](RECORDINGS& r) {
-         r.recording_mode = 0;
-         r.pupil_type = 1;
-         r.pos_type = 128;
-         r.filter_type = 0;
-       }),
+       with(block(2),
+            [](RECORDINGS& r) {
+              r.recording_mode = 0;
+              r.pupil_type = 1;
+              r.pos_type = 128;
+              r.filter_type = 0;
+            }),
        1,
        "START\t5000 \tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tDIAMETER\n"
@@ -127,7 +128,8 @@ TEST_F(BlockWriter, StartLines) {
        with(block(1, 1), [](RECORDINGS& r) { r.sflags |= 0x0010; }), 1,
        "START\t5000 \tLEFT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
-       "SAMPLES\tGAZE\tLEFT\tHTARGET\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
+       "SAMPLES\tGAZE\tLEFT\tHTARGET\tRATE\t1000."
+       "00\tTRACKING\tCR\tFILTER\t2\n"},
       {"head target mode without head data", [] { options.head_data_mode = 2; },
        block(1, 1), 1,
        "START\t5000 \tLEFT\tSAMPLES\t\n"

@@ -17,8 +17,8 @@ constexpr std::uint16_t kPacked = qvrw::kSampleLeft | qvrw::kSampleRight |
                                   qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
                                   qvrw::kSamplePupilSize;
 
-qvrw::CameraEye eye(double px, double py, int pa, double cx, double cy, int ca, int pw = 0,
-                    int ph = 0) {
+qvrw::CameraEye eye(double px, double py, int pa, double cx, double cy, int ca,
+                    int pw = 0, int ph = 0) {
   qvrw::CameraEye c;
   c.pupil_x = px, c.pupil_y = py, c.pupil_area = pa;
   c.cr_x = cx, c.cr_y = cy, c.cr_area = ca;
@@ -26,8 +26,10 @@ qvrw::CameraEye eye(double px, double py, int pa, double cx, double cy, int ca, 
   return c;
 }
 
-const qvrw::CameraEye kLeft = eye(312.25, 240.5, 1800, 330.75, 251.125, 40, 52, 47);
-const qvrw::CameraEye kRight = eye(612.25, 18.5, 2600, 700.0, 90.25, 61, 30, 28);
+const qvrw::CameraEye kLeft =
+    eye(312.25, 240.5, 1800, 330.75, 251.125, 40, 52, 47);
+const qvrw::CameraEye kRight =
+    eye(612.25, 18.5, 2600, 700.0, 90.25, 61, 30, 28);
 
 // A binocular block whose first sample carries packed camera values (so
 // the block is written in the raw layout), one without a left pupil, then
@@ -73,8 +75,9 @@ void write_window_recording(qvrw::QvrWriter& w) {
   qvrw::BlockSettings b;
   b.time = 1001;
   b.eye = 1;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSamplePupilSize |
-                     qvrw::kSampleInputs | qvrw::kSampleHead;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                     qvrw::kSamplePupilSize | qvrw::kSampleInputs |
+                     qvrw::kSampleHead;
   w.start_block(b);
   qvrw::CameraEye c = eye(101.5, 96.2, 2100, 90.8, 110.4, 35, 60, 200);
   c.cr_width = 9, c.cr_height = 7;
@@ -96,8 +99,9 @@ void write_setup_recording(qvrw::QvrWriter& w) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   qvrw::BlockSettings b;
   b.time = 1001;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSampleHrefXY |
-                     qvrw::kSampleGazeXY | qvrw::kSamplePupilSize;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight |
+                     qvrw::kSampleHrefXY | qvrw::kSampleGazeXY |
+                     qvrw::kSamplePupilSize;
   w.start_block(b);
   const float hrefs[][2] = {{0, 0}, {-300, 0}, {0, 6000}, {0, 0}};
   for (int k = 0; k < 4; ++k) {
@@ -122,8 +126,9 @@ FEVENT fixation_end(std::uint32_t st, std::uint32_t en) {
 }
 
 FSAMPLE scene_sample(std::uint32_t t, float x, float y) {
-  FSAMPLE s = qvrw::blank_sample(t, qvrw::kSampleLeft | qvrw::kSampleGazeXY |
-                                        qvrw::kSampleGazeRes | qvrw::kSamplePupilSize);
+  FSAMPLE s =
+      qvrw::blank_sample(t, qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                                qvrw::kSampleGazeRes | qvrw::kSamplePupilSize);
   s.gx[0] = x, s.gy[0] = y, s.pa[0] = 900;
   s.rx = 25, s.ry = 20;
   return s;
@@ -191,7 +196,9 @@ class CameraConversion : public testing::Test {
 
   // The .asc text of `name` without the first line (the date of the
   // conversion).
-  std::string asc(const std::string& name) { return dir_.asc_after_date(name + ".asc"); }
+  std::string asc(const std::string& name) {
+    return dir_.asc_after_date(name + ".asc");
+  }
 
   std::string convert(const std::string& name, const std::string& args) {
     run(args + " " + name + ".qvr");
@@ -201,8 +208,10 @@ class CameraConversion : public testing::Test {
   ConversionDir dir_{"camera"};
 };
 
-const char kLeftRaw[] = "\t312.250\t240.500\t 1800.0\t330.750\t251.125\t   40.0\t-18.500\t-10.625";
-const char kRightRaw[] = "\t612.250\t 18.500\t 2600.0\t700.000\t 90.250\t   61.0\t-87.750\t-71.750";
+const char kLeftRaw[] =
+    "\t312.250\t240.500\t 1800.0\t330.750\t251.125\t   40.0\t-18.500\t-10.625";
+const char kRightRaw[] =
+    "\t612.250\t 18.500\t 2600.0\t700.000\t 90.250\t   61.0\t-87.750\t-71.750";
 
 TEST_F(CameraConversion, RawLayoutWithItsLabelsOncePerRun) {
   const std::string labels =
@@ -210,7 +219,8 @@ TEST_F(CameraConversion, RawLayoutWithItsLabelsOncePerRun) {
       "\tRPUP.X\tRPUP.Y\tRPUP.A\tRCR.X\tRCR.Y\tRCR.A\tRPCR.X\tRPCR.Y\n";
   const std::string lines =
       std::string("1001") + kLeftRaw + kRightRaw + "\n" +
-      "1002\t   .\t   .\t    0.0\t330.750\t251.125\t   40.0\t   .\t   ." + kRightRaw + "\n" +
+      "1002\t   .\t   .\t    0.0\t330.750\t251.125\t   40.0\t   .\t   ." +
+      kRightRaw + "\n" +
       // A normal sample after raw ones keeps the normal layout.
       "1003\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\n" +
       // The second block adds each eye's second CR (the LABELS line was
@@ -224,7 +234,8 @@ TEST_F(CameraConversion, RawLayoutWithItsLabelsOncePerRun) {
   // the number options.
   run("-s -t packed.qvr");
   std::string tabbed = asc("packed");
-  EXPECT_NE(tabbed.find("\n1001\t312.250\t240.500\t1800.0\t330.750\t251.125\t40.0\t-18.500\t"),
+  EXPECT_NE(tabbed.find("\n1001\t312.250\t240.500\t1800.0\t330.750\t251."
+                        "125\t40.0\t-18.500\t"),
             std::string::npos)
       << tabbed;
 }
@@ -232,12 +243,14 @@ TEST_F(CameraConversion, RawLayoutWithItsLabelsOncePerRun) {
 TEST_F(CameraConversion, RawPupilAndCrColumnsOfTheWindowForm) {
   EXPECT_EQ(convert("window", "-s -cl"),
             "1001\t  100.0\t  200.0\t 2100.0"
-            "\t 101.500\t  96.200\t  90.800\t 110.400\t2100\t35\t60\t-56\t9\t7\t100\t103"
+            "\t 101.500\t  96.200\t  90.800\t "
+            "110.400\t2100\t35\t60\t-56\t9\t7\t100\t103"
             "\t   8.277\t -15.603\n"
             // Without a pupil its centre and the difference are missing;
             // these columns print the missing mark as a number.
             "1002\t  100.0\t  200.0\t 2100.0"
-            "\t100000000.000\t100000000.000\t  90.800\t 110.400\t0\t35\t0\t0\t9\t7\t100\t103"
+            "\t100000000.000\t100000000.000\t  90.800\t "
+            "110.400\t0\t35\t0\t0\t9\t7\t100\t103"
             "\t100000000.000\t100000000.000\n");
   EXPECT_EQ(convert("window", "-s"),
             "1001\t  100.0\t  200.0\t 2100.0\n"
@@ -245,31 +258,42 @@ TEST_F(CameraConversion, RawPupilAndCrColumnsOfTheWindowForm) {
 }
 
 TEST_F(CameraConversion, PixelsPerDegreeFromThePhysicalSetup) {
-  const char* positions = "\t  511.5\t  383.5\t  900.0\t  511.5\t  383.5\t  900.0";
-  const std::string flat = "-SEPRES 700,100000000,-200,150,200,-150,0,0,1023,767";
+  const char* positions =
+      "\t  511.5\t  383.5\t  900.0\t  511.5\t  383.5\t  900.0";
+  const std::string flat =
+      "-SEPRES 700,100000000,-200,150,200,-150,0,0,1023,767";
   EXPECT_EQ(convert("setup", "-s " + flat),
-            std::string("1001") + positions + "\t  31.20\t  31.20\t  31.20\t  31.20\n" +
-                "1002" + positions + "\t  21.30\t  21.80\t  21.30\t  21.80\n" +  // mean of two
-                "1003" + positions + "\t   .\t   .\t   .\t   .\n" +  // history cleared
+            std::string("1001") + positions +
+                "\t  31.20\t  31.20\t  31.20\t  31.20\n" + "1002" + positions +
+                "\t  21.30\t  21.80\t  21.30\t  21.80\n" +  // mean of two
+                "1003" + positions +
+                "\t   .\t   .\t   .\t   .\n" +  // history cleared
                 "1004" + positions + "\t  31.20\t  31.20\t  31.20\t  31.20\n");
   // The screen tilted, its bottom edge 760 mm from the eye; the header
   // names the columns.
-  std::string tilted = convert("setup", "-s -eh -SEPRES 700,760,-200,150,200,-150,0,0,1023,767");
-  EXPECT_EQ(tilted.substr(0, tilted.find("1002")),
-            std::string("** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
-                        "left-rx\tleft-ry\tright-rx\tright-ry\t\n"
-                        "1001") +
-                positions + "\t  14.20\t   8.70\t  14.20\t   8.70\n");
+  std::string tilted =
+      convert("setup", "-s -eh -SEPRES 700,760,-200,150,200,-150,0,0,1023,767");
+  EXPECT_EQ(
+      tilted.substr(0, tilted.find("1002")),
+      std::string("** COLUMNS\n** "
+                  "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
+                  "left-rx\tleft-ry\tright-rx\tright-ry\t\n"
+                  "1001") +
+          positions + "\t  14.20\t   8.70\t  14.20\t   8.70\n");
   // A list that is not ten numbers leaves the set-up out.
-  auto first_line = [](const std::string& text) { return text.substr(0, text.find('\n') + 1); };
-  for (const char* bad : {"-SEPRES 700,760,-200", "-SEPRES 700,760,-200,150,200,-150,0,0,1023,x",
-                          "-SEPRES nan,760,-200,150,200,-150,0,0,1023,767"})
+  auto first_line = [](const std::string& text) {
+    return text.substr(0, text.find('\n') + 1);
+  };
+  for (const char* bad :
+       {"-SEPRES 700,760,-200", "-SEPRES 700,760,-200,150,200,-150,0,0,1023,x",
+        "-SEPRES nan,760,-200,150,200,-150,0,0,1023,767"})
     EXPECT_EQ(first_line(convert("setup", std::string("-s ") + bad)),
               std::string("1001") + positions + "\n")
         << bad;
   // Geometry without a screen gives missing values, never a number made of
   // a division by zero.
-  EXPECT_EQ(first_line(convert("setup", "-s -SEPRES 0,0,-200,150,200,-150,0,0,0,767")),
+  EXPECT_EQ(first_line(
+                convert("setup", "-s -SEPRES 0,0,-200,150,200,-150,0,0,0,767")),
             std::string("1001") + positions + "\t   .\t   .\t   .\t   .\n");
 }
 
@@ -293,10 +317,12 @@ TEST_F(CameraConversion, ScenePositionsAndResolutionsMappedIntoTheDisplayArea) {
 
   // Event positions are mapped as well.
   std::string events = convert("scene", "-e -gazemap");
-  EXPECT_NE(events.find("EFIX L   1001\t1003\t4\t  500.0\t  350.0\t   1000\n"), std::string::npos)
+  EXPECT_NE(events.find("EFIX L   1001\t1003\t4\t  500.0\t  350.0\t   1000\n"),
+            std::string::npos)
       << events;
   events = convert("scene", "-e");
-  EXPECT_NE(events.find("EFIX L   1001\t1003\t4\t  511.5\t  383.5\t   1000\n"), std::string::npos)
+  EXPECT_NE(events.find("EFIX L   1001\t1003\t4\t  511.5\t  383.5\t   1000\n"),
+            std::string::npos)
       << events;
 
   // The display and the area stay in force for the next file of the run.

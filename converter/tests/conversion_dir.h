@@ -38,7 +38,9 @@ class ConversionDir {
   ConversionDir& operator=(const ConversionDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / name;
+  }
 
   // Writes what `w` holds as `name` (a file name in the folder).
   bool write(qvrw::QvrWriter& w, const std::string& name) const {
@@ -50,8 +52,8 @@ class ConversionDir {
   void run(const std::string& args) { run_with("-q -y " + args); }
   // The same with only the options given (`-y` included when wanted).
   void run_with(const std::string& args) {
-    std::string command = "cd '" + path_.string() + "' && '" QVR2ASC_PATH "' " + args +
-                          " >console.txt 2>&1 </dev/null";
+    std::string command = "cd '" + path_.string() + "' && '" QVR2ASC_PATH "' " +
+                          args + " >console.txt 2>&1 </dev/null";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     console_ = read("console.txt");
@@ -70,7 +72,8 @@ class ConversionDir {
   // conversion.
   std::string asc_after_date(const std::string& name) const {
     std::string all = read(name);
-    if (all.rfind("** CONVERTED FROM", 0) == 0) all.erase(0, all.find('\n') + 1);
+    if (all.rfind("** CONVERTED FROM", 0) == 0)
+      all.erase(0, all.find('\n') + 1);
     return all;
   }
 

@@ -24,7 +24,8 @@ struct Case {
   const char* name;
   std::vector<Message> messages;
   int display_mapping;
-  float x0, y0, ppdx25, ppdy20;  // getMappedX(0), getMappedY(0), PPDX(25), PPDY(20)
+  float x0, y0, ppdx25,
+      ppdy20;  // getMappedX(0), getMappedY(0), PPDX(25), PPDY(20)
 };
 
 // Display 0 0 1023 767 and area 100 50 900 650: the area widened by
@@ -40,23 +41,70 @@ const Case kCases[] = {
     {"both messages", {kDisplay, kArea}, 1, kX0, kY0, kPpdX, kPpdY},
     {"without the option: identity", {kDisplay, kArea}, 0, 0, 0, 25, 20},
     {"area only: off", {kArea}, 1, 0, 0, 25, 20},
-    {"word after a prefix", {{false, "!V DISPLAY_COORDS 0 0 1023 767"},
-                              {true, "12 DISPLAY_AREA_COORDS\t100 50 900 650 extra"}},
-     1, kX0, kY0, kPpdX, kPpdY},
-    {"three numbers switch it off", {kDisplay, kArea, {false, "DISPLAY_COORDS 0 0 1023"}}, 1,
-     0, 0, 25, 20},
-    {"a complete message switches it on again",
-     {kArea, {false, "DISPLAY_COORDS 0 0 1023"}, kDisplay}, 1, kX0, kY0, kPpdX, kPpdY},
-    {"no width: off", {kArea, {false, "DISPLAY_COORDS 40 0 40 767"}}, 1, 0, 0, 25, 20},
-    {"no height: off", {kArea, kDisplay, {false, "DISPLAY_COORDS 0 9 1023 9"}}, 1, 0, 0, 25, 20},
-    {"bad area message: off", {kDisplay, kArea, {true, "DISPLAY_AREA_COORDS 1 2 x 4"}}, 1, 0, 0,
-     25, 20},
-    {"number out of range: off",
-     {kArea, {false, "DISPLAY_COORDS 0 0 99999999999 767"}}, 1, 0, 0, 25, 20},
-    {"null area text changes nothing", {kDisplay, kArea, {true, nullptr}}, 1, kX0, kY0, kPpdX,
+    {"word after a prefix",
+     {{false, "!V DISPLAY_COORDS 0 0 1023 767"},
+      {true, "12 DISPLAY_AREA_COORDS\t100 50 900 650 extra"}},
+     1,
+     kX0,
+     kY0,
+     kPpdX,
      kPpdY},
-    {"a shifted display", {{false, "DISPLAY_COORDS 100 100 1123 867"}, kArea}, 1, kX0, kY0,
-     kPpdX, kPpdY},
+    {"three numbers switch it off",
+     {kDisplay, kArea, {false, "DISPLAY_COORDS 0 0 1023"}},
+     1,
+     0,
+     0,
+     25,
+     20},
+    {"a complete message switches it on again",
+     {kArea, {false, "DISPLAY_COORDS 0 0 1023"}, kDisplay},
+     1,
+     kX0,
+     kY0,
+     kPpdX,
+     kPpdY},
+    {"no width: off",
+     {kArea, {false, "DISPLAY_COORDS 40 0 40 767"}},
+     1,
+     0,
+     0,
+     25,
+     20},
+    {"no height: off",
+     {kArea, kDisplay, {false, "DISPLAY_COORDS 0 9 1023 9"}},
+     1,
+     0,
+     0,
+     25,
+     20},
+    {"bad area message: off",
+     {kDisplay, kArea, {true, "DISPLAY_AREA_COORDS 1 2 x 4"}},
+     1,
+     0,
+     0,
+     25,
+     20},
+    {"number out of range: off",
+     {kArea, {false, "DISPLAY_COORDS 0 0 99999999999 767"}},
+     1,
+     0,
+     0,
+     25,
+     20},
+    {"null area text changes nothing",
+     {kDisplay, kArea, {true, nullptr}},
+     1,
+     kX0,
+     kY0,
+     kPpdX,
+     kPpdY},
+    {"a shifted display",
+     {{false, "DISPLAY_COORDS 100 100 1123 867"}, kArea},
+     1,
+     kX0,
+     kY0,
+     kPpdX,
+     kPpdY},
 };
 
 class DisplayMapping : public ::testing::TestWithParam<Case> {
@@ -84,13 +132,13 @@ TEST_P(DisplayMapping, MessagesThenMapping) {
   EXPECT_EQ(getMappedPPDY(M), M);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, DisplayMapping, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p != '\0'; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DisplayMapping, ::testing::ValuesIn(kCases), [](const auto& info) {
+      std::string n;
+      for (const char* p = info.param.name; *p != '\0'; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return n;
+    });
 
 TEST(DisplayMappingSpan, FarEdgeOfTheDisplayIsTheFarEdgeOfTheWidenedArea) {
   init_options();

@@ -129,7 +129,8 @@ int get_preamble_text_length(QVRFILE*) {
   return lib.preamble.empty() ? 0 : static_cast<int>(lib.preamble.size()) + 1;
 }
 int get_preamble_text(QVRFILE*, char* buffer, int length) {
-  std::snprintf(buffer, static_cast<size_t>(length), "%s", lib.preamble.c_str());
+  std::snprintf(buffer, static_cast<size_t>(length), "%s",
+                lib.preamble.c_str());
   return 0;
 }
 int get_vorsan_revision(QVRFILE*) { return lib.revision; }
@@ -138,7 +139,8 @@ int get_trial_count(QVRFILE*) {
   return 0;
 }
 int get_element_count(QVRFILE*) {
-  return lib.element_count >= 0 ? lib.element_count : static_cast<int>(lib.items.size());
+  return lib.element_count >= 0 ? lib.element_count
+                                : static_cast<int>(lib.items.size());
 }
 int get_next_data(QVRFILE*) {
   if (lib.position >= lib.items.size()) return ITEM_NONE;
@@ -153,8 +155,9 @@ ALLF_DATA* get_float_data(QVRFILE*) {
 // ---- The stand-ins: writers, frame lookup, display mapping ----
 
 int print_event_line(FEVENT* e, unsigned int interval) {
-  std::string line = "event " + std::to_string(e->type) + " at " + std::to_string(e->time) +
-                     " interval " + std::to_string(interval);
+  std::string line = "event " + std::to_string(e->type) + " at " +
+                     std::to_string(e->time) + " interval " +
+                     std::to_string(interval);
   if (e->message != nullptr) line += " \"" + std::string(&e->message->c) + "\"";
   calls.push_back(line);
   print("%s\n", line.c_str());
@@ -162,8 +165,9 @@ int print_event_line(FEVENT* e, unsigned int interval) {
 }
 int print_recording_line(QVRFILE* h, RECORDINGS* r) {
   EXPECT_EQ(h, fake_handle());
-  calls.push_back(std::string(r->state ? "start" : "end") + " at " + std::to_string(r->time) +
-                  " head " + std::to_string(options.head_data_mode));
+  calls.push_back(std::string(r->state ? "start" : "end") + " at " +
+                  std::to_string(r->time) + " head " +
+                  std::to_string(options.head_data_mode));
   print("%s\n", calls.back().c_str());
   return 1;
 }
@@ -174,8 +178,8 @@ int write_sample_line(QVRFILE*, RECORDINGS* r, FSAMPLE* s) {
   return sample_result;
 }
 int open_lookup_table(const char* name, int session, int create) {
-  lib.lookups.push_back(std::string(name) + " " + std::to_string(session) + " " +
-                        std::to_string(create));
+  lib.lookups.push_back(std::string(name) + " " + std::to_string(session) +
+                        " " + std::to_string(create));
   lib.frame_index = 0;
   return lib.lookup_result;
 }
@@ -274,9 +278,13 @@ TEST_F(Driver, FileThatCannotBeOpened) {
 TEST_F(Driver, RunContinuesAfterAFailedFile) {
   lib.openable = false;
   EXPECT_EQ(run({"a.qvr", "b.qvr"}), 1);
-  EXPECT_TRUE(console_has("processing file a.qvr \nCould not process a.qvr \n"
-                          "processing file b.qvr \nCould not process b.qvr \n"));
-  EXPECT_EQ(console_.rfind("\nQVR2ASC: Vorsan QVR file -> ASCII (text) file translator\n", 0), 0u);
+  EXPECT_TRUE(
+      console_has("processing file a.qvr \nCould not process a.qvr \n"
+                  "processing file b.qvr \nCould not process b.qvr \n"));
+  EXPECT_EQ(
+      console_.rfind(
+          "\nQVR2ASC: Vorsan QVR file -> ASCII (text) file translator\n", 0),
+      0u);
 }
 
 TEST_F(Driver, OptionsOnlyConvertNothing) {
@@ -296,7 +304,9 @@ TEST_F(Driver, PairsInputAndOutputNames) {
       {{"a.qvr", "out"}, {"a.qvr"}, {"out.asc"}},
       {{"a.qvr", "out.txt"}, {"a.qvr"}, {"out.asc"}},
       {{"run1"}, {"run1.qvr"}, {"run1.asc"}},
-      {{"a", "my.results", "c.QVR"}, {"a.qvr", "c.QVR"}, {"my.results.asc", "c.asc"}},
+      {{"a", "my.results", "c.QVR"},
+       {"a.qvr", "c.QVR"},
+       {"my.results.asc", "c.asc"}},
   };
   for (auto& c : cases) {
     lib.opened.clear();
@@ -321,13 +331,34 @@ TEST_F(Driver, LibraryOptionsFromTheCommandLine) {
     const char* debug_name;
   } cases[] = {
       {{}, 2, 1, 1, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
-      {{"-z", "-failsafe", "-ntime_check", "-o"}, 28, 1, 1, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
+      {{"-z", "-failsafe", "-ntime_check", "-o"},
+       28,
+       1,
+       1,
+       MISSING_VALUE,
+       MISSING_VALUE,
+       0,
+       "<null>"},
       {{"-c", "-logmsg"}, 1, 3, 1, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
       {{"-e"}, 2, 1, 0, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
       {{"-e", "-i"}, 2, 1, 1, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
       {{"-setres", "30", "40"}, 2, 1, 1, 30, 40, 0, "<null>"},
-      {{"-defres", "30", "40"}, 2, 1, 1, MISSING_VALUE, MISSING_VALUE, 0, "<null>"},
-      {{"-DEBUG", "trace.txt"}, 2, 1, 1, MISSING_VALUE, MISSING_VALUE, 1, "trace.txt"},
+      {{"-defres", "30", "40"},
+       2,
+       1,
+       1,
+       MISSING_VALUE,
+       MISSING_VALUE,
+       0,
+       "<null>"},
+      {{"-DEBUG", "trace.txt"},
+       2,
+       1,
+       1,
+       MISSING_VALUE,
+       MISSING_VALUE,
+       1,
+       "trace.txt"},
   };
   lib.openable = false;
   for (auto& c : cases) {
@@ -379,28 +410,35 @@ TEST_F(Driver, ConvertsARecording) {
                    }));
   std::string asc = read_file("rec.asc");
   std::regex header(
-      "\\*\\* CONVERTED FROM rec\\.qvr using qvrapi 5\\.1\\.607\\.0 Linux   standalone "
+      "\\*\\* CONVERTED FROM rec\\.qvr using qvrapi 5\\.1\\.607\\.0 Linux   "
+      "standalone "
       "Jul 15 2026 on (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 1-3][0-9] "
       "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n"
       "\\*\\* DATE: Mon Jul 13 10:00:00 2026\n\\*\\* TYPE: QVR BINARY\n"
       "\\*\\* ARGUMENTS USED: -y -eh \n\\*\\*\n\n"
       "start at 100 head 0\nevent 15 at 102 interval 0\n");
-  EXPECT_TRUE(std::regex_search(asc, header, std::regex_constants::match_continuous)) << asc;
+  EXPECT_TRUE(
+      std::regex_search(asc, header, std::regex_constants::match_continuous))
+      << asc;
 
   EXPECT_TRUE(console_has("processing file rec \n"));
   std::string rule(79, '=');
   std::string title = "Preamble of file rec.qvr";
   std::string box = std::string((79 - title.size()) / 2, '=') + title;
   box += std::string(79 - box.size(), '=') + "\n";
-  box += "|" + std::string(" DATE: Mon Jul 13 10:00:00 2026") + std::string(46, ' ') + "|\n";
+  box += "|" + std::string(" DATE: Mon Jul 13 10:00:00 2026") +
+         std::string(46, ' ') + "|\n";
   box += "| TYPE: QVR BINARY" + std::string(60, ' ') + "|\n";
   box += rule + "\n\n";
   EXPECT_TRUE(console_has(box)) << console_;
   EXPECT_TRUE(console_has("missing sample at 104.000000 \n"));
   // Eleven items: twelve calls, the last one past 100%.
-  EXPECT_TRUE(console_has("Processed [          ]9%\rProcessed [*         ]18%\r"));
-  EXPECT_TRUE(console_has("Processed [**********]100%\rProcessed [**********]109%\r"));
-  EXPECT_TRUE(console_has("Converted successfully: 2 events, 3 samples, 1 blocks.\n"));
+  EXPECT_TRUE(
+      console_has("Processed [          ]9%\rProcessed [*         ]18%\r"));
+  EXPECT_TRUE(
+      console_has("Processed [**********]100%\rProcessed [**********]109%\r"));
+  EXPECT_TRUE(
+      console_has("Converted successfully: 2 events, 3 samples, 1 blocks.\n"));
   EXPECT_FALSE(console_has("There are trials"));
 }
 
@@ -409,7 +447,8 @@ TEST_F(Driver, CountsOnlyWhatTheWritersWrote) {
   event_result = 1;
   sample_result = 1;
   EXPECT_EQ(run({"-y", "rec.qvr"}), 0);
-  EXPECT_TRUE(console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"));
+  EXPECT_TRUE(
+      console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"));
 }
 
 TEST_F(Driver, ProgressPastTheEnd) {
@@ -434,20 +473,23 @@ TEST_F(Driver, QuietShowsOnlyTheTrialWarning) {
   lib.block_start(120, 500.0f);
   lib.sample(120);
   EXPECT_EQ(run({"-q", "-y", "rec.qvr"}), 0);
-  EXPECT_EQ(console_, "missing sample at 104.000000 \n"
-                      "There are trials not starting or ending properly.\n");
+  EXPECT_EQ(console_,
+            "missing sample at 104.000000 \n"
+            "There are trials not starting or ending properly.\n");
 }
 
 TEST_F(Driver, BlockCountAndTheTrialWarningFollowTheRecordingItems) {
   lib.block_start(100, 1000.0f);
   lib.block_start(200, 1000.0f);
   EXPECT_EQ(run({"-y", "rec.qvr"}), 0);
-  EXPECT_TRUE(console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"));
+  EXPECT_TRUE(
+      console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"));
   EXPECT_FALSE(console_has("There are trials"));
   lib.block_end(300);
   EXPECT_EQ(run({"-y", "rec.qvr"}), 0);
-  EXPECT_TRUE(console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"
-                          "There are trials not starting or ending properly.\n"));
+  EXPECT_TRUE(
+      console_has("Converted successfully: 0 events, 0 samples, 1 blocks.\n"
+                  "There are trials not starting or ending properly.\n"));
 }
 
 TEST_F(Driver, NoHeaderWithoutPreambleOrWithoutEvents) {
@@ -486,20 +528,25 @@ TEST_F(Driver, MessageSideEffects) {
   vsq_report_geom_config = -1;
   EXPECT_EQ(run({"-q", "-y", "-g3DScr", "geo.qvr"}), 0);
   EXPECT_EQ(console_, "missing message at 2 \n");
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "start at 1 head 0",
-                       "event 24 at 2 interval 1",
-                       "display coords DISPLAY_COORDS 0 0 1023 767",
-                       "event 24 at 3 interval 1 \"DISPLAY_COORDS 0 0 1023 767\"",
-                       "display area DISPLAY_AREA_COORDS 100 50 900 650",
-                       "event 24 at 4 interval 1 \"DISPLAY_AREA_COORDS 100 50 900 650\"",
-                       "event 24 at 5 interval 1 \"!GEOM screen_phys r 260 l -260 t 160 b -160\"",
-                       "end at 6 head 0",
-                   }));
-  EXPECT_NE(read_file("geo.asc").find("new vsq_report_geom_config 1 \n"), std::string::npos);
+  EXPECT_EQ(
+      calls,
+      (std::vector<std::string>{
+          "start at 1 head 0",
+          "event 24 at 2 interval 1",
+          "display coords DISPLAY_COORDS 0 0 1023 767",
+          "event 24 at 3 interval 1 \"DISPLAY_COORDS 0 0 1023 767\"",
+          "display area DISPLAY_AREA_COORDS 100 50 900 650",
+          "event 24 at 4 interval 1 \"DISPLAY_AREA_COORDS 100 50 900 650\"",
+          "event 24 at 5 interval 1 \"!GEOM screen_phys r 260 l -260 t 160 b "
+          "-160\"",
+          "end at 6 head 0",
+      }));
+  EXPECT_NE(read_file("geo.asc").find("new vsq_report_geom_config 1 \n"),
+            std::string::npos);
   // Without "-g3DScr" the geometry is not read.
   EXPECT_EQ(run({"-q", "-y", "geo.qvr"}), 0);
-  EXPECT_EQ(read_file("geo.asc").find("new vsq_report_geom_config"), std::string::npos);
+  EXPECT_EQ(read_file("geo.asc").find("new vsq_report_geom_config"),
+            std::string::npos);
 }
 
 TEST_F(Driver, HeadDataModeOfEachBlock) {
@@ -526,8 +573,10 @@ TEST_F(Driver, HeadDataModeOfEachBlock) {
     EXPECT_EQ(run(args), 0);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], c.block_line);
-    EXPECT_EQ(console_has("Warning: VorsanLT data file. No marker fields available. \n"),
-              c.lt_warning);
+    EXPECT_EQ(
+        console_has(
+            "Warning: VorsanLT data file. No marker fields available. \n"),
+        c.lt_warning);
     if (c.lt_warning) {
       EXPECT_EQ(options.head_data_mode, 1);  // restored after the file
     }
@@ -539,7 +588,8 @@ TEST_F(Driver, VideoFrameMessagesBetweenSamples) {
   lib.frames = {95, 103, 107};
   lib.block_start(100, 500.0f);
   for (UINT32 t = 100; t <= 110; t += 2) lib.sample(t);
-  EXPECT_EQ(run({"-q", "-y", "-i", "data/vid"}), 1);  // no data/ directory for the .asc
+  EXPECT_EQ(run({"-q", "-y", "-i", "data/vid"}),
+            1);  // no data/ directory for the .asc
   fs::create_directory("data");
   calls.clear();
   EXPECT_EQ(run({"-q", "-y", "-i", "data/vid"}), 0);
@@ -564,9 +614,10 @@ TEST_F(Driver, LookupTableThatCannotBeOpened) {
   lib.block_start(300, 500.0f);
   EXPECT_EQ(run({"-q", "-y", "-SCENECAM", "v.qvr"}), 0);
   EXPECT_EQ(lib.lookups, (std::vector<std::string>{"v.qvr 0 1", "v.qvr 1 1"}));
-  EXPECT_TRUE(console_has(
-      "could not open or create lookup table file. The avi files may not be found or "
-      "renamed or DirectX 9 is not installed!\n"));
+  EXPECT_TRUE(
+      console_has("could not open or create lookup table file. The avi files "
+                  "may not be found or "
+                  "renamed or DirectX 9 is not installed!\n"));
 }
 
 TEST_F(Driver, DeclinedOutputReleasesTheRecording) {
@@ -597,7 +648,8 @@ TEST_F(Driver, LongPreambleIsWrittenWhole) {
   lib.preamble = "** " + std::string(100000, 'p') + "\n";
   EXPECT_EQ(run({"-q", "-y", "p.qvr"}), 0);
   std::string asc = read_file("p.asc");
-  EXPECT_NE(asc.find(lib.preamble + "** ARGUMENTS USED: -q -y \n**\n\n"), std::string::npos);
+  EXPECT_NE(asc.find(lib.preamble + "** ARGUMENTS USED: -q -y \n**\n\n"),
+            std::string::npos);
 }
 
 }  // namespace

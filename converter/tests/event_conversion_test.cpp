@@ -61,14 +61,15 @@ void write_event_recording(qvrw::QvrWriter& w) {
   h.sample_rate = 500;
   h.eye = 1;
   h.pos_type = 128;
-  h.sample_content = qvrw::kSampleLeft | qvrw::kSampleHrefXY | qvrw::kSamplePupilSize;
+  h.sample_content =
+      qvrw::kSampleLeft | qvrw::kSampleHrefXY | qvrw::kSamplePupilSize;
   w.start_block(h);
   FEVENT fix = qvrw::blank_event(ITEM_FIXATION_END, 0, 2002, 2101);
   fix.havx = 1500.0f;
   fix.havy = -700.0f;
   fix.sta = fix.ena = fix.ava = 800.0f;
-  w.event(fix, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kAvgHref, qvrw::kStartPupil,
-                qvrw::kEndPupil, qvrw::kAvgPupil});
+  w.event(fix, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kAvgHref,
+                qvrw::kStartPupil, qvrw::kEndPupil, qvrw::kAvgPupil});
   FEVENT sac = qvrw::blank_event(ITEM_SACCADE_END, 0, 2102, 2131);
   sac.hstx = 0.0f;
   sac.hsty = 0.0f;
@@ -76,8 +77,8 @@ void write_event_recording(qvrw::QvrWriter& w) {
   sac.heny = 0.0f;
   sac.avel = 100.0f;
   sac.pvel = 300.0f;
-  w.event(sac, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref, qvrw::kEndHref,
-                qvrw::kAvgVel, qvrw::kPeakVel});
+  w.event(sac, {qvrw::kStartTime, qvrw::kEndTime, qvrw::kStartHref,
+                qvrw::kEndHref, qvrw::kAvgVel, qvrw::kPeakVel});
   w.end_block(2200);
   w.end_tag();
 }
@@ -143,7 +144,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -155,8 +157,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -t -ftime",
        "MSG\t900.0\tTRIALID 1\n"
@@ -174,7 +178,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "EFIX\tL\t1001.0\t1099.0\t99.0\t250.5\t380.0\t1000\n"
        "EFIX\tR\t1001.0\t1099.0\t99.0\t250.5\t380.0\t1000\n"
        "SSACC\tR\t1100.0\n"
-       "ESACC\tR\t1100.0\t1139.0\t40.0\t100.0\t200.0\t400.0\t600.0\t22.36\t320\n"
+       "ESACC\tR\t1100.0\t1139.0\t40.0\t100.0\t200.0\t400.0\t600.0\t22."
+       "36\t320\n"
        "INPUT\t1140.0\t3\n"
        "SBLINK\tL\t1150.0\n"
        "EBLINK\tL\t1150.0\t1189.0\t40.0\n"
@@ -187,7 +192,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
        "EFIX\tL\t2002.0\t2101.0\t101.0\t1500.0\t-700.0\t800\t0.0\t0.0\t800\n"
-       "ESACC\tL\t2102.0\t2131.0\t31.0\t0\t0\t15000\t0\t45.00\t300\t0.0\t0.0\t0.0\t0.0\t3.10\t300.0\n"
+       "ESACC\tL\t2102.0\t2131.0\t31.0\t0\t0\t15000\t0\t45.00\t300\t0.0\t0."
+       "0\t0.0\t0.0\t3.10\t300.0\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -res",
        "MSG\t900 TRIALID 1\n"
@@ -198,14 +204,16 @@ TEST_F(EventConversion, OptionCombinations) {
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
-       "EVENTS\tGAZE\tLEFT\tRIGHT\tRES\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
+       "EVENTS\tGAZE\tLEFT\tRIGHT\tRES\tRATE\t1000."
+       "00\tTRACKING\tCR\tFILTER\t2\n"
        "SFIX L   1001\n"
        "SFIX R   1001\n"
        "BUTTON\t1050\t1\t1\n"
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\t  30.00\t  20.00\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\t  30.00\t  20.00\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\t  30.00\t  20.00\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\t  30.00\t  20.00\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -217,8 +225,11 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRES\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\t 261.80\t 261.80\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\t 327.25\t 292.70\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\t 261.80\t 261.80\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\t "
+       "327.25\t 292.70\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -nmsg -nst",
        "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
@@ -229,7 +240,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "BUTTON\t1050\t1\t1\n"
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\n"
        "INPUT\t1140\t3\n"
        "EBLINK L 1150\t1189\t40\n"
        "BUTTON\t1190\t1\t0\n"
@@ -239,8 +251,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -nv -fout SYNC -geom",
        "MSG\t900 TRIALID 1\n"
@@ -256,7 +270,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -268,8 +283,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"-e -l -miss NaN",
        "MSG\t900 TRIALID 1\n"
@@ -295,8 +312,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tEVENTS\tRES\t    NaN\t    NaN\n"},
       {"-e -neye -fp 2",
        "MSG\t900 TRIALID 1\n"
@@ -349,7 +368,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -361,8 +381,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tEVENTS\tRES\t   .\t   .\n"},
       {"",
        "MSG\t900 TRIALID 1\n"
@@ -381,7 +403,8 @@ TEST_F(EventConversion, OptionCombinations) {
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -394,8 +417,10 @@ TEST_F(EventConversion, OptionCombinations) {
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
        "SAMPLES\tHREF\tLEFT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\n"
        "END\t2200 \tSAMPLES\tEVENTS\tRES\t   .\t   .\n"},
       {"-sh -vel -res",
        "MSG\t900 TRIALID 1\n"
@@ -406,15 +431,18 @@ TEST_F(EventConversion, OptionCombinations) {
        "PRESCALER\t1\n"
        "VPRESCALER\t1\n"
        "PUPIL\tAREA\n"
-       "EVENTS\tGAZE\tLEFT\tRIGHT\tRES\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
-       "SAMPLES\tGAZE\tLEFT\tRIGHT\tVEL\tRES\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
+       "EVENTS\tGAZE\tLEFT\tRIGHT\tRES\tRATE\t1000."
+       "00\tTRACKING\tCR\tFILTER\t2\n"
+       "SAMPLES\tGAZE\tLEFT\tRIGHT\tVEL\tRES\tRATE\t1000."
+       "00\tTRACKING\tCR\tFILTER\t2\n"
        "SFIX L   1001\n"
        "SFIX R   1001\n"
        "BUTTON\t1050\t1\t1\n"
        "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000\t  30.00\t  20.00\n"
        "EFIX R   1001\t1099\t99\t  250.5\t  380.0\t   1000\t  30.00\t  20.00\n"
        "SSACC R  1100\n"
-       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t    320\t  30.00\t  20.00\n"
+       "ESACC R  1100\t1139\t40\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36\t "
+       "   320\t  30.00\t  20.00\n"
        "INPUT\t1140\t3\n"
        "SBLINK L 1150\n"
        "EBLINK L 1150\t1189\t40\n"
@@ -427,8 +455,11 @@ TEST_F(EventConversion, OptionCombinations) {
        "PUPIL\tAREA\n"
        "EVENTS\tHREF\tLEFT\tRES\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
        "SAMPLES\tHREF\tLEFT\tVEL\tRES\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2\n"
-       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    0.0\t    800\t 261.80\t 261.80\n"
-       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t    300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\t 327.25\t 292.70\n"
+       "EFIX L   2002\t2101\t101\t 1500.0\t -700.0\t    800\t    0.0\t    "
+       "0.0\t    800\t 261.80\t 261.80\n"
+       "ESACC L  2102\t2131\t31\t      0\t      0\t  15000\t      0\t  45.00\t "
+       "   300\t    0.0\t    0.0\t    0.0\t    0.0\t   3.10\t  300.0\t "
+       "327.25\t 292.70\n"
        "END\t2200 \tSAMPLES\tEVENTS\tRES\t   .\t   .\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.args), c.expected) << c.args;
@@ -488,16 +519,19 @@ TEST_F(EventConversion, ExtendedColumnsOfVorsanQ) {
             "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
             "** COLUMNS MSG EVENT\n** time\tmessage\n"
             "** COLUMNS BUTTON EVENT\n** time\tmessage\n"
-            "** COLUMNS SFIX EVENT\n** type\teye\tstime" + names +
-            "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\tintl\tavgx"
-            "\tavgy\tavgps" + names +
-            "** COLUMNS SBLINK EVENT\n** type\teye\tstime" + names +
-            "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl" + names +
-            "** COLUMNS SSACC EVENT\n** type\teye\tstime" + names +
-            "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\tintl\tgstx"
-            "\tgsty\tgenx\tgeny\tavel\tpvel" + names +
-            "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000" + values + "\n"
-            "END\t1200 \tEVENTS\tRES\t  30.00\t  20.00\n");
+            "** COLUMNS SFIX EVENT\n** type\teye\tstime" +
+                names +
+                "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\tintl\tavgx"
+                "\tavgy\tavgps" +
+                names + "** COLUMNS SBLINK EVENT\n** type\teye\tstime" + names +
+                "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl" +
+                names + "** COLUMNS SSACC EVENT\n** type\teye\tstime" + names +
+                "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\tintl\tgstx"
+                "\tgsty\tgenx\tgeny\tavel\tpvel" +
+                names + "EFIX L   1001\t1099\t99\t  250.5\t  380.0\t   1000" +
+                values +
+                "\n"
+                "END\t1200 \tEVENTS\tRES\t  30.00\t  20.00\n");
   // Without head tracking only the twelve head-in-space and eye-in-head
   // values remain.
   std::string text = convert("-e -nht");

@@ -25,7 +25,8 @@ class Message {
  public:
   explicit Message(const std::string& text, int len = -1)
       : bytes_(sizeof(INT16) + text.size() + 1, '\0') {
-    INT16 n = static_cast<INT16>(len >= 0 ? len : static_cast<int>(text.size()) + 1);
+    INT16 n =
+        static_cast<INT16>(len >= 0 ? len : static_cast<int>(text.size()) + 1);
     std::memcpy(bytes_.data(), &n, sizeof n);
     std::memcpy(bytes_.data() + sizeof n, text.c_str(), text.size() + 1);
   }
@@ -104,15 +105,13 @@ TEST_F(EventWriter, LineForms) {
        [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }, 0,
        "SFIX L   1000\n"},
       {"saccade start right", nothing,
-       [] { return event(ITEM_SACCADE_START, 1, 7, 0); }, 0,
-       "SSACC R  7\n"},
-      {"blink start", nothing,
-       [] { return event(ITEM_BLINK_START, 0, 7, 0); }, 0, "SBLINK L 7\n"},
+       [] { return event(ITEM_SACCADE_START, 1, 7, 0); }, 0, "SSACC R  7\n"},
+      {"blink start", nothing, [] { return event(ITEM_BLINK_START, 0, 7, 0); },
+       0, "SBLINK L 7\n"},
       {"start with tabs", [] { options.use_tabs = 1; },
        [] { return event(ITEM_BLINK_START, 1, 7, 0); }, 0, "SBLINK\tR\t7\n"},
       {"float time start", [] { options.float_time = 1; },
-       [] { return event(ITEM_SACCADE_START, 0, 7, 0); }, 0,
-       "SSACC L  7.0\n"},
+       [] { return event(ITEM_SACCADE_START, 0, 7, 0); }, 0, "SSACC L  7.0\n"},
       {"fixation end, gaze", nothing, fixation_end, 1,
        "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\n"},
       {"fixation end, float time: suffix on all three times",
@@ -148,7 +147,8 @@ TEST_F(EventWriter, LineForms) {
          return ev;
        },
        1,
-       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t  30.50\t  29.50\n"},
+       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t  30.50\t  "
+       "29.50\n"},
       {"fixation end, -res, HREF resolution of the average position",
        [] {
          options.output_resolution = 1;
@@ -164,17 +164,18 @@ TEST_F(EventWriter, LineForms) {
        1,
        "EFIX L   1000\t1099\t100\t    0.0\t    0.0\t      0\t    0.0\t    0.0"
        "\t      0\t 261.80\t 261.80\n"},
-      {"saccade end, gaze, amplitude from resolution", nothing, saccade_end,
-       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t  22.36\t    322\n"},
+      {"saccade end, gaze, amplitude from resolution", nothing, saccade_end, 1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t  22.36\t    322\n"},
       {"saccade end, gaze, amplitude from velocity", nothing,
        [] {
          FEVENT ev = saccade_end();
          ev.read = 0x0100;
          return ev;
        },
-       0, "ESACC R  2000\t2039\t39\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t   5.85\t  321.6\n"},
+       0,
+       "ESACC R  2000\t2039\t39\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t   5.85\t  321.6\n"},
       {"saccade end, pupil block: amplitude is velocity times duration",
        [] { options.event_position_type = 64; },
        [] {
@@ -184,26 +185,29 @@ TEST_F(EventWriter, LineForms) {
          ev.avel = 100.0f;
          return ev;
        },
-       1, "ESACC R  2000\t2019\t20\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t2000.00\t  321.6\n"},
+       1,
+       "ESACC R  2000\t2019\t20\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t2000.00\t  321.6\n"},
       {"saccade end without amplitude data", nothing,
        [] {
          FEVENT ev = saccade_end();
          ev.read = 0;
          return ev;
        },
-       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t   .\t   .\n"},
+       1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t   .\t   .\n"},
       {"saccade end, resolution pair incomplete: amplitude missing", nothing,
        [] {
          FEVENT ev = saccade_end();
          ev.supd_y = ev.eupd_y = M;
          return ev;
        },
-       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t   .\t    322\n"},
-      {"saccade end, -res", [] { options.output_resolution = 1; },
-       saccade_end, 1,
+       1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t   .\t    322\n"},
+      {"saccade end, -res", [] { options.output_resolution = 1; }, saccade_end,
+       1,
        "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
        "\t  22.36\t    322\t  30.00\t  20.00\n"},
       {"saccade end, -res -setres: the fixed resolution",
@@ -223,8 +227,9 @@ TEST_F(EventWriter, LineForms) {
          ev.read = 0;
          return ev;
        },
-       1, "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-          "\t   .\t   .\t   .\t   .\n"},
+       1,
+       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
+       "\t   .\t   .\t   .\t   .\n"},
       {"saccade end, HREF block",
        [] {
          options.event_position_type = 128;
@@ -238,9 +243,10 @@ TEST_F(EventWriter, LineForms) {
          ev.heny = 0;
          return ev;
        },
-       1, "ESACC R  2000\t2039\t40\t      0\t      0\t  15000\t      0"
-          "\t  45.00\t    322\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36"
-          "\t    322\t 327.25\t 292.70\n"},
+       1,
+       "ESACC R  2000\t2039\t40\t      0\t      0\t  15000\t      0"
+       "\t  45.00\t    322\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36"
+       "\t    322\t 327.25\t 292.70\n"},
       {"blink end, no further columns", nothing,
        [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }, 2,
        "EBLINK R 5000\t5100\t102\n"},
@@ -429,8 +435,8 @@ TEST_F(EventWriter, Selection) {
        ITEM_EVENTS_START, 0, 1},
       {"-nst keeps end events", [] { options.output_start_events = 0; },
        ITEM_SACCADE_END, 0, 0},
-      {"-s drops everything", [] { options.output_events = 0; }, ITEM_INPUT,
-       0, 1},
+      {"-s drops everything", [] { options.output_events = 0; }, ITEM_INPUT, 0,
+       1},
       {"-neye drops eye events", [] { options.output_eye_events = 0; },
        ITEM_BLINK_END, 1, 1},
       {"-neye keeps inputs", [] { options.output_eye_events = 0; }, ITEM_INPUT,
@@ -459,7 +465,8 @@ const char kEventHeader[] =
     "** COLUMNS MSG EVENT\n** time\tmessage\n"
     "** COLUMNS BUTTON EVENT\n** time\tmessage\n"
     "** COLUMNS SFIX EVENT\n** type\teye\tstime\n"
-    "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\tintl\tavgx\tavgy\tavgps\n"
+    "** COLUMNS EFIX EVENT\n** "
+    "type\teye\tstime\tetime\tintl\tavgx\tavgy\tavgps\n"
     "** COLUMNS SBLINK EVENT\n** type\teye\tstime\n"
     "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl\n"
     "** COLUMNS SSACC EVENT\n** type\teye\tstime\n"

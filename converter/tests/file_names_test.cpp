@@ -1,9 +1,9 @@
 // Names on the command line against the data file and the .asc file names.
+#include "file_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "file_names.h"
 
 namespace {
 
@@ -21,13 +21,19 @@ std::string asc_name(const std::string& output, const std::string& path = "") {
 
 TEST(FileNames, DataFileNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"run1", "run1.qvr"},       {"run1.qvr", "run1.qvr"},
-      {"a.QVR", "a.QVR"},         {"out.txt", "out.txt"},
-      {"my.results", "my.results.qvr"}, {"abc", "abc.qvr"},
-      {".qv", ".qv.qvr"},         {".abc", ".abc"},
-      {"", ".qvr"},               {"data/s1", "data/s1.qvr"},
+      {"run1", "run1.qvr"},
+      {"run1.qvr", "run1.qvr"},
+      {"a.QVR", "a.QVR"},
+      {"out.txt", "out.txt"},
+      {"my.results", "my.results.qvr"},
+      {"abc", "abc.qvr"},
+      {".qv", ".qv.qvr"},
+      {".abc", ".abc"},
+      {"", ".qvr"},
+      {"data/s1", "data/s1.qvr"},
   };
-  for (auto [given, expected] : cases) EXPECT_EQ(data_name(given), expected) << given;
+  for (auto [given, expected] : cases)
+    EXPECT_EQ(data_name(given), expected) << given;
 }
 
 TEST(FileNames, AscFileNames) {
@@ -45,11 +51,12 @@ TEST(FileNames, AscFileNames) {
       {"a.qvr", "", "a.asc"},
       {"out", "", "out.asc"},
       {"run.v2.qvr", "", "run.v2.asc"},
-      {"dir.x/ab", "", "dir.x/ab.asc"},  // formed as dir.x/ab.qvr
+      {"dir.x/ab", "", "dir.x/ab.asc"},    // formed as dir.x/ab.qvr
       {"a/b\\c.qvr", "p/", "p/b\\c.asc"},  // a "/" wins over a "\\"
   };
   for (auto& c : cases)
-    EXPECT_EQ(asc_name(c.output, c.path), c.expected) << c.output << " in " << c.path;
+    EXPECT_EQ(asc_name(c.output, c.path), c.expected)
+        << c.output << " in " << c.path;
 }
 
 TEST(FileNames, ADotInADirectoryNameIsNoExtension) {
@@ -70,7 +77,8 @@ TEST(FileNames, InputNamesOfThePairing) {
 TEST(FileNames, NamesThatDoNotFitAreRefused) {
   EXPECT_EQ(data_name(std::string(507, 'n')), std::string(507, 'n') + ".qvr");
   EXPECT_EQ(data_name(std::string(508, 'n')), "<refused>");
-  EXPECT_EQ(data_name(std::string(507, 'n') + ".qvr"), std::string(507, 'n') + ".qvr");
+  EXPECT_EQ(data_name(std::string(507, 'n') + ".qvr"),
+            std::string(507, 'n') + ".qvr");
   EXPECT_EQ(data_name(std::string(508, 'n') + ".qvr"), "<refused>");
   // A directory that makes the .asc name too long.
   std::string dir(500, 'd');

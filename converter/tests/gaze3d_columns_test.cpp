@@ -20,7 +20,8 @@ namespace {
 void set_geometry() {
   calGeom = GEOMCONFIG{};
   const HMATRIX to_ref = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}};
-  const HMATRIX to_mid = {{1, 0, 0, 0}, {0, 0.8, -0.6, 360}, {0, 0.6, 0.8, -480}};
+  const HMATRIX to_mid = {
+      {1, 0, 0, 0}, {0, 0.8, -0.6, 360}, {0, 0.6, 0.8, -480}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j) {
       calGeom.hm_eyecam_to_ref[i][j] = to_ref[i][j];
@@ -65,11 +66,15 @@ std::string missing(int n) {
 TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
   const float nan = std::nanf("");
   const std::string screen =
-      "\t  613.0\t   22.0\t  329.0\t  613.0\t   22.0\t -271.0\t0.8000000000\t0.0000000000"
-      "\t-0.6000000000\t0.8000000000\t0.0000000000\t0.6000000000\t 1113.0\t   22.0\t   29.0";
+      "\t  613.0\t   22.0\t  329.0\t  613.0\t   22.0\t "
+      "-271.0\t0.8000000000\t0.0000000000"
+      "\t-0.6000000000\t0.8000000000\t0.0000000000\t0.6000000000\t 1113.0\t   "
+      "22.0\t   29.0";
   const std::string mid_eye =
-      "\t -300.0\t    0.0\t    0.0\t  300.0\t    0.0\t    0.0\t0.6000000000\t-0.4800000000"
-      "\t0.6400000000\t-0.6000000000\t-0.4800000000\t0.6400000000\t    0.0\t -300.0\t  400.0";
+      "\t -300.0\t    0.0\t    0.0\t  300.0\t    0.0\t    "
+      "0.0\t0.6000000000\t-0.4800000000"
+      "\t0.6400000000\t-0.6000000000\t-0.4800000000\t0.6400000000\t    0.0\t "
+      "-300.0\t  400.0";
   struct Case {
     const char* name;
     bool screen_frame;
@@ -80,21 +85,25 @@ TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
       {"sound sample", true, [](FSAMPLE&) {}, screen},
       {"head pose all missing", true,
        [](FSAMPLE& s) {
-         for (int i = 0; i < 3; ++i) s.headRotation[i] = s.headPosition[i] = MISSING_VALUE;
+         for (int i = 0; i < 3; ++i)
+           s.headRotation[i] = s.headPosition[i] = MISSING_VALUE;
        },
        missing(15)},
-      {"one head angle missing", true, [](FSAMPLE& s) { s.headRotation[2] = MISSING_VALUE; },
-       missing(15)},
-      {"head position not a number", true, [&](FSAMPLE& s) { s.headPosition[0] = nan; },
-       missing(15)},
+      {"one head angle missing", true,
+       [](FSAMPLE& s) { s.headRotation[2] = MISSING_VALUE; }, missing(15)},
+      {"head position not a number", true,
+       [&](FSAMPLE& s) { s.headPosition[0] = nan; }, missing(15)},
       // The mid-eye frame does not use the head pose.
       {"head pose missing, mid-eye frame", false,
        [](FSAMPLE& s) {
-         for (int i = 0; i < 3; ++i) s.headRotation[i] = s.headPosition[i] = MISSING_VALUE;
+         for (int i = 0; i < 3; ++i)
+           s.headRotation[i] = s.headPosition[i] = MISSING_VALUE;
        },
        mid_eye},
-      {"right HREF not recorded", true, [](FSAMPLE& s) { s.hy[1] = NOT_RECORDED; }, missing(15)},
-      {"left HREF missing", false, [](FSAMPLE& s) { s.hx[0] = MISSING_VALUE; }, missing(15)},
+      {"right HREF not recorded", true,
+       [](FSAMPLE& s) { s.hy[1] = NOT_RECORDED; }, missing(15)},
+      {"left HREF missing", false, [](FSAMPLE& s) { s.hx[0] = MISSING_VALUE; },
+       missing(15)},
       // Only a damaged record gives this; the directions and the point
       // cannot be computed, the eye centres can.
       {"HREF not a number", false, [&](FSAMPLE& s) { s.hx[0] = nan; },

@@ -36,7 +36,8 @@ constexpr std::uint16_t kContent = qvrw::kSampleLeft | qvrw::kSampleRight |
 // (10, 20, 30), and the head-referenced gaze (hx, hy) of each eye.  The
 // pose reaches the reader only with the head words' extension block;
 // written without it, the sample has no head pose.
-FSAMPLE q_sample(std::uint32_t time, float lhx, float lhy, float rhx, float rhy) {
+FSAMPLE q_sample(std::uint32_t time, float lhx, float lhy, float rhx,
+                 float rhy) {
   FSAMPLE s = qvrw::blank_sample(time, kContent);
   s.gx[0] = 100;
   s.gy[0] = 200;
@@ -111,9 +112,11 @@ std::string repeat(const std::string& s, int n) {
 }
 
 const std::string kMiss = "\t   .";
-const std::string kEyes = "\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0";
+const std::string kEyes =
+    "\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0";
 const std::string kNoEyes = "\t   .\t   .\t    0.0\t   .\t   .\t    0.0";
-const std::string kPose = "\t  0.000\t 90.000\t  0.000\t 10.000\t 20.000\t 30.000";
+const std::string kPose =
+    "\t  0.000\t 90.000\t  0.000\t 10.000\t 20.000\t 30.000";
 const std::string kMarkers = "\t....";
 const std::string kNo3d = repeat(kMiss, 15);
 
@@ -124,12 +127,15 @@ const std::string kNo3d = repeat(kMiss, 15);
 // The rays meet 500 from the eyes' midpoint (613, 22, 29) along the
 // cyclopean direction (1, 0, 0).
 const std::string kScreenEyes =
-    "\t  613.0\t   22.0\t  329.0\t  613.0\t   22.0\t -271.0\t0.8000000000\t0.0000000000"
+    "\t  613.0\t   22.0\t  329.0\t  613.0\t   22.0\t "
+    "-271.0\t0.8000000000\t0.0000000000"
     "\t-0.6000000000";
 const std::string kScreen5000 =
-    kScreenEyes + "\t0.8000000000\t0.0000000000\t0.6000000000\t 1113.0\t   22.0\t   29.0";
-const std::string kScreen5002 =
-    kScreenEyes + "\t0.8000000000\t0.6000000000\t0.0000000000" + repeat(kMiss, 3);
+    kScreenEyes +
+    "\t0.8000000000\t0.0000000000\t0.6000000000\t 1113.0\t   22.0\t   29.0";
+const std::string kScreen5002 = kScreenEyes +
+                                "\t0.8000000000\t0.6000000000\t0.0000000000" +
+                                repeat(kMiss, 3);
 
 // In the mid-eye frame (origin (0, 0, 600) of the eye camera, turned about
 // x so that (0, 0.6, 0.8) becomes (0, 0, 1)) the eyes are at (-+300, 0, 0),
@@ -137,12 +143,15 @@ const std::string kScreen5002 =
 // (0, 0.6, 0.8) to (0, 0, 1).  The cyclopean direction (0, -0.6, 0.8)
 // times 500 is the 3D gaze point.
 const std::string kMidEyeEyes =
-    "\t -300.0\t    0.0\t    0.0\t  300.0\t    0.0\t    0.0\t0.6000000000\t-0.4800000000"
+    "\t -300.0\t    0.0\t    0.0\t  300.0\t    0.0\t    "
+    "0.0\t0.6000000000\t-0.4800000000"
     "\t0.6400000000";
 const std::string kMidEye5000 =
-    kMidEyeEyes + "\t-0.6000000000\t-0.4800000000\t0.6400000000\t    0.0\t -300.0\t  400.0";
-const std::string kMidEye5002 =
-    kMidEyeEyes + "\t0.0000000000\t0.0000000000\t1.0000000000" + repeat(kMiss, 3);
+    kMidEyeEyes +
+    "\t-0.6000000000\t-0.4800000000\t0.6400000000\t    0.0\t -300.0\t  400.0";
+const std::string kMidEye5002 = kMidEyeEyes +
+                                "\t0.0000000000\t0.0000000000\t1.0000000000" +
+                                repeat(kMiss, 3);
 
 TEST_F(Gaze3dConversion, SampleLinesInBothFrames) {
   struct Case {
@@ -153,44 +162,44 @@ TEST_F(Gaze3dConversion, SampleLinesInBothFrames) {
   const std::string geometry = "new vsq_report_geom_config 1 \n";
   const Case cases[] = {
       {"-s -ned -g3DScr",
-       geometry + "4999" + kNoEyes + kNo3d + "\n" +                          //
+       geometry + "4999" + kNoEyes + kNo3d + "\n" +                  //
            "5000" + kEyes + kPose + kMarkers + kScreen5000 + "\n" +  //
            "5001" + kEyes + kPose + kMarkers + kNo3d + "\n" +        //
            "5002" + kEyes + kPose + kMarkers + kScreen5002 + "\n" +  //
            "5003" + kEyes + kNo3d + "\n"},
       {"-s -ned -g3DEye",
-       geometry + "4999" + kNoEyes + kNo3d + "\n" +                          //
+       geometry + "4999" + kNoEyes + kNo3d + "\n" +                  //
            "5000" + kEyes + kPose + kMarkers + kMidEye5000 + "\n" +  //
            "5001" + kEyes + kPose + kMarkers + kNo3d + "\n" +        //
            "5002" + kEyes + kPose + kMarkers + kMidEye5002 + "\n" +  //
            "5003" + kEyes + kMidEye5000 + "\n"},
       // Both asked for: the screen's frame.
       {"-s -ned -g3DEye -g3DScr",
-       geometry + "4999" + kNoEyes + kNo3d + "\n" +                          //
+       geometry + "4999" + kNoEyes + kNo3d + "\n" +                  //
            "5000" + kEyes + kPose + kMarkers + kScreen5000 + "\n" +  //
            "5001" + kEyes + kPose + kMarkers + kNo3d + "\n" +        //
            "5002" + kEyes + kPose + kMarkers + kScreen5002 + "\n" +  //
            "5003" + kEyes + kNo3d + "\n"},
       // The head pose columns left out still give the 3D gaze.
       {"-s -ned -nht -g3DScr",
-       geometry + "4999" + kNoEyes + kNo3d + "\n" +                 //
+       geometry + "4999" + kNoEyes + kNo3d + "\n" +          //
            "5000" + kEyes + kMarkers + kScreen5000 + "\n" +  //
            "5001" + kEyes + kMarkers + kNo3d + "\n" +        //
            "5002" + kEyes + kMarkers + kScreen5002 + "\n" +  //
            "5003" + kEyes + kNo3d + "\n"},
       // Full marker flags and head resolutions come before the 3D gaze.
       {"-s -hr -sfhmf -g3DScr",
-       geometry + "4999" + kNoEyes + kNo3d + "\n" +                                                    //
-           "5000" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') + repeat(kMiss, 16) +
-           kScreen5000 + "\n" +                                                            //
-           "5001" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') + repeat(kMiss, 16) +
-           kNo3d + "\n" +                                                                  //
-           "5002" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') + repeat(kMiss, 16) +
-           kScreen5002 + "\n" +  //
+       geometry + "4999" + kNoEyes + kNo3d + "\n" +  //
+           "5000" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') +
+           repeat(kMiss, 16) + kScreen5000 + "\n" +  //
+           "5001" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') +
+           repeat(kMiss, 16) + kNo3d + "\n" +  //
+           "5002" + kEyes + kPose + kMarkers + "\t" + std::string(32, '0') +
+           repeat(kMiss, 16) + kScreen5002 + "\n" +  //
            "5003" + kEyes + kNo3d + "\n"},
       // Without a 3D option: no 3D columns.
       {"-s -ned",
-       "4999" + kNoEyes + "\n" +                     //
+       "4999" + kNoEyes + "\n" +                       //
            "5000" + kEyes + kPose + kMarkers + "\n" +  //
            "5001" + kEyes + kPose + kMarkers + "\n" +  //
            "5002" + kEyes + kPose + kMarkers + "\n" +  //
@@ -223,7 +232,9 @@ TEST_F(Gaze3dConversion, GeometryMessagesAndHeader) {
       "head-position-y\thead-position-z\thead-marker-flags\t"
       "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
       "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n";
-  EXPECT_NE(got.find(header + "4999" + kNoEyes + kNo3d + "\n"), std::string::npos) << got;
+  EXPECT_NE(got.find(header + "4999" + kNoEyes + kNo3d + "\n"),
+            std::string::npos)
+      << got;
 
   // Without a 3D option the geometry is not read.
   got = convert("-geom");
@@ -246,7 +257,8 @@ TEST_F(Gaze3dConversion, NoGeometryNoGaze) {
   w.end_block(5001);
   w.end_tag();
   ASSERT_TRUE(dir_.write(w, "head.qvr"));
-  EXPECT_EQ(convert("-s -ned -g3DScr"), "5000" + kEyes + kPose + kMarkers + kNo3d + "\n");
+  EXPECT_EQ(convert("-s -ned -g3DScr"),
+            "5000" + kEyes + kPose + kMarkers + kNo3d + "\n");
 }
 
 }  // namespace

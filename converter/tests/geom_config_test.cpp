@@ -1,10 +1,11 @@
 // The "!GEOM" messages against the geometry record.
+#include "geom_config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "geom_config.h"
 #include "options.h"
 
 namespace {
@@ -29,10 +30,12 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
 
   testing::internal::CaptureStdout();  // no .asc file open: print goes here
   read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -160");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 1 \n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "new vsq_report_geom_config 1 \n");
   EXPECT_EQ(calGeom.screen_phys[1], -260);
   // (y, z) = (3, 4) normalised to (0.6, 0.8); centre (0, 15, 610).
-  const HMATRIX to_eyecam = {{1, 0, 0, 0}, {0, 0.8, 0.6, 15}, {0, -0.6, 0.8, 610}};
+  const HMATRIX to_eyecam = {
+      {1, 0, 0, 0}, {0, 0.8, 0.6, 15}, {0, -0.6, 0.8, 610}};
   const HMATRIX to_mid = {{1, 0, 0, 0},
                           {0, 0.8, -0.6, -(0.8 * 15 - 0.6 * 610)},
                           {0, 0.6, 0.8, -(0.6 * 15 + 0.8 * 610)}};
@@ -45,7 +48,8 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
   testing::internal::CaptureStdout();
   read_geom_message("!GEOM screen_phys r 260 l -260 t 160");  // incomplete
   read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -150");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "new vsq_report_geom_config 2 \n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "new vsq_report_geom_config 2 \n");
   EXPECT_EQ(calGeom.screen_phys[3], -150);
 }
 
@@ -60,26 +64,31 @@ TEST(GeomConfig, EveryFieldFromItsMessage) {
     double first_value, last_value;
   };
   const Case cases[] = {
-      {std::string("!GEOM hm_mipicam_to_board:") + twelve, &calGeom.hm_mipicam_to_board[0][0],
-       &calGeom.hm_mipicam_to_board[2][3], 1, 12.5},
+      {std::string("!GEOM hm_mipicam_to_board:") + twelve,
+       &calGeom.hm_mipicam_to_board[0][0], &calGeom.hm_mipicam_to_board[2][3],
+       1, 12.5},
       {std::string("!GEOM hm_board_to_eyecam_mid:") + twelve,
-       &calGeom.hm_board_to_eyecam_mid[0][0], &calGeom.hm_board_to_eyecam_mid[2][3], 1, 12.5},
-      {std::string("\t!GEOM hm_eyecam_to_ref:   ") + twelve, &calGeom.hm_eyecam_to_ref[0][0],
-       &calGeom.hm_eyecam_to_ref[2][3], 1, 12.5},
-      {std::string("!GEOM hm_screen_to_markers:") + twelve, &calGeom.hm_screen_to_markers[0][0],
-       &calGeom.hm_screen_to_markers[2][3], 1, 12.5},
-      {std::string("!GEOM hm_world_to_screen:") + twelve, &calGeom.hm_world_to_screen[0][0],
-       &calGeom.hm_world_to_screen[2][3], 1, 12.5},
+       &calGeom.hm_board_to_eyecam_mid[0][0],
+       &calGeom.hm_board_to_eyecam_mid[2][3], 1, 12.5},
+      {std::string("\t!GEOM hm_eyecam_to_ref:   ") + twelve,
+       &calGeom.hm_eyecam_to_ref[0][0], &calGeom.hm_eyecam_to_ref[2][3], 1,
+       12.5},
+      {std::string("!GEOM hm_screen_to_markers:") + twelve,
+       &calGeom.hm_screen_to_markers[0][0], &calGeom.hm_screen_to_markers[2][3],
+       1, 12.5},
+      {std::string("!GEOM hm_world_to_screen:") + twelve,
+       &calGeom.hm_world_to_screen[0][0], &calGeom.hm_world_to_screen[2][3], 1,
+       12.5},
       {"!GEOM eyecam_to_ecenter 0:-1 2 -3", &calGeom.eyecam_to_ecenter[0].x,
        &calGeom.eyecam_to_ecenter[0].z, -1, -3},
       {"!GEOM eyecam_to_ecenter 1: 4 5 6e2", &calGeom.eyecam_to_ecenter[1].x,
        &calGeom.eyecam_to_ecenter[1].z, 4, 600},
-      {"!GEOM fixedEyeUVec 0:  0.5 0 0.25", &calGeom.fixedEyeUVec[0].x, &calGeom.fixedEyeUVec[0].z,
-       0.5, 0.25},
+      {"!GEOM fixedEyeUVec 0:  0.5 0 0.25", &calGeom.fixedEyeUVec[0].x,
+       &calGeom.fixedEyeUVec[0].z, 0.5, 0.25},
       {"!GEOM fixedEyeUVec 1:  -0.5 0 0.75", &calGeom.fixedEyeUVec[1].x,
        &calGeom.fixedEyeUVec[1].z, -0.5, 0.75},
-      {"!GEOM fixedEyeUVec 2:  0 3 4", &calGeom.fixedEyeUVec[2].x, &calGeom.fixedEyeUVec[2].z, 0,
-       4},
+      {"!GEOM fixedEyeUVec 2:  0 3 4", &calGeom.fixedEyeUVec[2].x,
+       &calGeom.fixedEyeUVec[2].z, 0, 4},
       {"!GEOM screen_pixel r 1919 l 0 t 0 b 1079", &calGeom.screen_pixel[0],
        &calGeom.screen_pixel[3], 1919, 1079},
   };
@@ -128,8 +137,9 @@ TEST(GeomConfig, IncompleteOrGarbledMessagesChangeNothing) {
 TEST(GeomConfig, OtherTextsChangeNothing) {
   calGeom = GEOMCONFIG{};
   calGeom.fixedEyeUVec[0].x = 5;
-  for (const char* text : {"", "GEOM fixedEyeUVec 0: 1 2 3", "!GEOM fixedEyeUVec 3: 1 2 3",
-                           "!GEOM fixedEyeUVec 0: x", "TRIALID 1", "!GEOM"})
+  for (const char* text :
+       {"", "GEOM fixedEyeUVec 0: 1 2 3", "!GEOM fixedEyeUVec 3: 1 2 3",
+        "!GEOM fixedEyeUVec 0: x", "TRIALID 1", "!GEOM"})
     read_geom_message(text);
   EXPECT_EQ(calGeom.fixedEyeUVec[0].x, 5);
   EXPECT_EQ(calGeom.pose_output_ref_type, 0);

@@ -17,7 +17,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kM = 1e8;  // a missing coordinate
 
-FSAMPLE pose_sample(float a0, float a1, float a2, float px = 0, float py = 0, float pz = 0) {
+FSAMPLE pose_sample(float a0, float a1, float a2, float px = 0, float py = 0,
+                    float pz = 0) {
   FSAMPLE s{};
   const float angles[3] = {a0, a1, a2};
   const float position[3] = {px, py, pz};
@@ -45,20 +46,25 @@ TEST(HeadPose, MatrixOfBothModes) {
     double mode1[3][4];
   };
   const Case cases[] = {
-      {"no rotation", pose_sample(0, 0, 0, 10, 20, 30),
+      {"no rotation",
+       pose_sample(0, 0, 0, 10, 20, 30),
        {{1, 0, 0, -10}, {0, 1, 0, -20}, {0, 0, 1, -30}},
        {{1, 0, 0, -10}, {0, 1, 0, -20}, {0, 0, 1, 30}}},
-      {"90 about x", pose_sample(90, 0, 0),
+      {"90 about x",
+       pose_sample(90, 0, 0),
        {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}},
        {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}}},
-      {"90 about y, moved", pose_sample(0, 90, 0, 1, 2, 3),
+      {"90 about y, moved",
+       pose_sample(0, 90, 0, 1, 2, 3),
        {{0, 0, -1, 3}, {0, 1, 0, -2}, {1, 0, 0, -1}},
        {{0, 0, 1, 3}, {0, 1, 0, -2}, {-1, 0, 0, 1}}},
-      {"90 about z", pose_sample(0, 0, 90),
+      {"90 about z",
+       pose_sample(0, 0, 90),
        {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}},
        {{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}}},
       // Ry(90) Rx(90): x is applied before y.
-      {"90 about x then y", pose_sample(90, 90, 0),
+      {"90 about x then y",
+       pose_sample(90, 90, 0),
        {{0, 0, -1, 0}, {1, 0, 0, 0}, {0, -1, 0, 0}},
        {{0, 1, 0, 0}, {0, 0, -1, 0}, {-1, 0, 0, 0}}},
   };
@@ -69,7 +75,8 @@ TEST(HeadPose, MatrixOfBothModes) {
       ASSERT_EQ(vorsan_calc_pose_mat(&c.sample, mode, m), 0);
       const auto& want = mode == 0 ? c.mode0 : c.mode1;
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(m[i][j], want[i][j], 1e-6) << mode << i << j;
+        for (int j = 0; j < 4; ++j)
+          EXPECT_NEAR(m[i][j], want[i][j], 1e-6) << mode << i << j;
     }
   }
 }
@@ -99,16 +106,45 @@ TEST(HeadPose, QuaternionAndAxisAngle) {
     double ax_angle[4];
   };
   const Case cases[] = {
-      {"identity", pose_sample(0, 0, 0), 0, {1, 0, 0, 0}, {0, diagonal, diagonal, diagonal}},
-      {"identity, mode 1", pose_sample(0, 0, 0), 1, {1, 0, 0, 0},
+      {"identity",
+       pose_sample(0, 0, 0),
+       0,
+       {1, 0, 0, 0},
        {0, diagonal, diagonal, diagonal}},
-      {"90 about y", pose_sample(0, 90, 0), 0, {h, 0, h, 0}, {kPi / 2, 0, 1, 0}},
-      {"90 about y, mode 1", pose_sample(0, 90, 0), 1, {h, 0, -h, 0}, {kPi / 2, 0, -1, 0}},
-      {"half turn about x", pose_sample(180, 0, 0), 0, {0, 1, 0, 0}, {kPi, 1, 0, 0}},
-      {"half turn about y", pose_sample(0, 180, 0), 0, {0, 0, 1, 0}, {kPi, 0, 1, 0}},
-      {"half turn about z", pose_sample(0, 0, 180), 0, {0, 0, 0, 1}, {kPi, 0, 0, 1}},
+      {"identity, mode 1",
+       pose_sample(0, 0, 0),
+       1,
+       {1, 0, 0, 0},
+       {0, diagonal, diagonal, diagonal}},
+      {"90 about y",
+       pose_sample(0, 90, 0),
+       0,
+       {h, 0, h, 0},
+       {kPi / 2, 0, 1, 0}},
+      {"90 about y, mode 1",
+       pose_sample(0, 90, 0),
+       1,
+       {h, 0, -h, 0},
+       {kPi / 2, 0, -1, 0}},
+      {"half turn about x",
+       pose_sample(180, 0, 0),
+       0,
+       {0, 1, 0, 0},
+       {kPi, 1, 0, 0}},
+      {"half turn about y",
+       pose_sample(0, 180, 0),
+       0,
+       {0, 0, 1, 0},
+       {kPi, 0, 1, 0}},
+      {"half turn about z",
+       pose_sample(0, 0, 180),
+       0,
+       {0, 0, 0, 1},
+       {kPi, 0, 0, 1}},
       // 200 degrees about x: w = cos 100 < 0, reported as -160 degrees.
-      {"200 about x", pose_sample(200, 0, 0), 0,
+      {"200 about x",
+       pose_sample(200, 0, 0),
+       0,
        {std::cos(100 * kPi / 180), std::sin(100 * kPi / 180), 0, 0},
        {-160 * kPi / 180, 1, 0, 0}},
   };
@@ -184,15 +220,18 @@ TEST(GazeRays, GazeVectorsWithAndWithoutATransform) {
   s.hy[1] = 0;
   point v[kGazeVectorCount];
   ASSERT_EQ(vorsan_calc_gaze_vector(&s, nullptr, &g, v), 0);
-  const point plain[kGazeVectorCount] = {{0, 0, 1},      {0.6, 0, 0.8},   {0, 0, 0},
-                                         {-30, 0, 600},  {30, 10, 600},   {0, 5, 600}};
+  const point plain[kGazeVectorCount] = {{0, 0, 1},     {0.6, 0, 0.8},
+                                         {0, 0, 0},     {-30, 0, 600},
+                                         {30, 10, 600}, {0, 5, 600}};
   for (int i = 0; i < kGazeVectorCount; ++i) expect_near(v[i], plain[i], 1e-12);
 
   const HMATRIX turn = {{0, -1, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 3}};
   vorsan_calc_gaze_vector(&s, turn, &g, v);
-  const point turned[kGazeVectorCount] = {{0, 0, 1},       {0, 0.6, 0.8},  {0, 0, 0},
-                                          {1, -28, 603},   {-9, 32, 603},  {-4, 2, 603}};
-  for (int i = 0; i < kGazeVectorCount; ++i) expect_near(v[i], turned[i], 1e-12);
+  const point turned[kGazeVectorCount] = {{0, 0, 1},     {0, 0.6, 0.8},
+                                          {0, 0, 0},     {1, -28, 603},
+                                          {-9, 32, 603}, {-4, 2, 603}};
+  for (int i = 0; i < kGazeVectorCount; ++i)
+    expect_near(v[i], turned[i], 1e-12);
 
   HEADVECTORS h;
   ASSERT_EQ(vorsan_calc_head_vector(turn, &g, &h), 0);
@@ -210,8 +249,12 @@ struct Rays {
   point left_dir, right_dir, left_centre, right_centre;
 };
 
-Rays converging(double a) { return {{0.6, 0, 0.8}, {-0.6, 0, 0.8}, {-a, 0, 0}, {a, 0, 0}}; }
-Rays diverging(double a) { return {{-0.6, 0, 0.8}, {0.6, 0, 0.8}, {-a, 0, 0}, {a, 0, 0}}; }
+Rays converging(double a) {
+  return {{0.6, 0, 0.8}, {-0.6, 0, 0.8}, {-a, 0, 0}, {a, 0, 0}};
+}
+Rays diverging(double a) {
+  return {{-0.6, 0, 0.8}, {0.6, 0, 0.8}, {-a, 0, 0}, {a, 0, 0}};
+}
 Rays parallel() { return {{0, 0, 1}, {0, 0, 1}, {-30, 0, 0}, {30, 0, 0}}; }
 
 // The 3D gaze point over a run of samples: the distance carries from one
@@ -227,14 +270,31 @@ TEST(GazeRays, ThreeDimensionalGazeKeepsItsDistance) {
   const point kUnwritten{7, 7, 7};
   const std::vector<Step> steps = {
       {"parallel rays: 50000", parallel(), {0, 0, 50000}, 0, 0},
-      {"meeting behind the eyes keeps 50000", diverging(30), {0, 0, 50000}, -50, -50},
-      {"meeting 150 ahead is raised to 200", converging(90), {0, 0, 200}, 150, 150},
+      {"meeting behind the eyes keeps 50000",
+       diverging(30),
+       {0, 0, 50000},
+       -50,
+       -50},
+      {"meeting 150 ahead is raised to 200",
+       converging(90),
+       {0, 0, 200},
+       150,
+       150},
       {"meeting 700 ahead", converging(420), {0, 0, 700}, 700, 700},
-      {"left direction missing", {{kM, 0, 0}, {0, 0, 1}, {-30, 0, 0}, {30, 0, 0}}, kUnwritten, 0,
+      {"left direction missing",
+       {{kM, 0, 0}, {0, 0, 1}, {-30, 0, 0}, {30, 0, 0}},
+       kUnwritten,
+       0,
        0},
-      {"both missing: x marked", {{kM, 0, 0}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}}, {kM, 7, 7},
-       0, 0},
-      {"vertical disparity", {{0, 0, 1}, {0, 0.6, 0.8}, {-30, 0, 0}, {30, 0, 0}}, kUnwritten, 0,
+      {"both missing: x marked",
+       {{kM, 0, 0}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}},
+       {kM, 7, 7},
+       0,
+       0},
+      {"vertical disparity",
+       {{0, 0, 1}, {0, 0.6, 0.8}, {-30, 0, 0}, {30, 0, 0}},
+       kUnwritten,
+       0,
        0},
       {"still 700 behind the eyes", diverging(30), {0, 0, 700}, -50, -50},
   };
@@ -249,7 +309,8 @@ TEST(GazeRays, ThreeDimensionalGazeKeepsItsDistance) {
     expect_near(out.gaze, step.gaze, 1e-9);
     EXPECT_NEAR(out.s, step.s, 1e-9);
     EXPECT_NEAR(out.t, step.t, 1e-9);
-    const point lc{r.left_centre.x + step.s * r.left_dir.x, r.left_centre.y + step.s * r.left_dir.y,
+    const point lc{r.left_centre.x + step.s * r.left_dir.x,
+                   r.left_centre.y + step.s * r.left_dir.y,
                    r.left_centre.z + step.s * r.left_dir.z};
     const point rc{r.right_centre.x + step.t * r.right_dir.x,
                    r.right_centre.y + step.t * r.right_dir.y,
@@ -273,25 +334,64 @@ TEST(GazeRays, BinocularInterceptResults) {
   };
   const point kUnwritten{7, 7, 7};
   const Case cases[] = {
-      {"accepted", converging(420), kInterceptAccepted, 700, {0, 0, 1}, {0, 0, 700}, 700},
-      {"raised to the minimum", converging(90), kInterceptRaised, 200, {0, 0, 1}, {0, 0, 200},
+      {"accepted",
+       converging(420),
+       kInterceptAccepted,
+       700,
+       {0, 0, 1},
+       {0, 0, 700},
+       700},
+      {"raised to the minimum",
+       converging(90),
+       kInterceptRaised,
+       200,
+       {0, 0, 1},
+       {0, 0, 200},
        150},
-      {"behind the eyes", diverging(30), kInterceptBehind, 321, {0, 0, 1}, {0, 0, 321}, -50},
-      {"parallel", parallel(), kInterceptParallel, 50000, {0, 0, 1}, {0, 0, 50000}, 0},
-      {"vertical disparity", {{0, 0, 1}, {0, 0.6, 0.8}, {-30, 0, 0}, {30, 0, 0}},
-       kInterceptDisparity, 321, {0, 0.6 / std::sqrt(3.6), 1.8 / std::sqrt(3.6)}, kUnwritten, 7},
-      {"one missing", {{0, 0, 1}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}}, kInterceptOneMissing, 321,
-       kUnwritten, kUnwritten, 7},
-      {"both missing", {{kM, 0, 0}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}}, kInterceptBothMissing,
-       321, {kM, 7, 7}, {kM, 7, 7}, 7},
+      {"behind the eyes",
+       diverging(30),
+       kInterceptBehind,
+       321,
+       {0, 0, 1},
+       {0, 0, 321},
+       -50},
+      {"parallel",
+       parallel(),
+       kInterceptParallel,
+       50000,
+       {0, 0, 1},
+       {0, 0, 50000},
+       0},
+      {"vertical disparity",
+       {{0, 0, 1}, {0, 0.6, 0.8}, {-30, 0, 0}, {30, 0, 0}},
+       kInterceptDisparity,
+       321,
+       {0, 0.6 / std::sqrt(3.6), 1.8 / std::sqrt(3.6)},
+       kUnwritten,
+       7},
+      {"one missing",
+       {{0, 0, 1}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}},
+       kInterceptOneMissing,
+       321,
+       kUnwritten,
+       kUnwritten,
+       7},
+      {"both missing",
+       {{kM, 0, 0}, {kM, 0, 0}, {-30, 0, 0}, {30, 0, 0}},
+       kInterceptBothMissing,
+       321,
+       {kM, 7, 7},
+       {kM, 7, 7},
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     point cyclopean = kUnwritten, p3d = kUnwritten;
     double distance = 321, s = 7, t = 7;
     const Rays& r = c.rays;
-    EXPECT_EQ(find_binoc_intercept(&r.left_centre, &r.right_centre, &r.left_dir, &r.right_dir,
-                                   200.0f, 0.05f, &cyclopean, &p3d, &distance, &s, &t),
+    EXPECT_EQ(find_binoc_intercept(&r.left_centre, &r.right_centre, &r.left_dir,
+                                   &r.right_dir, 200.0f, 0.05f, &cyclopean,
+                                   &p3d, &distance, &s, &t),
               c.result);
     EXPECT_NEAR(distance, c.distance, 1e-9);
     expect_near(cyclopean, c.cyclopean, 1e-12);
@@ -304,8 +404,9 @@ TEST(GazeRays, BinocularInterceptResults) {
   const Rays r = converging(90);
   point cyclopean;
   double distance = 0;
-  EXPECT_EQ(find_binoc_intercept(&r.left_centre, &r.right_centre, &r.left_dir, &r.right_dir,
-                                 100.0f, 0.05f, &cyclopean, nullptr, &distance, nullptr, nullptr),
+  EXPECT_EQ(find_binoc_intercept(&r.left_centre, &r.right_centre, &r.left_dir,
+                                 &r.right_dir, 100.0f, 0.05f, &cyclopean,
+                                 nullptr, &distance, nullptr, nullptr),
             kInterceptAccepted);
   EXPECT_NEAR(distance, 150, 1e-9);
 }
@@ -333,7 +434,8 @@ TEST(ScreenIntercept, RaysWithTheScreenPlane) {
   const GEOMCONFIG g = screen_geometry();
   const double nan = std::nan("");
   const HMATRIX zero = {};
-  const HMATRIX not_a_number = {{nan, nan, nan, nan}, {nan, nan, nan, nan}, {nan, nan, nan, nan}};
+  const HMATRIX not_a_number = {
+      {nan, nan, nan, nan}, {nan, nan, nan, nan}, {nan, nan, nan, nan}};
   struct Case {
     const char* name;
     point dir, origin;
@@ -342,26 +444,67 @@ TEST(ScreenIntercept, RaysWithTheScreenPlane) {
     point pixel, plane_point;
   };
   const Case cases[] = {
-      {"straight on", {0, 0, 1}, {0, 0, -100}, &kScreenPlane, 0, {500, 250, 100}, {0, 0, 0}},
-      {"to the right", {0.6, 0, 0.8}, {0, 0, -100}, &kScreenPlane, 0, {575, 250, 125},
+      {"straight on",
+       {0, 0, 1},
+       {0, 0, -100},
+       &kScreenPlane,
+       0,
+       {500, 250, 100},
+       {0, 0, 0}},
+      {"to the right",
+       {0.6, 0, 0.8},
+       {0, 0, -100},
+       &kScreenPlane,
+       0,
+       {575, 250, 125},
        {75, 0, 0}},
-      {"upwards", {0, 0.6, 0.8}, {0, 0, -100}, &kScreenPlane, 0, {500, 175, 125}, {0, 75, 0}},
-      {"from off centre", {0, 0, 1}, {-100, 50, -100}, &kScreenPlane, 0, {400, 200, 100},
+      {"upwards",
+       {0, 0.6, 0.8},
+       {0, 0, -100},
+       &kScreenPlane,
+       0,
+       {500, 175, 125},
+       {0, 75, 0}},
+      {"from off centre",
+       {0, 0, 1},
+       {-100, 50, -100},
+       &kScreenPlane,
+       0,
+       {400, 200, 100},
        {-100, 50, 0}},
-      {"exactly 10 behind", {0, 0, 1}, {0, 0, -10}, &kScreenPlane, 0, {500, 250, 10}, {0, 0, 0}},
+      {"exactly 10 behind",
+       {0, 0, 1},
+       {0, 0, -10},
+       &kScreenPlane,
+       0,
+       {500, 250, 10},
+       {0, 0, 0}},
       {"less than 10 behind", {0, 0, 1}, {0, 0, -9}, &kScreenPlane, -1, {}, {}},
       {"in front", {0, 0, 1}, {0, 0, 100}, &kScreenPlane, -1, {}, {}},
       {"along the plane", {1, 0, 0}, {0, 0, -100}, &kScreenPlane, -1, {}, {}},
       {"away from it", {0, 0, -1}, {0, 0, -100}, &kScreenPlane, -1, {}, {}},
-      {"missing direction", {0, kM, 1}, {0, 0, -100}, &kScreenPlane, -1, {}, {}},
+      {"missing direction",
+       {0, kM, 1},
+       {0, 0, -100},
+       &kScreenPlane,
+       -1,
+       {},
+       {}},
       {"zero plane", {0, 0, 1}, {0, 0, -100}, &zero, -1, {}, {}},
-      {"plane not a number", {0, 0, 1}, {0, 0, -100}, &not_a_number, -1, {}, {}},
+      {"plane not a number",
+       {0, 0, 1},
+       {0, 0, -100},
+       &not_a_number,
+       -1,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const point kUnwritten{7, 7, 7};
     point pixel = kUnwritten, plane_point = kUnwritten;
-    EXPECT_EQ(ggem_solve_screen_intercept(&c.dir, &c.origin, &g, *c.plane, &pixel, &plane_point),
+    EXPECT_EQ(ggem_solve_screen_intercept(&c.dir, &c.origin, &g, *c.plane,
+                                          &pixel, &plane_point),
               c.result);
     expect_near(pixel, c.result == 0 ? c.pixel : kUnwritten, 1e-9);
     expect_near(plane_point, c.result == 0 ? c.plane_point : kUnwritten, 1e-9);
@@ -385,8 +528,8 @@ TEST(ScreenIntercept, ResolutionAtTheIntercept) {
   for (const Case& c : cases) {
     point pixel;
     double hres = 0, vres = 0;
-    ASSERT_EQ(ggem_solve_screen_intercept(&c.dir, &origin, &g, kScreenPlane, &pixel, nullptr,
-                                          &hres, &vres),
+    ASSERT_EQ(ggem_solve_screen_intercept(&c.dir, &origin, &g, kScreenPlane,
+                                          &pixel, nullptr, &hres, &vres),
               0);
     EXPECT_NEAR(hres, c.hres * 1.001, 1e-9);
     EXPECT_NEAR(vres, c.vres * 1.002, 1e-9);

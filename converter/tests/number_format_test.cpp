@@ -1,5 +1,7 @@
 // The fast formatter must give printf's bytes for every value the writers
 // can meet: compared here against snprintf over many values.
+#include "number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "number_format.h"
 
 namespace {
 
@@ -40,17 +40,54 @@ std::string fast_exp(double v, int width) {
 }
 
 std::vector<double> special_values() {
-  std::vector<double> values = {
-      0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -2.5, 0.05, 0.15, 0.25, 0.35, 0.125,
-      0.375, -0.125, 1.005, 2.675, 99999.95, 99999.5, 100000.0, 1e8, -1e8,
-      -32768.0, 32767.0, 1e-300, -1e-300, 4.9e-324, 1e300, -1e300,
-      std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-      std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(),
-      std::numeric_limits<double>::quiet_NaN(),
-      -std::numeric_limits<double>::quiet_NaN(), 123456.789, 0.0049999999,
-      0.0050000001, 9.95, 9.995, 9.9995, 1234567.0, 1.25e5, 1.35e5, 1.45e-5,
-      -1.55e7, 5e-5, 0.00049, 0.00051};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -0.5,
+                                -2.5,
+                                0.05,
+                                0.15,
+                                0.25,
+                                0.35,
+                                0.125,
+                                0.375,
+                                -0.125,
+                                1.005,
+                                2.675,
+                                99999.95,
+                                99999.5,
+                                100000.0,
+                                1e8,
+                                -1e8,
+                                -32768.0,
+                                32767.0,
+                                1e-300,
+                                -1e-300,
+                                4.9e-324,
+                                1e300,
+                                -1e300,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(),
+                                123456.789,
+                                0.0049999999,
+                                0.0050000001,
+                                9.95,
+                                9.995,
+                                9.9995,
+                                1234567.0,
+                                1.25e5,
+                                1.35e5,
+                                1.45e-5,
+                                -1.55e7,
+                                5e-5,
+                                0.00049,
+                                0.00051};
   // Exact binary halfway cases at every precision the writers use.
   for (int p = 0; p <= 8; ++p)
     for (int k = 1; k < 40; k += 2) values.push_back(k / std::pow(2.0, p + 1));
@@ -108,11 +145,12 @@ TEST(NumberFormat, FixedMatchesPrintfAcrossTheRangeOfTheColumns) {
     std::memcpy(&d, &db, sizeof d);
     values.push_back(d);
   }
-  for (double edge : {9007199254740991.0, 9007199254740992.0, 9007199254740993.0,
-                      1.8446744073709552e11, 1.8446744073709550e11, 1.8e13,
-                      4.9406564584124654e-324, 2.2250738585072009e-308,
-                      8.8817841970012523e-16, 1.1368683772161603e-13,
-                      0.5000000000000001, 0.49999999999999994, 1e8, 1e5})
+  for (double edge :
+       {9007199254740991.0, 9007199254740992.0, 9007199254740993.0,
+        1.8446744073709552e11, 1.8446744073709550e11, 1.8e13,
+        4.9406564584124654e-324, 2.2250738585072009e-308,
+        8.8817841970012523e-16, 1.1368683772161603e-13, 0.5000000000000001,
+        0.49999999999999994, 1e8, 1e5})
     for (double sign : {1.0, -1.0}) values.push_back(sign * edge);
   for (double v : values)
     for (int precision : {0, 1, 2, 3, 8, 9})
@@ -132,8 +170,8 @@ TEST(NumberFormat, FixedMatchesPrintfForSinglePrecisionValues) {
     // Now and then only a few leading mantissa bits, for exact ties.
     std::uint32_t m = mantissa(rng);
     if (i % 3 == 0) m &= ~((1u << kept(rng)) - 1);
-    const std::uint32_t bits = (i % 2 == 0 ? 0x80000000u : 0u) |
-                               (exponent(rng) << 23) | m;
+    const std::uint32_t bits =
+        (i % 2 == 0 ? 0x80000000u : 0u) | (exponent(rng) << 23) | m;
     float f;
     std::memcpy(&f, &bits, sizeof f);
     for (int precision = 0; precision <= 8; ++precision)

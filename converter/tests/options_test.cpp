@@ -1,11 +1,12 @@
 // Command lines against the options record and the console messages.
+#include "options.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "options.h"
 #include "qvr_records.h"
 
 namespace {
@@ -50,7 +51,9 @@ TEST_P(OptionTable, SetsFieldsAndWritesMessages) {
 }
 
 const Case kCases[] = {
-    {"defaults", {}, [] {
+    {"defaults",
+     {},
+     [] {
        EXPECT_EQ(options.output_events, 1);
        EXPECT_EQ(options.output_samples, 1);
        EXPECT_EQ(options.consistency_mode, 2);
@@ -64,140 +67,202 @@ const Case kCases[] = {
        EXPECT_STREQ(missing_string, "   .");
        EXPECT_EQ(quiet, 0);
      }},
-    {"-e -s switch back to both", {"-e", "-s"}, [] {
+    {"-e -s switch back to both",
+     {"-e", "-s"},
+     [] {
        EXPECT_EQ(options.output_events, 1);
        EXPECT_EQ(options.output_samples, 1);
      }},
-    {"-s -e switch back to both", {"-s", "-e"}, [] {
+    {"-s -e switch back to both",
+     {"-s", "-e"},
+     [] {
        EXPECT_EQ(options.output_events, 1);
        EXPECT_EQ(options.output_samples, 1);
      }},
-    {"-e events only", {"-e"}, [] {
+    {"-e events only",
+     {"-e"},
+     [] {
        EXPECT_EQ(options.output_events, 1);
        EXPECT_EQ(options.output_samples, 0);
      }},
-    {"-s samples only", {"-s"}, [] {
+    {"-s samples only",
+     {"-s"},
+     [] {
        EXPECT_EQ(options.output_events, 0);
        EXPECT_EQ(options.output_samples, 1);
      }},
-    {"-l -r both eyes", {"-l", "-r"}, [] {
+    {"-l -r both eyes",
+     {"-l", "-r"},
+     [] {
        EXPECT_EQ(options.output_left, 1);
        EXPECT_EQ(options.output_right, 1);
      }},
-    {"-l left only", {"-l"}, [] {
+    {"-l left only",
+     {"-l"},
+     [] {
        EXPECT_EQ(options.output_left, 1);
        EXPECT_EQ(options.output_right, 0);
      }},
-    {"-nl -nr no eye", {"-nl", "-nr"}, [] {
+    {"-nl -nr no eye",
+     {"-nl", "-nr"},
+     [] {
        EXPECT_EQ(options.output_left, 0);
        EXPECT_EQ(options.output_right, 0);
      }},
-    {"-miss NaN right-aligned", {"-miss", "NaN"}, [] {
-       EXPECT_STREQ(missing_string, "    NaN");
-     }, "Command line option: -miss, using missing value=    NaN\n"},
-    {"-miss cut to seven", {"-MISS", "abcdefghij"}, [] {
-       EXPECT_STREQ(missing_string, "abcdefg");
-     }, "Command line option: -miss, using missing value=abcdefg\n"},
-    {"-fp 9 gives 5", {"-fp", "9"}, [] { EXPECT_EQ(options.extra_precision, 5); },
+    {"-miss NaN right-aligned",
+     {"-miss", "NaN"},
+     [] { EXPECT_STREQ(missing_string, "    NaN"); },
+     "Command line option: -miss, using missing value=    NaN\n"},
+    {"-miss cut to seven",
+     {"-MISS", "abcdefghij"},
+     [] { EXPECT_STREQ(missing_string, "abcdefg"); },
+     "Command line option: -miss, using missing value=abcdefg\n"},
+    {"-fp 9 gives 5",
+     {"-fp", "9"},
+     [] { EXPECT_EQ(options.extra_precision, 5); },
      "Command line option -fp given 9.. using 5  \n"},
-    {"-fp 0 gives 1", {"-FP", "0"}, [] { EXPECT_EQ(options.extra_precision, 1); },
+    {"-fp 0 gives 1",
+     {"-FP", "0"},
+     [] { EXPECT_EQ(options.extra_precision, 1); },
      "Command line option -fp given 0.. using 1  \n"},
     {"-fp 3 kept", {"-fp", "3"}, [] { EXPECT_EQ(options.extra_precision, 3); }},
-    {"-fp huge clamps", {"-fp", "99999999999"}, [] { EXPECT_EQ(options.extra_precision, 5); },
+    {"-fp huge clamps",
+     {"-fp", "99999999999"},
+     [] { EXPECT_EQ(options.extra_precision, 5); },
      "Command line option -fp given 2147483647.. using 5  \n"},
-    {"-setres 0 0 ignored but consumed", {"-setres", "0", "0", "a.qvr"}, [] {
+    {"-setres 0 0 ignored but consumed",
+     {"-setres", "0", "0", "a.qvr"},
+     [] {
        EXPECT_EQ(options.fixed_resolution, 0);
        EXPECT_EQ(options.default_rx, MISSING_VALUE);
      }},
-    {"-SETRES sets fixed resolution", {"-SETRES", "35.5", "36"}, [] {
+    {"-SETRES sets fixed resolution",
+     {"-SETRES", "35.5", "36"},
+     [] {
        EXPECT_EQ(options.fixed_resolution, 1);
        EXPECT_EQ(options.default_rx, 35.5f);
        EXPECT_EQ(options.default_ry, 36.0f);
      }},
-    {"-defres without fixed", {"-defres", "0.01", "100000"}, [] {
+    {"-defres without fixed",
+     {"-defres", "0.01", "100000"},
+     [] {
        EXPECT_EQ(options.fixed_resolution, 0);
        EXPECT_EQ(options.default_rx, 0.01f);
        EXPECT_EQ(options.default_ry, 100000.0f);
      }},
-    {"-defres above range", {"-DEFRES", "10", "100001"}, [] {
-       EXPECT_EQ(options.default_rx, MISSING_VALUE);
-     }},
-    {"-setres with one value at the end", {"-setres", "20"}, [] {
-       EXPECT_EQ(options.fixed_resolution, 0);
-     }},
+    {"-defres above range",
+     {"-DEFRES", "10", "100001"},
+     [] { EXPECT_EQ(options.default_rx, MISSING_VALUE); }},
+    {"-setres with one value at the end",
+     {"-setres", "20"},
+     [] { EXPECT_EQ(options.fixed_resolution, 0); }},
     {"-p out", {"-p", "out"}, [] { EXPECT_EQ(options.output_path, "out/"); }},
     {"-p out/", {"-p", "out/"}, [] { EXPECT_EQ(options.output_path, "out/"); }},
-    {"-p with backslashes, last wins", {"-p", "x", "-p", "a\\b\\"}, [] {
-       EXPECT_EQ(options.output_path, "a/b/");
-     }},
-    {"-vx velocity", {"-vx"}, [] {
+    {"-p with backslashes, last wins",
+     {"-p", "x", "-p", "a\\b\\"},
+     [] { EXPECT_EQ(options.output_path, "a/b/"); }},
+    {"-vx velocity",
+     {"-vx"},
+     [] {
        EXPECT_EQ(options.output_velocity, 1);
        EXPECT_EQ(options.verbose, 0);
      }},
-    {"-v verbose", {"-v"}, [] {
+    {"-v verbose",
+     {"-v"},
+     [] {
        EXPECT_EQ(options.verbose, 1);
        EXPECT_EQ(options.output_velocity, 0);
      }},
-    {"-xyz resolution", {"-xyz"}, [] { EXPECT_EQ(options.output_resolution, 1); }},
-    {"-res resolution, -re right", {"-res", "-re"}, [] {
+    {"-xyz resolution",
+     {"-xyz"},
+     [] { EXPECT_EQ(options.output_resolution, 1); }},
+    {"-res resolution, -re right",
+     {"-res", "-re"},
+     [] {
        EXPECT_EQ(options.output_resolution, 1);
        EXPECT_EQ(options.output_left, 0);
      }},
-    {"arguments used", {"-sp", "-vel", "a.qvr"}, [] {
+    {"arguments used",
+     {"-sp", "-vel", "a.qvr"},
+     [] {
        EXPECT_STREQ(options.arguments_used, "-sp -vel ");
        EXPECT_EQ(options.preferred_sample_type, 64);
        EXPECT_EQ(options.output_velocity, 1);
      }},
-    {"values not repeated, unknown options are", {"-fout", "-x", "-gx", "-j", "-9", "-"}, [] {
+    {"values not repeated, unknown options are",
+     {"-fout", "-x", "-gx", "-j", "-9", "-"},
+     [] {
        EXPECT_STREQ(options.arguments_used, "-fout -gx -j -9 - ");
        EXPECT_STREQ(options.filter_texts[0], "-x");
        EXPECT_EQ(options.filter_count, 1);
        EXPECT_EQ(options.output_resolution, 0);
      }},
-    {"-d log file", {"-d", "log.txt"}, [] { EXPECT_EQ(options.log_file_name, "log.txt"); },
+    {"-d log file",
+     {"-d", "log.txt"},
+     [] { EXPECT_EQ(options.log_file_name, "log.txt"); },
      "Command line option: -d, using log file log.txt\n"},
-    {"-d at the end ignored", {"-d"}, [] { EXPECT_EQ(options.log_file_name, ""); }},
-    {"-DEBUG any case", {"-debug", "trace.txt"}, [] {
+    {"-d at the end ignored",
+     {"-d"},
+     [] { EXPECT_EQ(options.log_file_name, ""); }},
+    {"-DEBUG any case",
+     {"-debug", "trace.txt"},
+     [] {
        EXPECT_EQ(options.debug_log, 1);
        EXPECT_STREQ(options.debug_file_name, "trace.txt");
      }},
-    {"-c and -cl", {"-c", "-cl"}, [] {
+    {"-c and -cl",
+     {"-c", "-cl"},
+     [] {
        EXPECT_EQ(options.consistency_mode, 1);
        EXPECT_EQ(options.verbose, 1);
        EXPECT_EQ(options.raw_pupil_cr, 1);
      }},
     {"-z", {"-z"}, [] { EXPECT_EQ(options.consistency_mode, 0); }},
-    {"-eh", {"-eh"}, [] {
+    {"-eh",
+     {"-eh"},
+     [] {
        EXPECT_EQ(options.no_headers, 0);
        EXPECT_EQ(options.output_samples, 1);
      }},
-    {"f row", {"-ftime", "-failsafe", "-fvel"}, [] {
+    {"f row",
+     {"-ftime", "-failsafe", "-fvel"},
+     [] {
        EXPECT_EQ(options.float_time, 1);
        EXPECT_EQ(options.failsafe, 1);
        EXPECT_EQ(options.output_velocity, 1);
        EXPECT_EQ(options.fast_velocity, 1);
      }},
-    {"g row", {"-geom", "-gazemap", "-g3dscr", "-G3DEye"}, [] {
+    {"g row",
+     {"-geom", "-gazemap", "-g3dscr", "-G3DEye"},
+     [] {
        EXPECT_EQ(options.geom_messages, 1);
        EXPECT_EQ(options.display_mapping, 1);
        EXPECT_EQ(options.gaze_3d_output, 1);
        EXPECT_EQ(options.gaze_3d_screen, 1);
        EXPECT_EQ(options.gaze_3d_eye, 1);
      }},
-    {"h row", {"-hr", "-hpos"}, [] {
+    {"h row",
+     {"-hr", "-hpos"},
+     [] {
        EXPECT_EQ(options.head_resolution, 1);
        EXPECT_EQ(options.head_data_mode, 1);
      }},
-    {"-input and -i", {"-input"}, [] {
+    {"-input and -i",
+     {"-input"},
+     [] {
        EXPECT_EQ(options.output_input, 1);
        EXPECT_EQ(options.video_frames, 0);
      }},
     {"-i video frames", {"-ivid"}, [] { EXPECT_EQ(options.video_frames, 1); }},
-    {"-logmsg", {"-LOGMSG"}, [] {
+    {"-logmsg",
+     {"-LOGMSG"},
+     [] {
        EXPECT_EQ(options.load_message_log, 1);
        EXPECT_EQ(options.output_right, 1);
      }},
-    {"n row first group", {"-ned", "-nflags", "-nht", "-nmsg", "-npa_check", "-nv"}, [] {
+    {"n row first group",
+     {"-ned", "-nflags", "-nht", "-nmsg", "-npa_check", "-nv"},
+     [] {
        EXPECT_EQ(options.no_extended_data, 1);
        EXPECT_EQ(options.output_events, 1);
        EXPECT_EQ(options.output_flags, 0);
@@ -206,63 +271,87 @@ const Case kCases[] = {
        EXPECT_EQ(options.no_pupil_check, 1);
        EXPECT_EQ(options.hide_viewer_commands, 1);
      }},
-    {"-neye", {"-neye"}, [] {
+    {"-neye",
+     {"-neye"},
+     [] {
        EXPECT_EQ(options.output_eye_events, 0);
        EXPECT_EQ(options.output_samples, 0);
        EXPECT_EQ(options.output_events, 1);
      }},
-    {"-ne and -nst and -ntime_check", {"-ne", "-nst", "-ntime_check"}, [] {
+    {"-ne and -nst and -ntime_check",
+     {"-ne", "-nst", "-ntime_check"},
+     [] {
        EXPECT_EQ(options.output_events, 0);
        EXPECT_EQ(options.output_start_events, 0);
        EXPECT_EQ(options.output_samples, 1);
        EXPECT_EQ(options.no_time_check, 1);
        EXPECT_EQ(options.output_target, 1);
      }},
-    {"-ns and -ntarget", {"-ns", "-ntarget"}, [] {
+    {"-ns and -ntarget",
+     {"-ns", "-ntarget"},
+     [] {
        EXPECT_EQ(options.output_samples, 0);
        EXPECT_EQ(options.output_target, 0);
      }},
-    {"-nh and -np without fourth letter ignored", {"-nh", "-np", "-nz"}, [] {
+    {"-nh and -np without fourth letter ignored",
+     {"-nh", "-np", "-nz"},
+     [] {
        EXPECT_EQ(options.no_head_tracking, 0);
        EXPECT_EQ(options.no_pupil_check, 0);
        EXPECT_EQ(options.output_events, 1);
      }},
-    {"-o exact, -ox ignored", {"-ox"}, [] { EXPECT_EQ(options.message_offset, 0); }},
+    {"-o exact, -ox ignored",
+     {"-ox"},
+     [] { EXPECT_EQ(options.message_offset, 0); }},
     {"-O", {"-O"}, [] { EXPECT_EQ(options.message_offset, 1); }},
-    {"-pe", {"-PE"}, [] {
+    {"-pe",
+     {"-PE"},
+     [] {
        EXPECT_EQ(options.pupil_ellipse, 1);
        EXPECT_EQ(options.output_path, "");
      }},
-    {"-q -t -y -avg -buttons", {"-q", "-t", "-y", "-avg", "-buttons"}, [] {
+    {"-q -t -y -avg -buttons",
+     {"-q", "-t", "-y", "-avg", "-buttons"},
+     [] {
        EXPECT_EQ(quiet, 1);
        EXPECT_EQ(options.use_tabs, 1);
        EXPECT_EQ(options.overwrite, 1);
        EXPECT_EQ(options.output_average, 1);
        EXPECT_EQ(options.output_buttons, 1);
      }},
-    {"s row", {"-sfhmf", "-SCENECAM", "-sh"}, [] {
+    {"s row",
+     {"-sfhmf", "-SCENECAM", "-sh"},
+     [] {
        EXPECT_EQ(options.full_head_marker_flags, 1);
        EXPECT_EQ(options.display_mapping, 1);
        EXPECT_EQ(options.video_frames, 1);
        EXPECT_EQ(options.preferred_sample_type, 128);
        EXPECT_EQ(options.output_events, 1);
      }},
-    {"-sx ignored, -sg", {"-sp", "-sx", "-sg"}, [] {
+    {"-sx ignored, -sg",
+     {"-sp", "-sx", "-sg"},
+     [] {
        EXPECT_EQ(options.preferred_sample_type, 192);
        EXPECT_EQ(options.output_events, 1);
      }},
-    {"-SEPRES all ten", {"-sepres", "1,2,3,4,5,6,7,8,9,10"}, [] {
+    {"-SEPRES all ten",
+     {"-sepres", "1,2,3,4,5,6,7,8,9,10"},
+     [] {
        EXPECT_EQ(options.physical_setup_state, 1);
        EXPECT_EQ(options.simulation_screen_distance, 1.0f);
        EXPECT_EQ(options.screen_pixel_b, 10.0f);
      }},
-    {"-SEPRES partial keeps what was read", {"-SEPRES", "1,2,x"}, [] {
+    {"-SEPRES partial keeps what was read",
+     {"-SEPRES", "1,2,x"},
+     [] {
        EXPECT_EQ(options.physical_setup_state, 0);
        EXPECT_EQ(options.simulation_screen_distance, 1.0f);
        EXPECT_EQ(options.simulation_screen_distance_bot, 2.0f);
        EXPECT_EQ(options.screen_phys_l, -200.0f);
      }},
-    {"-utf8 any case, -ux ignored", {"-utf8", "-ux"}, [] { EXPECT_EQ(options.utf8, 1); }},
+    {"-utf8 any case, -ux ignored",
+     {"-utf8", "-ux"},
+     [] { EXPECT_EQ(options.utf8, 1); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, OptionTable, testing::ValuesIn(kCases));
@@ -296,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailingCommandLine,
     testing::Values(
         Failure{{"-reparse"}, "Command line option -reparse is disabled!!!\n"},
-        Failure{{"-REPARSE", "a.qvr"}, "Command line option -reparse is disabled!!!\n"},
+        Failure{{"-REPARSE", "a.qvr"},
+                "Command line option -reparse is disabled!!!\n"},
         Failure{{"-fout"}, "Command line option fout: -mising search text \n"},
         Failure{{"-fp"},
                 "Command line option -fp: -mising number of decimals -fp "
@@ -305,8 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{{"-p"}, "USAGE: qvr2asc  [options] <input .qvr file>\n"},
         Failure{{"-fout", std::string(256, 'x')},
                 "Command line option fout: text longer than 255 characters \n"},
-        Failure{{"-DEBUG", std::string(300, 'd')},
-                "Command line option debug: text longer than 255 characters \n"}));
+        Failure{
+            {"-DEBUG", std::string(300, 'd')},
+            "Command line option debug: text longer than 255 characters \n"}));
 
 TEST(ParseOptions, UsageOfMissingPathIsTheWholeText) {
   Parsed p = parse({"-p"});
@@ -327,7 +418,8 @@ TEST(ParseOptions, TenFilterTextsFitAndTheEleventhFails) {
   args.push_back("one more");
   p = parse(args);
   EXPECT_EQ(p.result, 0);
-  EXPECT_EQ(p.console, "Reached the maximum number of filter out texts of 10 \n");
+  EXPECT_EQ(p.console,
+            "Reached the maximum number of filter out texts of 10 \n");
 }
 
 TEST(ParseOptions, LongestTextsThatFitAreKeptWhole) {

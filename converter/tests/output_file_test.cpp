@@ -1,5 +1,7 @@
 // The .asc output file: the overwrite dialogue on standard input, the
 // byte-order mark, the output directory, and the print routine.
+#include "output_file.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "options.h"
-#include "output_file.h"
 #include "print.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,9 @@ class OutputFile : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
 
   static void write_file(const std::string& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
@@ -153,14 +156,16 @@ TEST_F(OutputFile, OutputDirectoryTakesTheBaseName) {
 TEST_F(OutputFile, FileThatCannotBeCreated) {
   auto [r, console] = convert(path("missing/s1.qvr"));
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(console, "Could not open output file " + path("missing/s1.asc") + " \n");
+  EXPECT_EQ(console,
+            "Could not open output file " + path("missing/s1.asc") + " \n");
 }
 
 TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
   options.output_path = std::string(505, 'd') + "/";
   auto [r, console] = convert("s1.qvr");
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(console, "Could not open output file " + options.output_path + "s1.qvr \n");
+  EXPECT_EQ(console,
+            "Could not open output file " + options.output_path + "s1.qvr \n");
 }
 
 TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
@@ -171,7 +176,9 @@ TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
   print("%s\n", std::string(5000, 'x').c_str());
   testing::internal::CaptureStdout();
   EXPECT_EQ(close_output_file(), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Failed write to output file", 0), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
+                "Failed write to output file", 0),
+            0u);
   EXPECT_EQ(options.output_file, nullptr);
 }
 

@@ -23,16 +23,18 @@ struct Result {
 
 // Runs qvr2asc with `args` (shell words) in `dir`, standard input empty,
 // behind the shell words of `wrapper` when given.
-Result run(const std::string& args, const fs::path& dir = fs::temp_directory_path(),
+Result run(const std::string& args,
+           const fs::path& dir = fs::temp_directory_path(),
            const std::string& wrapper = "") {
-  std::string command = "cd '" + dir.string() + "' && " + wrapper + " '" QVR2ASC_PATH "' " +
-                        args + " </dev/null 2>&1";
+  std::string command = "cd '" + dir.string() + "' && " + wrapper +
+                        " '" QVR2ASC_PATH "' " + args + " </dev/null 2>&1";
   FILE* p = popen(command.c_str(), "r");
   Result r{-1, ""};
   if (p == nullptr) return r;
   std::array<char, 4096> buffer;
   size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
+  while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0)
+    r.out.append(buffer.data(), n);
   int w = pclose(p);
   r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
   return r;
@@ -126,16 +128,20 @@ TEST_F(Program, WithoutArgumentsShowsBannerAndUsage) {
   // Then the maker's notice with the build year and an empty line.
   size_t notice_end = r.out.find('\n', banner_start.size());
   ASSERT_NE(notice_end, std::string::npos);
-  std::string notice = r.out.substr(banner_start.size(), notice_end - banner_start.size());
-  EXPECT_NE(notice.find(std::string(__DATE__).substr(7)), std::string::npos) << notice;
+  std::string notice =
+      r.out.substr(banner_start.size(), notice_end - banner_start.size());
+  EXPECT_NE(notice.find(std::string(__DATE__).substr(7)), std::string::npos)
+      << notice;
   EXPECT_EQ(r.out.substr(notice_end + 1), std::string("\n") + kUsage);
 }
 
 TEST_F(Program, RecordingThatCannotBeReadFailsTheRun) {
   Result r = run("-y missing.qvr", dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("processing file missing.qvr \n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Could not process missing.qvr \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("processing file missing.qvr \n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Could not process missing.qvr \n"), std::string::npos)
+      << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "missing.asc"));
 
   // Not a recording at all; the run goes on to the next name.
@@ -145,12 +151,15 @@ TEST_F(Program, RecordingThatCannotBeReadFailsTheRun) {
   std::fclose(f);
   r = run("-q junk run2.qvr", dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Could not process junk.qvr \n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Could not process run2.qvr \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Could not process junk.qvr \n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Could not process run2.qvr \n"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(Program, CommandLineStatus) {
-  EXPECT_EQ(run("-q -vel", dir_).status, 0);  // options only: nothing to convert
+  EXPECT_EQ(run("-q -vel", dir_).status,
+            0);  // options only: nothing to convert
   Result r = run("-reparse a.qvr", dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Command line option -reparse is disabled!!!\n");
@@ -162,7 +171,8 @@ TEST_F(Program, CommandLineStatus) {
 }
 
 // A recording of one block of `samples` binocular samples at 1000 Hz.
-void write_recording(const fs::path& file, std::uint32_t samples, bool compressed = false) {
+void write_recording(const fs::path& file, std::uint32_t samples,
+                     bool compressed = false) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, compressed);
   w.tracker_preamble(qvrw::TrackerModel::MX);
@@ -189,7 +199,8 @@ TEST_F(Program, FullDiskFailsTheFileAndTheRunGoesOn) {
   write_recording(dir_ / "large.qvr", 40000);  // some 2 MB of lines
   write_recording(dir_ / "next.qvr", 10);
   fs::create_symlink("/dev/full", dir_ / "full.asc");
-  for (const char* args : {"small.qvr full", "large.qvr full", "-UTF8 small.qvr full"}) {
+  for (const char* args :
+       {"small.qvr full", "large.qvr full", "-UTF8 small.qvr full"}) {
     SCOPED_TRACE(args);
     fs::remove(dir_ / "next.asc");
     Result r = run("-q -y " + std::string(args) + " next.qvr", dir_);
@@ -204,7 +215,8 @@ std::string asc_body(const fs::path& file) {
   std::ifstream in(file);
   std::string body, line;
   while (std::getline(in, line))
-    if (line.rfind("** CONVERTED FROM", 0) != 0 && line.rfind("** DATE", 0) != 0)
+    if (line.rfind("** CONVERTED FROM", 0) != 0 &&
+        line.rfind("** DATE", 0) != 0)
       body += line + "\n";
   return body;
 }
@@ -221,8 +233,9 @@ TEST_F(Program, CompressedRecordingConvertsWithTheTemporaryFolderReadOnly) {
   fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   std::string wrapper = "TMPDIR='" + (dir_ / "ro").string() + "'";
   if (std::system("unshare -rm true >/dev/null 2>&1") == 0)
-    wrapper += " unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs /tmp &&"
-               " ! (: >/tmp/probe) 2>/dev/null && exec \"$0\" \"$@\"'";
+    wrapper +=
+        " unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs /tmp &&"
+        " ! (: >/tmp/probe) 2>/dev/null && exec \"$0\" \"$@\"'";
   ASSERT_EQ(run("-q -y plain.qvr", dir_).status, 0);
   const Result r = run("-q -y zipped.qvr", dir_, wrapper);
   EXPECT_EQ(r.status, 0) << r.out;

@@ -46,8 +46,9 @@ void write_gaze_recording(qvrw::QvrWriter& w) {
   left.time = 2001;
   left.sample_rate = 2000;
   left.eye = 1;
-  left.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
-                        qvrw::kSamplePupilSize | qvrw::kSampleStatus;
+  left.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                        qvrw::kSampleGazeRes | qvrw::kSamplePupilSize |
+                        qvrw::kSampleStatus;
   w.start_block(left);
   const float xs[] = {300.0f, 300.5f, 301.0f};
   const std::uint32_t ts[] = {2001, 2001, 2002};
@@ -71,8 +72,9 @@ void write_three_kind_recording(qvrw::QvrWriter& w) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   qvrw::BlockSettings b;
   b.time = 1001;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSamplePupilXY |
-                     qvrw::kSampleHrefXY | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight |
+                     qvrw::kSamplePupilXY | qvrw::kSampleHrefXY |
+                     qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
                      qvrw::kSamplePupilSize;
   w.start_block(b);
   for (int k = 0; k < 5; ++k) {
@@ -199,26 +201,38 @@ TEST_F(SampleConversion, SampleOptionCombinations) {
        "2001\t300.500\t400.000\t800.000\t...\n"
        "2002\t301.000\t400.000\t800.000\t...\n"},
       {"-s -npa_check -nflags -input -buttons",
-       "1001\t  100.0\t  200.0\t    0.0\t  110.0\t  210.0\t    0.0\t    0.0\t    0.0\n"
-       "1002\t  100.5\t  200.0\t    0.0\t  111.0\t  209.5\t    0.0\t    1.0\t    0.0\n"
-       "1003\t  101.0\t  200.0\t    0.0\t  112.0\t  209.0\t    0.0\t    2.0\t    0.0\n"
-       "1004\t  101.5\t  200.0\t    0.0\t  113.0\t  208.5\t    0.0\t    3.0\t    1.0\n"
-       "1005\t  102.0\t  200.0\t    0.0\t  114.0\t  208.0\t    0.0\t    4.0\t    0.0\n"
-       "1006\t   .\t   .\t    0.0\t  115.0\t  207.5\t    0.0\t    5.0\t    0.0\n"
+       "1001\t  100.0\t  200.0\t    0.0\t  110.0\t  210.0\t    0.0\t    0.0\t  "
+       "  0.0\n"
+       "1002\t  100.5\t  200.0\t    0.0\t  111.0\t  209.5\t    0.0\t    1.0\t  "
+       "  0.0\n"
+       "1003\t  101.0\t  200.0\t    0.0\t  112.0\t  209.0\t    0.0\t    2.0\t  "
+       "  0.0\n"
+       "1004\t  101.5\t  200.0\t    0.0\t  113.0\t  208.5\t    0.0\t    3.0\t  "
+       "  1.0\n"
+       "1005\t  102.0\t  200.0\t    0.0\t  114.0\t  208.0\t    0.0\t    4.0\t  "
+       "  0.0\n"
+       "1006\t   .\t   .\t    0.0\t  115.0\t  207.5\t    0.0\t    5.0\t    "
+       "0.0\n"
        "2001\t  300.0\t  400.0\t    0.0\t32768.0\t    0.0\n"
        "2001\t  300.5\t  400.0\t    0.0\t32768.0\t    0.0\n"
        "2002\t  301.0\t  400.0\t    0.0\t32768.0\t    0.0\n"},
       {"-s -avg -res",
-       "1001\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\t  25.00\t  20.00\t.....\t  105.0"
+       "1001\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\t  25.00\t  "
+       "20.00\t.....\t  105.0"
        "\t  205.0\n"
-       "1002\t  100.5\t  200.0\t  900.0\t  111.0\t  209.5\t  950.0\t  25.00\t  20.00\t.....\t  105.8"
+       "1002\t  100.5\t  200.0\t  900.0\t  111.0\t  209.5\t  950.0\t  25.00\t  "
+       "20.00\t.....\t  105.8"
        "\t  204.8\n"
-       "1003\t  101.0\t  200.0\t  900.0\t  112.0\t  209.0\t  950.0\t  25.00\t  20.00\tI....\t  106.5"
+       "1003\t  101.0\t  200.0\t  900.0\t  112.0\t  209.0\t  950.0\t  25.00\t  "
+       "20.00\tI....\t  106.5"
        "\t  204.5\n"
-       "1004\t  101.5\t  200.0\t  900.0\t  113.0\t  208.5\t  950.0\t  25.00\t  20.00\t.CR..\t  107.2"
+       "1004\t  101.5\t  200.0\t  900.0\t  113.0\t  208.5\t  950.0\t  25.00\t  "
+       "20.00\t.CR..\t  107.2"
        "\t  204.2\n"
-       "1005\t   .\t   .\t   10.0\t  114.0\t  208.0\t  950.0\t  25.00\t  20.00\t.....\t   .\t   .\n"
-       "1006\t   .\t   .\t    0.0\t  115.0\t  207.5\t  950.0\t  25.00\t  20.00\t.....\t   .\t   .\n"
+       "1005\t   .\t   .\t   10.0\t  114.0\t  208.0\t  950.0\t  25.00\t  "
+       "20.00\t.....\t   .\t   .\n"
+       "1006\t   .\t   .\t    0.0\t  115.0\t  207.5\t  950.0\t  25.00\t  "
+       "20.00\t.....\t   .\t   .\n"
        "2001\t  300.0\t  400.0\t  800.0\t  25.00\t  20.00\t...\n"
        "2001\t  300.5\t  400.0\t  800.0\t  25.00\t  20.00\t...\n"
        "2002\t  301.0\t  400.0\t  800.0\t  25.00\t  20.00\t...\n"},
@@ -259,7 +273,8 @@ TEST_F(SampleConversion, VelocityAndResolution) {
       "1004\t  101.5\t  200.0\t  900.0\t  113.0\t  208.5\t  950.0",
       "1005\t  102.0\t  200.0\t  900.0\t  114.0\t  208.0\t  950.0"};
   for (const char* p : positions)
-    expected += std::string(p) + "\t   20.0\t    0.0\t   40.0\t  -25.0\t  25.00\t  20.00\n";
+    expected += std::string(p) +
+                "\t   20.0\t    0.0\t   40.0\t  -25.0\t  25.00\t  20.00\n";
   EXPECT_EQ(convert("kinds", "-s -res -vel"), expected);
 }
 
@@ -325,7 +340,8 @@ TEST_F(SampleConversion, WholeFile) {
       "END\t2003 \tSAMPLES\tEVENTS\tRES\t  25.00\t  20.00\n";
   const std::string header_end = "** ARGUMENTS USED: -q -y \n**\n\n";
   ASSERT_NE(got.find(header_end), std::string::npos) << got;
-  EXPECT_EQ(got.substr(got.find(header_end) + header_end.size()), block1 + block2);
+  EXPECT_EQ(got.substr(got.find(header_end) + header_end.size()),
+            block1 + block2);
 
   // "-e": events only.  The reader then leaves the samples out of its
   // index, block starts of samples included, so the blocks show events
@@ -333,21 +349,22 @@ TEST_F(SampleConversion, WholeFile) {
   got = convert("gaze", "-e");
   const std::string events_header_end = "** ARGUMENTS USED: -q -y -e \n**\n\n";
   ASSERT_NE(got.find(events_header_end), std::string::npos) << got;
-  EXPECT_EQ(got.substr(got.find(events_header_end) + events_header_end.size()),
-            "MSG\t900 TRIALID 1\n"
-            "START\t1001 \tLEFT\tRIGHT\tEVENTS\n"
-            "PRESCALER\t1\n"
-            "VPRESCALER\t1\n"
-            "PUPIL\tAREA\n"
-            "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
-            "END\t1007 \tEVENTS\tRES\t   .\t   .\n"
-            "MSG\t1500 TRIAL_END\n"
-            "START\t2001 \tLEFT\tEVENTS\n"
-            "PRESCALER\t1\n"
-            "VPRESCALER\t1\n"
-            "PUPIL\tAREA\n"
-            "EVENTS\tGAZE\tLEFT\tRATE\t2000.00\tTRACKING\tCR\tFILTER\t2\n"
-            "END\t2003 \tEVENTS\tRES\t   .\t   .\n");
+  EXPECT_EQ(
+      got.substr(got.find(events_header_end) + events_header_end.size()),
+      "MSG\t900 TRIALID 1\n"
+      "START\t1001 \tLEFT\tRIGHT\tEVENTS\n"
+      "PRESCALER\t1\n"
+      "VPRESCALER\t1\n"
+      "PUPIL\tAREA\n"
+      "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
+      "END\t1007 \tEVENTS\tRES\t   .\t   .\n"
+      "MSG\t1500 TRIAL_END\n"
+      "START\t2001 \tLEFT\tEVENTS\n"
+      "PRESCALER\t1\n"
+      "VPRESCALER\t1\n"
+      "PUPIL\tAREA\n"
+      "EVENTS\tGAZE\tLEFT\tRATE\t2000.00\tTRACKING\tCR\tFILTER\t2\n"
+      "END\t2003 \tEVENTS\tRES\t   .\t   .\n");
 }
 
 // A block that starts before its first sample gets placeholder samples
@@ -368,10 +385,11 @@ TEST_F(SampleConversion, PlaceholderSamplesAtABlockStart) {
   w.end_block(1003);
   w.end_tag();
   ASSERT_TRUE(dir_.write(w, "late.qvr"));
-  EXPECT_EQ(convert("late", "-s"),
-            "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
-            "1001\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
-            "1002\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....\n");
+  EXPECT_EQ(
+      convert("late", "-s"),
+      "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
+      "1001\t   .\t   .\t    0.0\t   .\t   .\t    0.0\n"
+      "1002\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....\n");
 }
 
 // Two blocks that meet at 1006: the first block's end and the second's start
@@ -385,8 +403,8 @@ TEST_F(SampleConversion, BlocksMeetingAtASample) {
   w.tracker_preamble(qvrw::TrackerModel::MX, 4);
   qvrw::BlockSettings b;
   b.eye = 1;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
-                     qvrw::kSamplePupilSize;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                     qvrw::kSampleGazeRes | qvrw::kSamplePupilSize;
   for (int block = 0; block < 2; ++block) {
     b.time = 1001 + 5 * block;
     w.start_block(b);
@@ -420,7 +438,8 @@ TEST_F(SampleConversion, BlocksMeetingAtASample) {
                 "1004\t  506.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
                 "1005\t  508.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
                 "END\t1006 \tSAMPLES\tEVENTS\tRES\t  25.00\t  25.00\n"
-                "START\t1006 \tLEFT\tSAMPLES\tEVENTS\n" + block_head +
+                "START\t1006 \tLEFT\tSAMPLES\tEVENTS\n" +
+                block_head +
                 "1006\t  100.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
                 "1007\t  102.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
                 "1008\t  104.0\t  200.0\t  900.0\t   80.0\t    0.0\n"
@@ -438,8 +457,8 @@ TEST_F(SampleConversion, BlockAtTimeZero) {
   qvrw::BlockSettings b;
   b.time = 0;
   b.eye = 1;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
-                     qvrw::kSamplePupilSize;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                     qvrw::kSampleGazeRes | qvrw::kSamplePupilSize;
   w.start_block(b);
   for (std::uint32_t t = 0; t < 3; ++t) {
     FSAMPLE s = qvrw::blank_sample(t, b.sample_content);
@@ -452,7 +471,8 @@ TEST_F(SampleConversion, BlockAtTimeZero) {
   w.end_block(3);
   w.end_tag();
   ASSERT_TRUE(dir_.write(w, "zero.qvr"));
-  for (const char* args : {"", "-e", "-ns", "-ftime", "-vel -res", "-sh -nflags", "-z"}) {
+  for (const char* args :
+       {"", "-e", "-ns", "-ftime", "-vel -res", "-sh -nflags", "-z"}) {
     SCOPED_TRACE(args);
     dir_.run_with(std::string("-y ") + args + " zero.qvr");
     const std::string& console = dir_.console();
@@ -461,7 +481,9 @@ TEST_F(SampleConversion, BlockAtTimeZero) {
     const std::string asc = dir_.read("zero.asc");
     auto count = [&asc](const std::string& what) {
       size_t n = 0;
-      for (size_t at = asc.find(what); at != std::string::npos; at = asc.find(what, at + 1)) ++n;
+      for (size_t at = asc.find(what); at != std::string::npos;
+           at = asc.find(what, at + 1))
+        ++n;
       return n;
     };
     EXPECT_EQ(count("\nSTART\t"), 1u) << asc;
@@ -478,8 +500,9 @@ TEST_F(SampleConversion, VorsanQHeadPose) {
   w.tracker_preamble(qvrw::TrackerModel::Q, 4);
   qvrw::BlockSettings b;
   b.time = 5000;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSampleGazeXY |
-                     qvrw::kSampleGazeRes | qvrw::kSamplePupilSize | qvrw::kSampleStatus |
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleRight |
+                     qvrw::kSampleGazeXY | qvrw::kSampleGazeRes |
+                     qvrw::kSamplePupilSize | qvrw::kSampleStatus |
                      qvrw::kSampleHead;
   w.start_block(b);
   FSAMPLE s = qvrw::blank_sample(5000, b.sample_content);
@@ -491,7 +514,7 @@ TEST_F(SampleConversion, VorsanQHeadPose) {
   s.pa[1] = 950;
   s.rx = 25;
   s.ry = 20;
-  s.errors = 0x0002;  // calibration warning
+  s.errors = 0x0002;                             // calibration warning
   const float rotation[] = {1.5f, -2.0f, 0.5f};  // whole 1/182 degrees
   const float position[] = {10.5f, 20.5f, 600.0f};
   for (int i = 0; i < 3; ++i) {
@@ -531,31 +554,40 @@ TEST_F(SampleConversion, VorsanQHeadPose) {
 
   const std::string pose =
       "\t  1.500\t -2.000\t  0.500\t 10.500\t 20.500\t600.000\t.X.X"
-      "\t  3.500\t -1.500\t  1.000\t  2.000\t  1.500\t -1.000\t -2.000\t -1.500";
-  const std::string line = "5000\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\t.W....";
+      "\t  3.500\t -1.500\t  1.000\t  2.000\t  1.500\t -1.000\t -2.000\t "
+      "-1.500";
+  const std::string line =
+      "5000\t  100.0\t  200.0\t  900.0\t  110.0\t  210.0\t  950.0\t.W....";
   EXPECT_EQ(convert("q", "-s"), line + pose + "\n");
 
   std::string got = convert("q", "-s -eh -hr -pe");
-  EXPECT_EQ(got,
-            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
-            "head-rotation-x\thead-rotation-y\thead-rotation-z\thead-position-x\t"
-            "head-position-y\thead-position-z\thead-marker-flags\thead-in-space-x\t"
-            "head-in-space-y\teye-in-head-left-x\teye-in-head-right-x\teye-in-head-cyclopean-x\t"
-            "eye-in-head-left-y\teye-in-head-right-y\teye-in-head-cyclopean-y\t"
-            "head-in-space-resolution-x\thead-in-space-resolution-y\t"
-            "eye-in-head-resolution-x\teye-in-head-resolution-y\t"
-            "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-axis\t"
-            "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t"
-            "pupil-ellipse-right-x\tpupil-ellipse-right-y\tpupil-ellipse-major-right-axis\t"
-            "pupil-ellipse-minor-right-axis\tpupil-ellipse-angle-right\t\n"
-            "** CR_FLAGS:\tinterpolated\tcalibration-warning\tleft-missing\tleft-recovery\t"
-            "right-missing\tright-recovery\n"
-            "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
-            "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n" +
-                line + pose +
-                "\t 30.000\t 31.000\t 32.000\t 33.000"
-                "\t 10.000\t 20.000\t  5.000\t  4.000\t  0.500"
-                "\t 11.000\t 21.000\t  6.000\t  3.000\t  0.250\n");
+  EXPECT_EQ(
+      got,
+      "** COLUMNS\n** "
+      "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
+      "head-rotation-x\thead-rotation-y\thead-rotation-z\thead-position-x\t"
+      "head-position-y\thead-position-z\thead-marker-flags\thead-in-space-x\t"
+      "head-in-space-y\teye-in-head-left-x\teye-in-head-right-x\teye-in-head-"
+      "cyclopean-x\t"
+      "eye-in-head-left-y\teye-in-head-right-y\teye-in-head-cyclopean-y\t"
+      "head-in-space-resolution-x\thead-in-space-resolution-y\t"
+      "eye-in-head-resolution-x\teye-in-head-resolution-y\t"
+      "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-"
+      "axis\t"
+      "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t"
+      "pupil-ellipse-right-x\tpupil-ellipse-right-y\tpupil-ellipse-major-right-"
+      "axis\t"
+      "pupil-ellipse-minor-right-axis\tpupil-ellipse-angle-right\t\n"
+      "** "
+      "CR_FLAGS:\tinterpolated\tcalibration-warning\tleft-missing\tleft-"
+      "recovery\t"
+      "right-missing\tright-recovery\n"
+      "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
+      "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n" +
+          line + pose +
+          "\t 30.000\t 31.000\t 32.000\t 33.000"
+          "\t 10.000\t 20.000\t  5.000\t  4.000\t  0.500"
+          "\t 11.000\t 21.000\t  6.000\t  3.000\t  0.250\n");
 
   // "-nht -ned": only the head marker flags stay.
   EXPECT_EQ(convert("q", "-s -nht -ned"), line + "\t.X.X\n");
@@ -588,26 +620,33 @@ TEST_F(SampleConversion, VorsanLTTarget) {
   w.end_tag();
   ASSERT_TRUE(dir_.write(w, "lt.qvr"));
 
-  const std::string eyes = "\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....";
+  const std::string eyes =
+      "\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0\t.....";
   EXPECT_EQ(convert("lt", "-s"),
             "7000" + eyes + " \t  100.0\t  -50.0\t  605.3 M...........RT..R\n" +
-            "7001" + eyes + " \t   .\t   75.0\t   . .................\n");
+                "7001" + eyes + " \t   .\t   75.0\t   . .................\n");
   EXPECT_EQ(convert("lt", "-s -nflags"),
-            "7000\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t  100.0\t  -50.0\t  605.3\n"
-            "7001\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t   .\t   75.0\t   .\n");
-  EXPECT_EQ(convert("lt", "-s -ntarget"), "7000" + eyes + "\n7001" + eyes + "\n");
+            "7000\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t  "
+            "100.0\t  -50.0\t  605.3\n"
+            "7001\t  100.0\t  200.0\t  900.0\t  100.0\t  200.0\t  900.0 \t   "
+            ".\t   75.0\t   .\n");
+  EXPECT_EQ(convert("lt", "-s -ntarget"),
+            "7000" + eyes + "\n7001" + eyes + "\n");
 
   std::string got = convert("lt", "-s -eh");
-  EXPECT_EQ(got.substr(0, got.find("7000\t")),
-            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
-            "target-x\ttarget-y\ttarget-dist\ttarget-flags\t\n"
-            "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
-            "right-recovery\n"
-            "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
-            "too-close, too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
-            "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
-            "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n"
-            "\n");
+  EXPECT_EQ(
+      got.substr(0, got.find("7000\t")),
+      "** COLUMNS\n** "
+      "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t"
+      "target-x\ttarget-y\ttarget-dist\ttarget-flags\t\n"
+      "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
+      "right-recovery\n"
+      "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
+      "too-close, "
+      "too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
+      "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
+      "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n"
+      "\n");
 }
 
 // "-hpos" on a recording with head marker words: eight marker columns.
@@ -617,8 +656,8 @@ TEST_F(SampleConversion, HeadMarkers) {
   qvrw::BlockSettings b;
   b.time = 3000;
   b.eye = 1;
-  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY | qvrw::kSamplePupilSize |
-                     qvrw::kSampleHead;
+  b.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                     qvrw::kSamplePupilSize | qvrw::kSampleHead;
   w.start_block(b);
   FSAMPLE s = qvrw::blank_sample(3000, b.sample_content);
   s.gx[0] = 100;
@@ -635,23 +674,28 @@ TEST_F(SampleConversion, HeadMarkers) {
   ASSERT_TRUE(dir_.write(w, "markers.qvr"));
 
   EXPECT_EQ(convert("markers", "-s -hpos -eh"),
-            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tmarker_1\tmarker_2\tmarker_3\t"
+            "** COLUMNS\n** "
+            "time\tleft-x\tleft-y\tleft-p\tmarker_1\tmarker_2\tmarker_3\t"
             "marker_4\tmarker_5\tmarker_6\tmarker_7\tmarker_8\t\n"
-            "3000\t  100.0\t  200.0\t  900.0\t  -3000\t  -2000\t  -1000\t      0\t   1000"
+            "3000\t  100.0\t  200.0\t  900.0\t  -3000\t  -2000\t  -1000\t      "
+            "0\t   1000"
             "\t   2000\t   3000\t   4000\n"
-            "3001\t  100.0\t  200.0\t  900.0\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t   .\n");
-  EXPECT_EQ(convert("markers", "-s"),
-            "3000\t  100.0\t  200.0\t  900.0\n3001\t  100.0\t  200.0\t  900.0\n");
+            "3001\t  100.0\t  200.0\t  900.0\t   .\t   .\t   .\t   .\t   .\t   "
+            ".\t   .\t   .\n");
+  EXPECT_EQ(
+      convert("markers", "-s"),
+      "3000\t  100.0\t  200.0\t  900.0\n3001\t  100.0\t  200.0\t  900.0\n");
 }
 
 // "-eh" writes the column header once, from the first sample of the file.
 TEST_F(SampleConversion, ColumnHeader) {
   std::string got = convert("gaze", "-s -eh -vel");
-  EXPECT_EQ(got.substr(0, got.find("1001\t")),
-            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
-            "left-xvel\tleft-yvel\tright-xvel\tright-yvel\tCR-flags\t\n"
-            "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
-            "right-recovery\n\n");
+  EXPECT_EQ(
+      got.substr(0, got.find("1001\t")),
+      "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
+      "left-xvel\tleft-yvel\tright-xvel\tright-yvel\tCR-flags\t\n"
+      "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
+      "right-recovery\n\n");
   EXPECT_EQ(got.find("** COLUMNS", 10), std::string::npos);
 }
 

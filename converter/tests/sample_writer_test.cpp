@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr UINT16 kBinocularGaze = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_GAZERES |
-                                  SAMPLE_PUPILSIZE | SAMPLE_STATUS | SAMPLE_INPUTS |
+constexpr UINT16 kBinocularGaze = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY |
+                                  SAMPLE_GAZERES | SAMPLE_PUPILSIZE |
+                                  SAMPLE_STATUS | SAMPLE_INPUTS |
                                   SAMPLE_BUTTONS | SAMPLE_PRESENT;
 
 // A binocular gaze sample with values that print without rounding doubts.
@@ -108,45 +109,58 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
        "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
       {"left-eye block", no_options, [](FSAMPLE&, RECORDINGS& r) { r.eye = 1; },
        "1000\t  512.5\t  384.5\t 1200.0\t...\n"},
-      {"right-eye block", no_options, [](FSAMPLE&, RECORDINGS& r) { r.eye = 2; },
+      {"right-eye block", no_options,
+       [](FSAMPLE&, RECORDINGS& r) { r.eye = 2; },
        "1000\t  601.5\t  300.5\t 1300.0\t...\n"},
       {"-l on a binocular file", [] { options.output_right = 0; }, no_change,
        "1000\t  512.5\t  384.5\t 1200.0\t...\n"},
-      {"-nl -nr", [] { options.output_left = options.output_right = 0; }, no_change,
-       "1000\t.\n"},
-      {"sample without the right eye",
-       no_options, [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_RIGHT; },
+      {"-nl -nr", [] { options.output_left = options.output_right = 0; },
+       no_change, "1000\t.\n"},
+      {"sample without the right eye", no_options,
+       [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_RIGHT; },
        "1000\t  512.5\t  384.5\t 1200.0\t...\n"},
       {"missing gaze of the left eye", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.gx[0] = MISSING_VALUE; },
        "1000\t   .\t  384.5\t    0.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
-      {"pupil below 15", no_options, [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
+      {"pupil below 15", no_options,
+       [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t   .\t   .\t   10.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
       {"pupil below 15 with -npa_check", [] { options.no_pupil_check = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t  512.5\t  384.5\t    0.0\t  601.5\t  300.5\t    0.0\t.....\n"},
       {"no pupil size in the sample", no_options,
-       [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_PUPILSIZE; s.pa[0] = 3; },
+       [](FSAMPLE& s, RECORDINGS&) {
+         s.flags &= ~SAMPLE_PUPILSIZE;
+         s.pa[0] = 3;
+       },
        "1000\t  512.5\t  384.5\t    0.0\t  601.5\t  300.5\t    0.0\t.....\n"},
-      {"block kind not in the sample", [] { options.sample_type = 128; }, no_change,
-       "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t.....\n"},
+      {"block kind not in the sample", [] { options.sample_type = 128; },
+       no_change, "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t.....\n"},
       {"HREF kind", [] { options.sample_type = 128; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_HREFXY;
-         s.hx[0] = -1234.0f; s.hy[0] = 56.0f; s.hx[1] = 7.0f; s.hy[1] = 8.0f;
+         s.hx[0] = -1234.0f;
+         s.hy[0] = 56.0f;
+         s.hx[1] = 7.0f;
+         s.hy[1] = 8.0f;
        },
        "1000\t-1234.0\t   56.0\t 1200.0\t    7.0\t    8.0\t 1300.0\t.....\n"},
       {"raw pupil kind", [] { options.sample_type = 64; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_PUPILXY;
-         s.px[0] = 1.0f; s.py[0] = 2.0f; s.px[1] = 3.0f; s.py[1] = 4.0f;
+         s.px[0] = 1.0f;
+         s.py[0] = 2.0f;
+         s.px[1] = 3.0f;
+         s.py[1] = 4.0f;
        },
        "1000\t    1.0\t    2.0\t 1200.0\t    3.0\t    4.0\t 1300.0\t.....\n"},
       {"-ftime", [] { options.float_time = 1; }, no_change,
-       "1000.0  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
+       "1000.0  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
+       "1300.0\t.....\n"},
       {"-ftime, half millisecond", [] { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags |= SAMPLE_HALF_MS; },
-       "1000.5  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
+       "1000.5  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
+       "1300.0\t.....\n"},
       {"half millisecond without -ftime", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags |= SAMPLE_HALF_MS; },
        "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
@@ -154,13 +168,22 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
       // and their half millisecond.
       {"-ftime, a time above 2^24", [] { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.time = 20000001; },
-       "20000001.0\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
+       "20000001.0\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
+       "1300.0\t.....\n"},
       {"-ftime, a half above 2^23", [] { options.float_time = 1; },
-       [](FSAMPLE& s, RECORDINGS&) { s.time = 8388609; s.flags |= SAMPLE_HALF_MS; },
-       "8388609.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
+       [](FSAMPLE& s, RECORDINGS&) {
+         s.time = 8388609;
+         s.flags |= SAMPLE_HALF_MS;
+       },
+       "8388609.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
+       "1300.0\t.....\n"},
       {"-ftime, the largest time", [] { options.float_time = 1; },
-       [](FSAMPLE& s, RECORDINGS&) { s.time = 4294967295u; s.flags |= SAMPLE_HALF_MS; },
-       "4294967295.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
+       [](FSAMPLE& s, RECORDINGS&) {
+         s.time = 4294967295u;
+         s.flags |= SAMPLE_HALF_MS;
+       },
+       "4294967295.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
+       "1300.0\t.....\n"},
       {"-t", [] { options.use_tabs = 1; }, no_change,
        "1000\t512.5\t384.5\t1200.0\t601.5\t300.5\t1300.0\t.....\n"},
       {"-fp 2", [] { options.extra_precision = 2; }, no_change,
@@ -185,52 +208,70 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
 
 // Velocity, resolution, input, buttons, averaged gaze and head markers.
 TEST_F(SampleWriter, OptionalColumnGroups) {
-  const char* eyes = "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
+  const char* eyes =
+      "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   const LineCase cases[] = {
       {"-vel", [] { options.output_velocity = 1; }, no_change,
        "\t   10.5\t    1.0\t  -20.5\t    2.0\t.....\n"},
-      {"-fvel", [] { options.output_velocity = options.fast_velocity = 1; }, no_change,
-       "\t    3.0\t    4.0\t    5.0\t    6.0\t.....\n"},
+      {"-fvel", [] { options.output_velocity = options.fast_velocity = 1; },
+       no_change, "\t    3.0\t    4.0\t    5.0\t    6.0\t.....\n"},
       {"-res", [] { options.output_resolution = 1; }, no_change,
        "\t  35.50\t  34.25\t.....\n"},
-      {"-res without resolution in the sample", [] { options.output_resolution = 1; },
+      {"-res without resolution in the sample",
+       [] { options.output_resolution = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t   .\t   .\t.....\n"},
       {"-res with -defres, sample without resolution",
-       [] { options.output_resolution = 1; options.default_rx = 40; options.default_ry = 41; },
+       [] {
+         options.output_resolution = 1;
+         options.default_rx = 40;
+         options.default_ry = 41;
+       },
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t  40.00\t  41.00\t.....\n"},
-      {"-res with -setres", [] {
+      {"-res with -setres",
+       [] {
          options.output_resolution = options.fixed_resolution = 1;
-         options.default_rx = 40; options.default_ry = 41;
+         options.default_rx = 40;
+         options.default_ry = 41;
        },
        no_change, "\t  40.00\t  41.00\t.....\n"},
-      {"-res with an unusable resolution", [] { options.output_resolution = 1; },
-       [](FSAMPLE& s, RECORDINGS&) { s.rx = 0.005f; },
-       "\t   .\t   .\t.....\n"},
-      {"-input -buttons", [] { options.output_input = options.output_buttons = 1; }, no_change,
+      {"-res with an unusable resolution",
+       [] { options.output_resolution = 1; },
+       [](FSAMPLE& s, RECORDINGS&) { s.rx = 0.005f; }, "\t   .\t   .\t.....\n"},
+      {"-input -buttons",
+       [] { options.output_input = options.output_buttons = 1; }, no_change,
        "\t  127.0\t  769.0\t.....\n"},
       {"-avg", [] { options.output_average = 1; }, no_change,
        "\t.....\t  557.0\t  342.5\n"},
-      {"-vel -res -input -buttons -avg together", [] {
+      {"-vel -res -input -buttons -avg together",
+       [] {
          options.output_velocity = options.output_resolution = 1;
-         options.output_input = options.output_buttons = options.output_average = 1;
+         options.output_input = options.output_buttons =
+             options.output_average = 1;
        },
        no_change,
-       "\t   10.5\t    1.0\t  -20.5\t    2.0\t  35.50\t  34.25\t  127.0\t  769.0\t.....\t  557.0"
+       "\t   10.5\t    1.0\t  -20.5\t    2.0\t  35.50\t  34.25\t  127.0\t  "
+       "769.0\t.....\t  557.0"
        "\t  342.5\n"},
       {"head markers", [] { options.head_data_mode = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_HEADPOS;
          s.htype = 8;
-         for (int i = 0; i < 8; ++i) s.hdata[i] = static_cast<INT16>(i * 100 - 300);
+         for (int i = 0; i < 8; ++i)
+           s.hdata[i] = static_cast<INT16>(i * 100 - 300);
        },
-       "\t   -300\t   -200\t   -100\t      0\t    100\t    200\t    300\t    400\t.....\n"},
-      {"head markers, fewer than eight words", [] { options.head_data_mode = 1; },
-       [](FSAMPLE& s, RECORDINGS&) { s.flags |= SAMPLE_HEADPOS; s.htype = 7; },
+       "\t   -300\t   -200\t   -100\t      0\t    100\t    200\t    300\t    "
+       "400\t.....\n"},
+      {"head markers, fewer than eight words",
+       [] { options.head_data_mode = 1; },
+       [](FSAMPLE& s, RECORDINGS&) {
+         s.flags |= SAMPLE_HEADPOS;
+         s.htype = 7;
+       },
        "\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t.....\n"},
-      {"head markers without head data", [] { options.head_data_mode = 1; }, no_change,
-       "\t.....\n"},
+      {"head markers without head data", [] { options.head_data_mode = 1; },
+       no_change, "\t.....\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,13 +288,15 @@ TEST_F(SampleWriter, VelocityOfAMissingEyeIsMissing) {
   options.output_velocity = 1;
   FSAMPLE s = base_sample();
   s.gx[0] = s.gy[0] = MISSING_VALUE;
-  EXPECT_EQ(line(s), "1000\t   .\t   .\t    0.0\t  601.5\t  300.5\t 1300.0"
-                     "\t   .\t   .\t  -20.5\t    2.0\t.....\n");
+  EXPECT_EQ(line(s),
+            "1000\t   .\t   .\t    0.0\t  601.5\t  300.5\t 1300.0"
+            "\t   .\t   .\t  -20.5\t    2.0\t.....\n");
   options.output_average = 1;
   s = base_sample();
   s.pa[1] = 5;
-  EXPECT_EQ(line(s), "1000\t  512.5\t  384.5\t 1200.0\t   .\t   .\t    5.0"
-                     "\t   10.5\t    1.0\t   .\t   .\t.....\t   .\t   .\n");
+  EXPECT_EQ(line(s),
+            "1000\t  512.5\t  384.5\t 1200.0\t   .\t   .\t    5.0"
+            "\t   10.5\t    1.0\t   .\t   .\t.....\t   .\t   .\n");
 }
 
 TEST_F(SampleWriter, HrefVelocityUsesTheHrefFields) {
@@ -265,29 +308,37 @@ TEST_F(SampleWriter, HrefVelocityUsesTheHrefFields) {
   s.hy[0] = 20.0f;
   s.hxvel[0] = 7.5f;
   s.hyvel[0] = -7.5f;
-  EXPECT_EQ(line(s, block(1)), "1000\t   10.0\t   20.0\t    0.0\t    7.5\t   -7.5\n");
+  EXPECT_EQ(line(s, block(1)),
+            "1000\t   10.0\t   20.0\t    0.0\t    7.5\t   -7.5\n");
 }
 
 // The status word: interpolation, per-eye missing and recovery, and when it
 // is written at all.
 TEST_F(SampleWriter, StatusFlags) {
   const LineCase cases[] = {
-      {"all set", no_options, [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1F00; },
-       "\tICRCR\n"},
+      {"all set", no_options,
+       [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1F00; }, "\tICRCR\n"},
       {"interpolated, left missing, right recovery", no_options,
-       [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1000 | 0x0100 | 0x0800; }, "\tIC..R\n"},
+       [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1000 | 0x0100 | 0x0800; },
+       "\tIC..R\n"},
       {"pupil-only tracking", no_options,
-       [](FSAMPLE& s, RECORDINGS& r) { s.errors = 0x1F00; r.recording_mode = 0; }, "\tI\n"},
+       [](FSAMPLE& s, RECORDINGS& r) {
+         s.errors = 0x1F00;
+         r.recording_mode = 0;
+       },
+       "\tI\n"},
       {"-nflags", [] { options.output_flags = 0; }, no_change, "\n"},
       {"format revision 0", [] { options.file_revision = 0; }, no_change, "\n"},
       {"no status word", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_STATUS; }, "\n"},
       {"-sfhmf", [] { options.full_head_marker_flags = 1; },
-       [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1a0f; }, "\tI..CR error: 1a0f\n"},
-      {"-sfhmf, zero word", [] { options.full_head_marker_flags = 1; }, no_change,
-       "\t..... error: 0\n"},
+       [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1a0f; },
+       "\tI..CR error: 1a0f\n"},
+      {"-sfhmf, zero word", [] { options.full_head_marker_flags = 1; },
+       no_change, "\t..... error: 0\n"},
   };
-  const std::string eyes = "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
+  const std::string eyes =
+      "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
@@ -308,15 +359,16 @@ TEST_F(SampleWriter, StatusFlags) {
 TEST_F(SampleWriter, TargetColumnsAndFlags) {
   options.head_data_mode = 2;
   FSAMPLE s = base_sample();
-  s.flags = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_PUPILSIZE | SAMPLE_HEADPOS |
-            SAMPLE_PRESENT;
+  s.flags = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_PUPILSIZE |
+            SAMPLE_HEADPOS | SAMPLE_PRESENT;
   s.htype = 182;
   s.hdata[0] = 100;
   s.hdata[1] = -50;
   s.hdata[2] = 6053;
   s.hdata[3] = 0x4001;
   s.hdata[6] = 0x9;
-  const std::string eyes = "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
+  const std::string eyes =
+      "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   EXPECT_EQ(line(s), eyes + " \t  100.0\t  -50.0\t  605.3 M...........R\n");
 
   s.htype = 183;  // binocular target data: the right eye's edges follow
@@ -325,11 +377,13 @@ TEST_F(SampleWriter, TargetColumnsAndFlags) {
 
   s.hdata[0] = s.hdata[2] = NOT_RECORDED;
   s.hdata[3] = 0;
-  EXPECT_EQ(line(s, block(1)),
-            "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   . .............\n");
+  EXPECT_EQ(
+      line(s, block(1)),
+      "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   . .............\n");
 
   options.output_flags = 0;
-  EXPECT_EQ(line(s, block(1)), "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   .\n");
+  EXPECT_EQ(line(s, block(1)),
+            "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   .\n");
 
   options.output_target = 0;
   EXPECT_EQ(line(s, block(1)), "1000\t  512.5\t  384.5\t 1200.0\n");
@@ -341,8 +395,8 @@ TEST_F(SampleWriter, TargetColumnsAndFlags) {
 
 FSAMPLE head_pose_sample() {
   FSAMPLE s = base_sample();
-  s.flags = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_PUPILSIZE | SAMPLE_EXTENDED |
-            SAMPLE_PRESENT;
+  s.flags = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_PUPILSIZE |
+            SAMPLE_EXTENDED | SAMPLE_PRESENT;
   for (int i = 0; i < 3; ++i) {
     s.headRotation[i] = 0.5f * static_cast<float>(i + 1);
     s.headPosition[i] = 100.0f * static_cast<float>(i + 1);
@@ -370,10 +424,13 @@ FSAMPLE head_pose_sample() {
 }
 
 TEST_F(SampleWriter, HeadPoseColumns) {
-  const std::string eyes = "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
-  const std::string pose = "\t  0.500\t  1.000\t  1.500\t100.000\t200.000\t300.000";
+  const std::string eyes =
+      "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
+  const std::string pose =
+      "\t  0.500\t  1.000\t  1.500\t100.000\t200.000\t300.000";
   const std::string angles =
-      "\t  0.125\t -0.375\t  1.250\t  2.250\t  3.250\t -1.250\t -2.250\t -3.250";
+      "\t  0.125\t -0.375\t  1.250\t  2.250\t  3.250\t -1.250\t -2.250\t "
+      "-3.250";
   EXPECT_EQ(line(head_pose_sample()), eyes + pose + "\tX..X" + angles + "\n");
 
   options.no_head_tracking = 1;
@@ -393,8 +450,8 @@ TEST_F(SampleWriter, HeadPoseColumns) {
   reset();
   options.full_head_marker_flags = 1;
   EXPECT_EQ(line(head_pose_sample()),
-            eyes + pose + "\tX..X\t10000000000000000000000000001001" + "\t   .\t   .\t  0.125" +
-                "\t   .\t   .\t -0.375" +
+            eyes + pose + "\tX..X\t10000000000000000000000000001001" +
+                "\t   .\t   .\t  0.125" + "\t   .\t   .\t -0.375" +
                 "\t  1.250\t  2.250\t  3.250\t -1.250\t -2.250\t -3.250\n");
 }
 
@@ -429,7 +486,8 @@ TEST_F(SampleWriter, RawSamplesAreDecidedPerBlock) {
   FSAMPLE normal = base_sample();
   line(normal);
   EXPECT_EQ(options.raw_sample_mode, 0);
-  EXPECT_EQ(line(raw), "1000\t   .\t   .\t   -3.0\t  601.5\t  300.5\t 1300.0\t.....\n");
+  EXPECT_EQ(line(raw),
+            "1000\t   .\t   .\t   -3.0\t  601.5\t  300.5\t 1300.0\t.....\n");
 }
 
 // updatePPD: what the END line averages, per sample kind.
@@ -473,8 +531,9 @@ TEST_F(SampleWriter, HrefResolution) {
   s.hx[0] = s.hy[0] = 0;
   s.hx[1] = s.hy[1] = 0;
   // At the centre one degree spans 15000 / 57.2958 units both ways.
-  EXPECT_EQ(line(s), "1000\t    0.0\t    0.0\t 1200.0\t    0.0\t    0.0\t 1300.0"
-                     "\t 261.80\t 261.80\t.....\n");
+  EXPECT_EQ(line(s),
+            "1000\t    0.0\t    0.0\t 1200.0\t    0.0\t    0.0\t 1300.0"
+            "\t 261.80\t 261.80\t.....\n");
   EXPECT_EQ(ppd_count, 1);
 
   // Left eye at (3000, 0), right eye fails the pupil check: only the left
@@ -502,26 +561,35 @@ TEST_F(SampleWriter, ColumnHeader) {
   };
   const HeaderCase cases[] = {
       {"default, binocular", no_options, 3,
-       "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t\n"
-       "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\tright-recovery\n"
+       "** COLUMNS\n** "
+       "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t\n"
+       "** "
+       "CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-"
+       "missing\tright-recovery\n"
        "\n"},
       {"monocular", no_options, 1,
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
        "** CR_FLAGS:\tinterpolated\tmissing\trecovery\n\n"},
       {"-l keeps the binocular legend", [] { options.output_right = 0; }, 3,
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
-       "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\tright-recovery\n"
+       "** "
+       "CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-"
+       "missing\tright-recovery\n"
        "\n"},
-      {"all simple groups", [] {
+      {"all simple groups",
+       [] {
          options.output_velocity = options.output_resolution = 1;
-         options.output_input = options.output_buttons = options.output_average = 1;
+         options.output_input = options.output_buttons =
+             options.output_average = 1;
          options.head_data_mode = 1;
          options.output_flags = 0;
        },
        3,
-       "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
+       "** COLUMNS\n** "
+       "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\t"
        "left-xvel\tleft-yvel\tright-xvel\tright-yvel\txres\tyres\t"
-       "marker_1\tmarker_2\tmarker_3\tmarker_4\tmarker_5\tmarker_6\tmarker_7\tmarker_8\t"
+       "marker_1\tmarker_2\tmarker_3\tmarker_4\tmarker_5\tmarker_6\tmarker_"
+       "7\tmarker_8\t"
        "input\tbuttons\tavg-gx\tavg-gy\t\n"},
   };
   for (const HeaderCase& c : cases) {
@@ -552,7 +620,8 @@ TEST_F(SampleWriter, HeaderOncePerFileAndOnlyWithEh) {
 
 TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   const std::string names =
-      "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t";
+      "** COLUMNS\n** "
+      "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t";
   options.no_headers = 0;
   options.sample_header_done = 0;
   options.head_data_mode = 2;
@@ -560,16 +629,21 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   s.flags |= SAMPLE_HEADPOS;
   s.htype = 182;
   std::string got = line(s);
-  EXPECT_EQ(got.substr(0, got.find("1000")),
-            names +
-                "target-x\ttarget-y\ttarget-dist\ttarget-flags\t\n"
-                "** CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-missing\t"
-                "right-recovery\n"
-                "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
-                "too-close, too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
-                "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
-                "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n"
-                "\n");
+  EXPECT_EQ(
+      got.substr(0, got.find("1000")),
+      names +
+          "target-x\ttarget-y\ttarget-dist\ttarget-flags\t\n"
+          "** "
+          "CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-"
+          "missing\t"
+          "right-recovery\n"
+          "\n** "
+          "TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
+          "too-close, "
+          "too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
+          "left-eye-top\tleft-eye-bottom\tleft-eye-left\tleft-eye-right\t"
+          "right-eye-top\tright-eye-bottom\tright-eye-left\tright-eye-right\n"
+          "\n");
 
   // Head pose data of a recent format: the pose flags add the calibration
   // warning to the status column and the head-marker legend.
@@ -582,17 +656,22 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   s.errors = 0x0002;
   got = line(s);
   std::string header = got.substr(0, got.find("1000"));
-  EXPECT_EQ(header,
-            names +
-                "head-rotation-x\thead-rotation-y\thead-rotation-z\t"
-                "head-position-x\thead-position-y\thead-position-z\thead-marker-flags\t"
-                "head-in-space-x\thead-in-space-y\teye-in-head-left-x\teye-in-head-right-x\t"
-                "eye-in-head-cyclopean-x\teye-in-head-left-y\teye-in-head-right-y\t"
-                "eye-in-head-cyclopean-y\t\n"
-                "** CR_FLAGS:\tinterpolated\tcalibration-warning\tleft-missing\tleft-recovery\t"
-                "right-missing\tright-recovery\n"
-                "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
-                "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n");
+  EXPECT_EQ(
+      header,
+      names +
+          "head-rotation-x\thead-rotation-y\thead-rotation-z\t"
+          "head-position-x\thead-position-y\thead-position-z\thead-marker-"
+          "flags\t"
+          "head-in-space-x\thead-in-space-y\teye-in-head-left-x\teye-in-head-"
+          "right-x\t"
+          "eye-in-head-cyclopean-x\teye-in-head-left-y\teye-in-head-right-y\t"
+          "eye-in-head-cyclopean-y\t\n"
+          "** "
+          "CR_FLAGS:\tinterpolated\tcalibration-warning\tleft-missing\tleft-"
+          "recovery\t"
+          "right-missing\tright-recovery\n"
+          "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
+          "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n");
   EXPECT_NE(got.find("\t 1300.0\t.W....\t  0.500"), std::string::npos) << got;
 
   // The same with every optional name, left eye only.
@@ -600,21 +679,26 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   options.no_headers = 0;
   options.sample_header_done = 0;
   options.head_data_mode = 3;
-  options.full_head_marker_flags = options.head_resolution = options.pupil_ellipse = 1;
+  options.full_head_marker_flags = options.head_resolution =
+      options.pupil_ellipse = 1;
   options.output_flags = 0;
   got = line(head_pose_sample(), block(1));
-  EXPECT_EQ(got.substr(0, got.find("1000")),
-            "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\t"
-            "head-rotation-x\thead-rotation-y\thead-rotation-z\t"
-            "head-position-x\thead-position-y\thead-position-z\thead-marker-flags\t"
-            "head-in-space-left-x\thead-in-space-x\thead-in-space-left-y\thead-in-space-y\t"
-            "eye-in-head-left-x\teye-in-head-left-y\t"
-            "head-in-space-resolution-x\thead-in-space-resolution-y\t"
-            "eye-in-head-resolution-x\teye-in-head-resolution-y\t"
-            "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-axis\t"
-            "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t"
-            "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
-            "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n** HEAD_MARKER_FLAGS_FULL:\n\n");
+  EXPECT_EQ(
+      got.substr(0, got.find("1000")),
+      "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\t"
+      "head-rotation-x\thead-rotation-y\thead-rotation-z\t"
+      "head-position-x\thead-position-y\thead-position-z\thead-marker-flags\t"
+      "head-in-space-left-x\thead-in-space-x\thead-in-space-left-y\thead-in-"
+      "space-y\t"
+      "eye-in-head-left-x\teye-in-head-left-y\t"
+      "head-in-space-resolution-x\thead-in-space-resolution-y\t"
+      "eye-in-head-resolution-x\teye-in-head-resolution-y\t"
+      "pupil-ellipse-left-x\tpupil-ellipse-left-y\tpupil-ellipse-major-left-"
+      "axis\t"
+      "pupil-ellipse-minor-left-axis\tpupil-ellipse-left-angle\t"
+      "\n** HEAD_MARKER_FLAGS:\tHEAD_MARKER_IMU_ONLY\tHEAD_MARKER_AGE3\t"
+      "HEAD_MARKER_MISSING\tHEAD_MARKER_WARNING\t\n** "
+      "HEAD_MARKER_FLAGS_FULL:\n\n");
 
   // An older format or a first sample without head data: no pose names.
   reset();

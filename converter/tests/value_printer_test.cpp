@@ -51,7 +51,7 @@ TEST_F(ValuePrinter, ColumnForms) {
       {1, 0, nullptr, 1, 250000.0, "\t2.5e+05"},
       {1, 0, nullptr, 2, MISSING_VALUE, "\t   ."},
       {0, 2, nullptr, 1, 1.0 / 3, "\t  0.333"},
-      {0, 2, nullptr, 0, 7.0, "\t   7.00"},   // -fp turns precision 0 into 2
+      {0, 2, nullptr, 0, 7.0, "\t   7.00"},  // -fp turns precision 0 into 2
       {0, 1, nullptr, 0, 250000.0, "\t 2.5e+05"},
       {1, 5, nullptr, 3, 1.0, "\t1.00000000"},
       {0, 0, "    NaN", 1, MISSING_VALUE, "\t    NaN"},
@@ -100,9 +100,9 @@ TEST_F(ValuePrinter, MatchesPrintfFormsOverManyValues) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> uniform(-3000.0, 3000.0);
   std::uniform_int_distribution<int> exponent(-12, 12);
-  std::vector<double> values = {0.0, -0.0, 0.05, 0.25, -2.5, 99999.95,
-                                99999.5, 1e8, -32768.0, 1e300, 1e-300,
-                                MISSING_VALUE, 1e8 + 8};
+  std::vector<double> values = {
+      0.0, -0.0,     0.05,  0.25,   -2.5,          99999.95, 99999.5,
+      1e8, -32768.0, 1e300, 1e-300, MISSING_VALUE, 1e8 + 8};
   for (int i = 0; i < 4000; ++i) {
     values.push_back(static_cast<float>(uniform(rng)));
     values.push_back(uniform(rng) * std::pow(10.0, exponent(rng)));

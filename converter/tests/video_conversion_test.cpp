@@ -188,10 +188,12 @@ TEST_F(VideoConversion, FrameMessagesPerBlock) {
     for (const auto& [name, bytes] : c.tables)
       ASSERT_TRUE(qvrw::write_bytes((dir_ / name).string(), bytes));
     EXPECT_EQ(convert(c.args, "rec.qvr", "rec.asc"), c.expected);
-    EXPECT_NE(dir_.console().find(c.console), std::string::npos) << dir_.console();
+    EXPECT_NE(dir_.console().find(c.console), std::string::npos)
+        << dir_.console();
     if (std::string(c.args).find("-i") == std::string::npos &&
         std::string(c.args).find("-SCENECAM") == std::string::npos) {
-      EXPECT_EQ(dir_.console().find("ett file"), std::string::npos) << dir_.console();
+      EXPECT_EQ(dir_.console().find("ett file"), std::string::npos)
+          << dir_.console();
     }
   }
 }
@@ -235,7 +237,8 @@ TEST_F(VideoConversion, TablesDoNotCarryOverToTheNextFile) {
   ASSERT_TRUE(qvrw::write_bytes((dir_ / "rec1.ett").string(), table1()));
   std::string asc = convert("-ns -i", "rec.qvr other.qvr", "other.asc");
   EXPECT_EQ(asc.find("VFRAME"), std::string::npos) << asc;
-  EXPECT_NE(dir_.console().find("Loading ett file other0.ett \n"), std::string::npos)
+  EXPECT_NE(dir_.console().find("Loading ett file other0.ett \n"),
+            std::string::npos)
       << dir_.console();
 }
 

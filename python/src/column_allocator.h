@@ -40,7 +40,8 @@ inline void* map(std::size_t bytes) {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t aligned =
+      (start + kHugePage - 1) / kHugePage * kHugePage;
   const std::size_t before = aligned - start;
   if (before != 0) munmap(raw, before);
   munmap(reinterpret_cast<void*>(aligned + size), kHugePage - before);

@@ -44,7 +44,8 @@ double href_amplitude(const FEVENT& ev) {
   double hstx = ev.hstx, hsty = ev.hsty, henx = ev.henx, heny = ev.heny;
   float px = ev.hstx * ev.henx;
   float py = ev.hsty * ev.heny;
-  double numerator = static_cast<double>(px) + kHrefPlane2 + static_cast<double>(py);
+  double numerator =
+      static_cast<double>(px) + kHrefPlane2 + static_cast<double>(py);
   double denominator = std::sqrt((henx * henx + kHrefPlane2 + heny * heny) *
                                  (hstx * hstx + kHrefPlane2 + hsty * hsty));
   float q = static_cast<float>(numerator / denominator);
@@ -61,10 +62,12 @@ void add_times(EventTimes& t, const FEVENT& ev, unsigned interval) {
   t.duration.push_back(static_cast<UINT32>(ev.entime - ev.sttime + interval));
 }
 
-void push(Column<double>& column, double v) { column.push_back(column_value(v)); }
+void push(Column<double>& column, double v) {
+  column.push_back(column_value(v));
+}
 
-void add_fixation(FixationTable& t, const FEVENT& ev, unsigned interval, int kind,
-                  const ReadOptions& options) {
+void add_fixation(FixationTable& t, const FEVENT& ev, unsigned interval,
+                  int kind, const ReadOptions& options) {
   add_times(t.times, ev, interval);
   push(t.x, ev.gavx);
   push(t.y, ev.gavy);
@@ -111,8 +114,9 @@ void add_saccade(SaccadeTable& t, const FEVENT& ev, unsigned interval, int kind,
   } else if (has(ev, kReadVelocity)) {
     // Without resolutions the amplitude comes from the mean velocity; raw
     // pupil blocks have no degrees, so there it is velocity times duration.
-    amplitude = kind == kRawPupil ? static_cast<float>(duration) * ev.avel
-                                  : static_cast<float>(duration) / 1000.0f * ev.avel;
+    amplitude = kind == kRawPupil
+                    ? static_cast<float>(duration) * ev.avel
+                    : static_cast<float>(duration) / 1000.0f * ev.avel;
     peak = ev.pvel;
   }
   push(t.amplitude, amplitude);
@@ -140,8 +144,10 @@ std::size_t command_position(const char* text) {
   return i;
 }
 
-bool command_is(const char* command, std::size_t left, std::size_t min_left, const char* prefix) {
-  return left >= min_left && std::strncmp(command, prefix, std::strlen(prefix)) == 0;
+bool command_is(const char* command, std::size_t left, std::size_t min_left,
+                const char* prefix) {
+  return left >= min_left &&
+         std::strncmp(command, prefix, std::strlen(prefix)) == 0;
 }
 
 // The converter leaves out messages without text and, by default, those
@@ -153,7 +159,8 @@ void add_message(MessageTable& t, const FEVENT& ev) {
   std::size_t at = command_position(text);
   const char* command = text + at;
   std::size_t left = length - at;
-  if (command_is(command, left, 6, "!GEOM") || command_is(command, left, 6, "!MIPI") ||
+  if (command_is(command, left, 6, "!GEOM") ||
+      command_is(command, left, 6, "!MIPI") ||
       command_is(command, left, 5, "!IMU"))
     return;
   t.time.push_back(ev.sttime);
@@ -173,8 +180,10 @@ void add_buttons(ButtonTable& t, const FEVENT& ev) {
 
 // Event resolutions count towards the END line only when no samples are
 // read (samples give it then) and the block's events carry gaze.
-void collect_resolution(const FEVENT& ev, ReadState& state, const ReadOptions& options) {
-  if (state.event_kind != kGaze || !has(ev, kReadResolution) || options.samples) return;
+void collect_resolution(const FEVENT& ev, ReadState& state,
+                        const ReadOptions& options) {
+  if (state.event_kind != kGaze || !has(ev, kReadResolution) || options.samples)
+    return;
   state.resolution.add(ev.supd_x, ev.supd_y);
   state.resolution.add(ev.eupd_x, ev.eupd_y);
 }
@@ -185,8 +194,8 @@ bool eye_selected(const FEVENT& ev, const ReadOptions& options) {
 
 }  // namespace
 
-void add_event(FrameTables& tables, const FEVENT& ev, unsigned interval, ReadState& state,
-               const ReadOptions& options) {
+void add_event(FrameTables& tables, const FEVENT& ev, unsigned interval,
+               ReadState& state, const ReadOptions& options) {
   collect_resolution(ev, state, options);
   if (!options.events) return;
   switch (ev.type) {

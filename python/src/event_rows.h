@@ -14,8 +14,8 @@ namespace qvrpy {
 // does, and adds a row when the options select it.  `interval` is the
 // sample interval of the block in force in whole milliseconds, which the
 // converter adds to every duration.
-void add_event(FrameTables& tables, const FEVENT& event, unsigned interval, ReadState& state,
-               const ReadOptions& options);
+void add_event(FrameTables& tables, const FEVENT& event, unsigned interval,
+               ReadState& state, const ReadOptions& options);
 
 }  // namespace qvrpy
 

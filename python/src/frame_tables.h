@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+
 #include "column_allocator.h"
 
 namespace qvrpy {
@@ -31,22 +32,23 @@ struct EventTimes {
 
 struct FixationTable {
   EventTimes times;
-  Column<double> x, y, pupil;    // average gaze and pupil size
-  Column<double> href_x, href_y; // average HREF position (HREF blocks)
-  Column<double> res_x, res_y;   // when asked for
+  Column<double> x, y, pupil;     // average gaze and pupil size
+  Column<double> href_x, href_y;  // average HREF position (HREF blocks)
+  Column<double> res_x, res_y;    // when asked for
 };
 
 struct SaccadeTable {
   EventTimes times;
   Column<double> start_x, start_y, end_x, end_y, amplitude, peak_velocity;
   // HREF blocks only: start and end in HREF units and the amplitude there.
-  Column<double> href_start_x, href_start_y, href_end_x, href_end_y, href_amplitude;
+  Column<double> href_start_x, href_start_y, href_end_x, href_end_y,
+      href_amplitude;
   Column<double> res_x, res_y;
 };
 
 struct MessageTable {
   Column<std::int64_t> time;
-  std::string text;                 // all texts, one after another
+  std::string text;            // all texts, one after another
   Column<std::uint64_t> ends;  // end of each text in `text`
 };
 
@@ -63,15 +65,15 @@ struct InputTable {
 // start or end the file lacks can hold NaN there.
 struct BlockTable {
   Column<double> start, end;
-  Column<std::int8_t> eye;          // 1 left, 2 right, 3 both
-  Column<double> rate;              // samples per second
+  Column<std::int8_t> eye;              // 1 left, 2 right, 3 both
+  Column<double> rate;                  // samples per second
   Column<std::int8_t> samples, events;  // the block records them
-  Column<std::int16_t> sample_kind; // 64, 128, 192; 0 when no samples shown
-  Column<std::int16_t> event_kind;  // position kind of the events
-  Column<std::int8_t> pupil;        // 0 area, 1 diameter
-  Column<std::int8_t> tracking;     // 0 pupil only, 1 corneal reflection
+  Column<std::int16_t> sample_kind;     // 64, 128, 192; 0 when no samples shown
+  Column<std::int16_t> event_kind;      // position kind of the events
+  Column<std::int8_t> pupil;            // 0 area, 1 diameter
+  Column<std::int8_t> tracking;         // 0 pupil only, 1 corneal reflection
   Column<std::int16_t> filter;
-  Column<double> res_x, res_y;      // average resolution of the END line
+  Column<double> res_x, res_y;  // average resolution of the END line
 };
 
 struct TrialTable {

@@ -25,8 +25,10 @@ template <class T>
 py::array to_array(Column<T>&& column) {
   if (column.empty()) return py::array_t<T>(0);
   auto* owner = new Column<T>(std::move(column));
-  py::capsule release(owner, [](void* p) { delete static_cast<Column<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(owner->size()), owner->data(), release);
+  py::capsule release(owner,
+                      [](void* p) { delete static_cast<Column<T>*>(p); });
+  return py::array_t<T>(static_cast<py::ssize_t>(owner->size()), owner->data(),
+                        release);
 }
 
 // A text of the recording as it is when it is UTF-8, else byte for byte
@@ -170,7 +172,8 @@ py::dict columns(FrameTables& t, const ReadOptions& o) {
 // the interpreter lock; close() (or the end of the object) closes the file.
 class Reader {
  public:
-  Reader(const std::string& path, const ReadOptions& options) : options_(options) {
+  Reader(const std::string& path, const ReadOptions& options)
+      : options_(options) {
     file_ = std::make_unique<RecordingFile>(path, options_, log_);
     LogCapture capture(log_);
     walk_ = std::make_unique<RecordingWalk>(file_->handle(), options_);
@@ -237,8 +240,9 @@ class Reader {
   std::unique_ptr<RecordingWalk> walk_;
 };
 
-ReadOptions make_options(bool samples, bool events, bool velocity, bool resolution, bool left,
-                         bool right, int sample_kind, bool failsafe, bool repair,
+ReadOptions make_options(bool samples, bool events, bool velocity,
+                         bool resolution, bool left, bool right,
+                         int sample_kind, bool failsafe, bool repair,
                          bool message_log) {
   ReadOptions o;
   o.samples = samples;
@@ -263,17 +267,19 @@ PYBIND11_MODULE(_qvr, m) {
   m.doc() = "Reads QVR recordings into numpy columns (use the qvr package).";
   py::register_exception<qvrpy::OpenError>(m, "QvrError");
   py::class_<Reader>(m, "Reader")
-      .def(py::init([](const std::string& path, bool samples, bool events, bool velocity,
-                       bool resolution, bool left, bool right, int sample_kind, bool failsafe,
-                       bool repair, bool message_log) {
+      .def(py::init([](const std::string& path, bool samples, bool events,
+                       bool velocity, bool resolution, bool left, bool right,
+                       int sample_kind, bool failsafe, bool repair,
+                       bool message_log) {
              return std::make_unique<Reader>(
-                 path, qvrpy::make_options(samples, events, velocity, resolution, left, right,
-                                           sample_kind, failsafe, repair, message_log));
+                 path, qvrpy::make_options(samples, events, velocity,
+                                           resolution, left, right, sample_kind,
+                                           failsafe, repair, message_log));
            }),
-           py::arg("path"), py::kw_only(), py::arg("samples"), py::arg("events"),
-           py::arg("velocity"), py::arg("resolution"), py::arg("left"), py::arg("right"),
-           py::arg("sample_kind"), py::arg("failsafe"), py::arg("repair"),
-           py::arg("message_log"))
+           py::arg("path"), py::kw_only(), py::arg("samples"),
+           py::arg("events"), py::arg("velocity"), py::arg("resolution"),
+           py::arg("left"), py::arg("right"), py::arg("sample_kind"),
+           py::arg("failsafe"), py::arg("repair"), py::arg("message_log"))
       .def("read", &Reader::read, py::arg("one_block"))
       .def("trials", &Reader::trials)
       .def("preamble", &Reader::preamble)

@@ -12,16 +12,16 @@ inline constexpr int kHref = 128;
 inline constexpr int kGaze = 192;
 
 struct ReadOptions {
-  bool samples = true;         // "-e" turns them off
-  bool events = true;          // "-s" turns events and messages off
-  bool velocity = false;       // "-vel"
-  bool resolution = false;     // "-res"
-  bool left = true;            // "-r" keeps only the right eye
-  bool right = true;           // "-l" keeps only the left eye
-  int sample_kind = kGaze;     // "-sg", "-sh", "-sp": the preferred kind
-  bool failsafe = false;       // "-failsafe"
-  bool repair = true;          // "-z" turns the repairs off
-  bool message_log = false;    // "-logmsg"
+  bool samples = true;       // "-e" turns them off
+  bool events = true;        // "-s" turns events and messages off
+  bool velocity = false;     // "-vel"
+  bool resolution = false;   // "-res"
+  bool left = true;          // "-r" keeps only the right eye
+  bool right = true;         // "-l" keeps only the left eye
+  int sample_kind = kGaze;   // "-sg", "-sh", "-sp": the preferred kind
+  bool failsafe = false;     // "-failsafe"
+  bool repair = true;        // "-z" turns the repairs off
+  bool message_log = false;  // "-logmsg"
 };
 
 }  // namespace qvrpy

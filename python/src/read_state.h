@@ -38,14 +38,18 @@ struct ResolutionSums {
 struct ReadState {
   bool in_block = false;
   RECORDINGS block{};
-  int sample_kind = kGaze;          // kind the block's samples show
-  int event_kind = kGaze;           // kind the block's events carry
-  int raw_sample_mode = -1;         // -1 undecided, 0 normal, 1 raw block
+  int sample_kind = kGaze;   // kind the block's samples show
+  int event_kind = kGaze;    // kind the block's events carry
+  int raw_sample_mode = -1;  // -1 undecided, 0 normal, 1 raw block
   ResolutionSums resolution;
 };
 
-inline bool block_has_left(const RECORDINGS& r) { return r.eye == 1 || r.eye == 3; }
-inline bool block_has_right(const RECORDINGS& r) { return r.eye == 2 || r.eye == 3; }
+inline bool block_has_left(const RECORDINGS& r) {
+  return r.eye == 1 || r.eye == 3;
+}
+inline bool block_has_right(const RECORDINGS& r) {
+  return r.eye == 2 || r.eye == 3;
+}
 inline bool block_has_samples(const RECORDINGS& r) {
   return r.record_type == 1 || r.record_type == 3;
 }

@@ -18,7 +18,8 @@ void collect_log_line(char* line) {
 // the line end.
 std::string failure_message(const std::string& log, const std::string& path) {
   std::string text = log;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   std::size_t line_start = text.find_last_of('\n');
   if (line_start != std::string::npos) text.erase(0, line_start + 1);
@@ -46,8 +47,8 @@ LogCapture::~LogCapture() {
   log_sink = nullptr;
 }
 
-RecordingFile::RecordingFile(const std::string& path, const ReadOptions& options,
-                             std::string& log) {
+RecordingFile::RecordingFile(const std::string& path,
+                             const ReadOptions& options, std::string& log) {
   // The same library options the converter opens with: repairs on unless
   // turned off, failsafe scan on request, events always indexed (the
   // repairs of samples inside blinks need them), the message log merged on
@@ -62,8 +63,8 @@ RecordingFile::RecordingFile(const std::string& path, const ReadOptions& options
   std::string open_log;
   {
     LogCapture capture(open_log);
-    handle_ = qvr_open_file_ex(path.c_str(), consistency, load_events, load_samples, &config,
-                               &status);
+    handle_ = qvr_open_file_ex(path.c_str(), consistency, load_events,
+                               load_samples, &config, &status);
   }
   log += open_log;
   if (handle_ == nullptr) throw OpenError(failure_message(open_log, path));

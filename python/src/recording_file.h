@@ -33,7 +33,8 @@ class RecordingFile {
  public:
   // Throws OpenError with the library's message when the file cannot be
   // opened as a recording.  Log lines of the opening go to `log`.
-  RecordingFile(const std::string& path, const ReadOptions& options, std::string& log);
+  RecordingFile(const std::string& path, const ReadOptions& options,
+                std::string& log);
   ~RecordingFile();
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;

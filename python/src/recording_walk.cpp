@@ -16,11 +16,13 @@ int per_rate(float numerator, float sample_rate) {
 }
 
 bool is_event_code(int type) {
-  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) || type == ITEM_MESSAGE ||
-         type == ITEM_BUTTON || type == ITEM_INPUT;
+  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) ||
+         type == ITEM_MESSAGE || type == ITEM_BUTTON || type == ITEM_INPUT;
 }
 
-bool is_block_event(int type) { return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END; }
+bool is_block_event(int type) {
+  return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END;
+}
 
 // The position kind a block's samples show: the preferred one when the
 // block declares it (or declares none), else the first available in the
@@ -42,7 +44,8 @@ int velocity_pair(int kind) {
   return QVR_VELOCITY_GAZE;
 }
 
-void add_block_row(BlockTable& t, const RECORDINGS& r, double start, int sample_kind) {
+void add_block_row(BlockTable& t, const RECORDINGS& r, double start,
+                   int sample_kind) {
   t.start.push_back(start);
   t.end.push_back(kNaN);
   t.eye.push_back(static_cast<std::int8_t>(r.eye));
@@ -103,7 +106,9 @@ TrialTable RecordingWalk::trials() {
   int count = qvr_get_trial_count(handle_);
   for (int i = 0; i < count; ++i) {
     TRIAL trial{};
-    if (qvr_jump_to_trial(handle_, i) != 0 || qvr_get_trial_header(handle_, &trial) != 0) continue;
+    if (qvr_jump_to_trial(handle_, i) != 0 ||
+        qvr_get_trial_header(handle_, &trial) != 0)
+      continue;
     t.start.push_back(trial.starttime);
     t.end.push_back(trial.endtime);
   }
@@ -124,7 +129,8 @@ void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item) {
       block_end(tables.blocks, item.rec);
   } else if (type == ITEM_SAMPLE) {
     // Samples outside a recording block have no line.
-    if (state_.in_block && options_.samples) add_sample(tables.samples, item.fs, state_, options_);
+    if (state_.in_block && options_.samples)
+      add_sample(tables.samples, item.fs, state_, options_);
   }
 }
 
@@ -139,7 +145,8 @@ void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
     shown_kind = state_.sample_kind;
     // The library computes a velocity pair per position kind for every
     // sample it delivers; the block's samples show one.
-    if (options_.velocity) qvr_set_velocity_use(handle_, velocity_pair(state_.sample_kind));
+    if (options_.velocity)
+      qvr_set_velocity_use(handle_, velocity_pair(state_.sample_kind));
   }
   open_block_row_ = static_cast<long>(blocks.start.size());
   add_block_row(blocks, r, r.time, shown_kind);
@@ -166,7 +173,9 @@ void RecordingWalk::block_end(BlockTable& blocks, const RECORDINGS& r) {
 }
 
 unsigned RecordingWalk::block_interval() const {
-  return state_.in_block ? static_cast<unsigned>(per_rate(1000.0f, state_.block.sample_rate)) : 0;
+  return state_.in_block ? static_cast<unsigned>(
+                               per_rate(1000.0f, state_.block.sample_rate))
+                         : 0;
 }
 
 // A whole read reserves room for as many samples as the recording has

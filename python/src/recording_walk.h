@@ -41,7 +41,7 @@ class RecordingWalk {
   bool finished_ = false;
   bool pending_start_ = false;  // a block start read but left for the next read
   RECORDINGS pending_{};
-  long open_block_row_ = -1;    // row of the block whose end is still to come
+  long open_block_row_ = -1;  // row of the block whose end is still to come
 };
 
 }  // namespace qvrpy

@@ -54,7 +54,9 @@ void href_resolution(const FSAMPLE& s, float& rx, float& ry) {
   float sum_x = 0, sum_y = 0;
   int count_x = 0, count_y = 0;
   for (int e = 0; e < 2; ++e) {
-    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 || pupil_too_small(s, e)) continue;
+    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 ||
+        pupil_too_small(s, e))
+      continue;
     if (s.hx[e] != kMissing) sum_x += s.hx[e], ++count_x;
     if (s.hy[e] != kMissing) sum_y += s.hy[e], ++count_y;
   }
@@ -63,8 +65,10 @@ void href_resolution(const FSAMPLE& s, float& rx, float& ry) {
   float my = sum_y / static_cast<float>(count_y);
   float x2 = mx * mx, y2 = my * my;
   double sum = static_cast<double>(x2) + y2 + kHrefPlane2;
-  rx = static_cast<float>(sum / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
-  ry = static_cast<float>(sum / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
+  rx =
+      static_cast<float>(sum / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
+  ry =
+      static_cast<float>(sum / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
 }
 
 // The sample's resolution as its line uses it, by the block's kind.
@@ -97,7 +101,8 @@ bool is_raw(const FSAMPLE& s, const bool present[2]) {
 }
 
 void add_time(SampleTable& t, const FSAMPLE& s) {
-  t.time.push_back(static_cast<double>(s.time) + ((s.flags & SAMPLE_HALF_MS) != 0 ? 0.5 : 0.0));
+  t.time.push_back(static_cast<double>(s.time) +
+                   ((s.flags & SAMPLE_HALF_MS) != 0 ? 0.5 : 0.0));
 }
 
 void add_missing_row(SampleTable& t, const ReadOptions& options) {
@@ -119,10 +124,12 @@ void add_missing_row(SampleTable& t, const ReadOptions& options) {
 
 }  // namespace
 
-void add_sample(SampleTable& t, const FSAMPLE& s, ReadState& state, const ReadOptions& options) {
+void add_sample(SampleTable& t, const FSAMPLE& s, ReadState& state,
+                const ReadOptions& options) {
   const RECORDINGS& block = state.block;
-  const bool present[2] = {block_has_left(block) && (s.flags & SAMPLE_LEFT) != 0,
-                           block_has_right(block) && (s.flags & SAMPLE_RIGHT) != 0};
+  const bool present[2] = {
+      block_has_left(block) && (s.flags & SAMPLE_LEFT) != 0,
+      block_has_right(block) && (s.flags & SAMPLE_RIGHT) != 0};
   add_time(t, s);
   // The raw layout is decided by the first sample of a block.
   if (state.raw_sample_mode != 0 && is_raw(s, present)) {

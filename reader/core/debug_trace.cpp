@@ -15,10 +15,11 @@
 // intact file.  Samples are therefore traced but not checked; damage inside
 // them shows at the next tag that the scan reads out of step.  For the same
 // reason an event with a clock beyond 2^24 ms is accepted by its field code.
+#include "debug_trace.h"
+
 #include <cstdint>
 #include <cstdio>
 
-#include "debug_trace.h"
 #include "qvr_exception.h"
 #include "scanner.h"
 
@@ -53,7 +54,8 @@ int readHeaderWord(InputStream& in) {
 // leaves the position where it was.  Fewer bytes are left near the end.
 void Scanner::dumpDebugBytes(DebugParaT& d) {
   const int64_t at = decoder->stream().getFilePos();
-  const size_t n = decoder->stream().getRawData(d.data_block, sizeof d.data_block);
+  const size_t n =
+      decoder->stream().getRawData(d.data_block, sizeof d.data_block);
   for (size_t i = 0; i < n; ++i)
     std::fprintf(debugFile.get(), "%X", d.data_block[i]);
   std::fprintf(debugFile.get(), "\n");
@@ -93,9 +95,9 @@ void Scanner::traceTag(DebugParaT& d, int status) {
     } else {
       unsigned char t[4];
       decoder->stream().getData(t, 4);
-      d.curElDataTime = static_cast<int64_t>(
-          (uint32_t{t[0]} << 24) | (uint32_t{t[1]} << 16) |
-          (uint32_t{t[2]} << 8) | t[3]);
+      d.curElDataTime =
+          static_cast<int64_t>((uint32_t{t[0]} << 24) | (uint32_t{t[1]} << 16) |
+                               (uint32_t{t[2]} << 8) | t[3]);
       ++d.totalEvents;
     }
     decoder->stream().seek(d.prevPos);
@@ -110,9 +112,9 @@ void Scanner::traceTag(DebugParaT& d, int status) {
     }
   } else {
     std::fprintf(out, "End of file detected %d \n", d.prevPos);
-    if (decoder->stream().getFilePos() + DebugParaT::kDumpSize < d.qvr_file_size) {
-      std::fprintf(out, "Trying to get more as size is %d \n",
-                   d.qvr_file_size);
+    if (decoder->stream().getFilePos() + DebugParaT::kDumpSize <
+        d.qvr_file_size) {
+      std::fprintf(out, "Trying to get more as size is %d \n", d.qvr_file_size);
       d.corruption = 1;
     }
   }

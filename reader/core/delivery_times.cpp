@@ -33,8 +33,7 @@ void markDeliveredSample(const QVRItem& item, FSAMPLE& s) {
   if (item.getTimeStamp() != 2ull * s.time) s.flags |= SAMPLE_HALF_MS;
 }
 
-void StartTimeSlots::correct(const ItemList& items, size_t index,
-                             FEVENT& ev) {
+void StartTimeSlots::correct(const ItemList& items, size_t index, FEVENT& ev) {
   const QVRItem& item = items[index];
   const int e = ev.eye;
   if (e != 0 && e != 1) return;

@@ -25,8 +25,7 @@ class StartTimeSlots {
 
   // Corrects the start time of event `ev`, delivered for index item
   // `index`, and notes it in the slots.
-  void correct(const ItemList& items, std::size_t index,
-               FEVENT& ev);
+  void correct(const ItemList& items, std::size_t index, FEVENT& ev);
   // Forgets every slot (after a move of the reading position, an end event
   // would otherwise take the start time of an unrelated event).
   void reset();

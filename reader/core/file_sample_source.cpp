@@ -17,8 +17,7 @@ void FileSampleSource::positionAt(std::size_t index) {
   decoder.positionAt(it.getFilePos(), it.getLastTag());
 }
 
-RecordRead FileSampleSource::readNextRecord(FSAMPLE& out,
-                                            UINT32 expectedTime) {
+RecordRead FileSampleSource::readNextRecord(FSAMPLE& out, UINT32 expectedTime) {
   if (decoder.nextTag() == 0 && decoder.next_combfile_item(nullptr) < 0)
     return RecordRead{RecordKind::SampleFailed};
   if ((decoder.nextTag() & 1) != 0) {

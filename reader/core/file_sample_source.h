@@ -12,8 +12,7 @@ class FileSampleSource final : public SampleSource {
  public:
   // `items` is the index the file object fills by its scan; the source
   // reads it as it stands at each call.
-  FileSampleSource(ItemDecoder& decoder, const ItemList& items,
-                   bool repairs)
+  FileSampleSource(ItemDecoder& decoder, const ItemList& items, bool repairs)
       : decoder(decoder), items(items), repairs(repairs) {}
 
   std::size_t itemCount() const override;

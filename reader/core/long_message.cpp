@@ -20,8 +20,7 @@ std::string startMarker(const std::string& text) {
   const size_t first = text.find('_');
   if (first == std::string::npos) return marker;
   const size_t j = text.find('_', first + 1);
-  if (j == std::string::npos || j > qvrfmt::kLongMessageIdWithin)
-    return marker;
+  if (j == std::string::npos || j > qvrfmt::kLongMessageIdWithin) return marker;
   const size_t k = text.find(' ', j);
   if (k == std::string::npos) return marker;
   return marker + "_" + text.substr(j + 1, k - j);
@@ -32,8 +31,8 @@ std::string startMarker(const std::string& text) {
 void ItemReader::assembleLongMessage(const QVRItem& start, const char* text) {
   const std::string x = text;
   const std::string m = startMarker(x);
-  const std::string c =
-      qvrfmt::kLongMessageCont + m.substr(std::strlen(qvrfmt::kLongMessageStart));
+  const std::string c = qvrfmt::kLongMessageCont +
+                        m.substr(std::strlen(qvrfmt::kLongMessageStart));
   msg_items_msg.clear();
 
   std::string a;
@@ -75,7 +74,7 @@ void ItemReader::readMsgItem(const QVRItem& item, const std::string& marker) {
   const size_t i = y.find(marker);
   // Without its marker a piece is taken from where the marker would end;
   // a piece shorter than that contributes nothing.
-  const size_t from = i == std::string::npos ? marker.size() - 1
-                                             : i + marker.size();
+  const size_t from =
+      i == std::string::npos ? marker.size() - 1 : i + marker.size();
   if (from < y.size()) msg_items_msg.push_back(y.substr(from));
 }

@@ -17,8 +17,8 @@ Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
       loadEvents(options.loadEvents),
       loadSamples(options.loadSamples),
       scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)),
-      placeholderLimit(std::min(options.placeholderLimit,
-                                ScanOptions().placeholderLimit)) {}
+      placeholderLimit(
+          std::min(options.placeholderLimit, ScanOptions().placeholderLimit)) {}
 
 // An item is indexed at most one record past the limit, and its position
 // must fit the index entry.

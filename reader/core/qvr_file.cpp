@@ -15,19 +15,24 @@
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
                  int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
-    : QVRFile([fileName] { return std::make_unique<FileInputStream>(fileName); },
-              fileName, options, loadEventsArg, loadSamplesArg, cfg,
-              scanByteLimit) {}
+    : QVRFile(
+          [fileName] { return std::make_unique<FileInputStream>(fileName); },
+          fileName, options, loadEventsArg, loadSamplesArg, cfg,
+          scanByteLimit) {}
 
 QVRFile::QVRFile(const unsigned char* data, size_t size, int options,
                  int loadEventsArg, int loadSamplesArg, CONFIG* cfg)
-    : QVRFile([data, size] { return std::make_unique<MemoryInputStream>(data, size); },
-              "", options, loadEventsArg, loadSamplesArg, cfg,
-              qvrfmt::kMaxIndexedOffset) {}
+    : QVRFile(
+          [data, size] {
+            return std::make_unique<MemoryInputStream>(data, size);
+          },
+          "", options, loadEventsArg, loadSamplesArg, cfg,
+          qvrfmt::kMaxIndexedOffset) {}
 
-QVRFile::QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
-                 const char* fileName, int options, int loadEventsArg,
-                 int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
+QVRFile::QVRFile(
+    const std::function<std::unique_ptr<InputStream>()>& openStream,
+    const char* fileName, int options, int loadEventsArg, int loadSamplesArg,
+    CONFIG* cfg, int64_t scanByteLimit)
     : scanByteLimit(scanByteLimit) {
   // Configuration is process-wide: a CONFIG given here governs every file.
   config = &default_config;
@@ -45,8 +50,8 @@ QVRFile::QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream
   if ((options & kConsistencyMask) != 0)
     fixConsistency = (options & kConsistencyMask) == kConsistencyRepair;
 
-  decoder = std::make_unique<ItemDecoder>(openStream(),
-                                          (options & kOptionMsgTimeOffset) != 0);
+  decoder = std::make_unique<ItemDecoder>(
+      openStream(), (options & kOptionMsgTimeOffset) != 0);
 
   const bool compressed = readFirstLine();
   readPreamble();
@@ -73,8 +78,8 @@ QVRFile::~QVRFile() {
 
 CursorContext QVRFile::cursorContext() {
   const MessageLog* merged = loadEyeLog() ? messageLog.get() : nullptr;
-  return CursorContext{index, *decoder, config, fixConsistency,
-                       disableTimeFix, merged};
+  return CursorContext{index,          *decoder,       config,
+                       fixConsistency, disableTimeFix, merged};
 }
 
 bool QVRFile::readFirstLine() {

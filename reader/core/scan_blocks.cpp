@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "scanner.h"
 #include "scan_state.h"
+#include "scanner.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ Recording* Scanner::scanBlockStart(ScanState& st, const EData& ev) {
 
 Recording* Scanner::scanBlockEnd(ScanState& st, const EData& ev) {
   const bool samples = ev.type == ITEM_SAMPLES_END;
-  Recording* last = index.recordings.empty() ? nullptr : index.recordings.back().get();
+  Recording* last =
+      index.recordings.empty() ? nullptr : index.recordings.back().get();
   auto fresh = std::make_unique<Recording>(
       ev.entime, 0, samples ? kSamplesOnly : kEventsOnly,
       ev.buttons == 1 ? 0 : 1, decoder->getCRMode() != 0 ? 1 : 0,

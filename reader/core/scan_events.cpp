@@ -6,9 +6,9 @@
 
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "scanner.h"
 #include "qvr_format.h"
 #include "scan_state.h"
+#include "scanner.h"
 
 namespace {
 
@@ -145,7 +145,8 @@ void Scanner::noteFixationEnd(ScanState& st, const EData& ev) {
   // The table is fixed in size; further corrections are left unrepaired.
   constexpr int kMaxFixes = 100;
   if (index.start_fix_time_stamp_fix_indx >= kMaxFixes) return;
-  auto& entry = index.start_fix_time_stamp_fix[index.start_fix_time_stamp_fix_indx++];
+  auto& entry =
+      index.start_fix_time_stamp_fix[index.start_fix_time_stamp_fix_indx++];
   entry[0] = static_cast<uint64_t>(st.fix_pair[ev.eye][0]);
   entry[1] = ev.sttime;
   entry[2] = recTime / 2;

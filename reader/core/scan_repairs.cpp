@@ -110,8 +110,7 @@ void Scanner::insertBlockStartSamples() {
     while (first < items.size() && !items[first].isSample() &&
            !items[first].isRecording())
       ++first;
-    if (first >= items.size() || !items[first].isSample())
-      continue;
+    if (first >= items.size() || !items[first].isSample()) continue;
     const uint64_t T = items[i].getTimeStamp();
     const uint64_t F = items[first].getTimeStamp();
     i = first;  // the walk goes on after that first sample
@@ -121,9 +120,9 @@ void Scanner::insertBlockStartSamples() {
     const float period = 1000.0f / rate;  // ms per sample
     const double n0 =
         std::trunc(static_cast<double>(d) / static_cast<double>(period));
-    const int64_t n =
-        std::isfinite(n0) && n0 > 0 ? static_cast<int64_t>(std::min(n0, 1e12))
-                                    : 0;
+    const int64_t n = std::isfinite(n0) && n0 > 0
+                          ? static_cast<int64_t>(std::min(n0, 1e12))
+                          : 0;
     print_log(
         "Missing sample at trial start. Trial start time = %llu First sample "
         "time=%llu diff=%d  SampleRate=%.1f  Missing Sample count=%d\n",
@@ -140,10 +139,10 @@ void Scanner::insertBlockStartSamples() {
                     (F - static_cast<uint64_t>(c * q)) / 2));
     // Ascending keys: the last placeholder lies one period before the
     // first sample.
-    fills.push_back({first, QVRItem::placeholders(
-                                F - static_cast<uint64_t>(n * q),
-                                static_cast<uint32_t>(n),
-                                static_cast<uint32_t>(q))});
+    fills.push_back(
+        {first, QVRItem::placeholders(F - static_cast<uint64_t>(n * q),
+                                      static_cast<uint32_t>(n),
+                                      static_cast<uint32_t>(q))});
   }
   if (fills.empty()) return;
 

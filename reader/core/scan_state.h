@@ -5,9 +5,9 @@
 
 #include "debug_trace.h"
 #include "edata.h"
-#include "scanner.h"
 #include "recording.h"
 #include "sample.h"
+#include "scanner.h"
 
 // Pairing of the two records that open (or close) one recording block: a
 // samples start and an events start within a short time are one block.

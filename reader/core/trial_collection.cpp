@@ -165,8 +165,7 @@ bool containsMarker(const char* text, const char* marker) {
 
 }  // namespace
 
-std::vector<QVRTrial> collectTrialList(Cursor& walker,
-                                       const ItemList& items,
+std::vector<QVRTrial> collectTrialList(Cursor& walker, const ItemList& items,
                                        const TrialMarkers& markers,
                                        size_t steps) {
   const bool inputMode = markers.inputMode;

@@ -24,7 +24,6 @@ struct TrialMarkers {
 // messages merged into them), and returns the trials found.  The walk
 // decodes the messages (or input items) it looks at through the walker
 // only.
-std::vector<QVRTrial> collectTrialList(Cursor& walker,
-                                       const ItemList& items,
+std::vector<QVRTrial> collectTrialList(Cursor& walker, const ItemList& items,
                                        const TrialMarkers& markers,
                                        size_t steps);

@@ -168,7 +168,8 @@ int qvr_goto_previous_bookmark(QVRFILE* ef);
 UINT32 qvr_get_uncorrected_pupil_area(QVRFILE* ef, FSAMPLE* sam, int eye);
 /* Pupil centre (x, y) into rv[0..1]; MISSING_VALUE for both when there is
  * no pupil or its fields cannot be unfolded. */
-int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv);
+int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye,
+                                  float* rv);
 /* Corneal reflection (CR) area; 0 when there is none. */
 UINT32 qvr_get_uncorrected_cr_area(QVRFILE* ef, FSAMPLE* sam, int eye);
 /* CR centre (x, y) into rv[0..1]; MISSING_VALUE as for the pupil. */

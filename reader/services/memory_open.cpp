@@ -8,8 +8,8 @@
 
 // Failures are caught and reported as qvr_open_file_ex reports them.
 QVRFILE* openRecordingInMemory(const void* data, std::size_t size,
-                               int consistency, int loadevents,
-                               int loadsamples, CONFIG* cfg, int* rv) {
+                               int consistency, int loadevents, int loadsamples,
+                               CONFIG* cfg, int* rv) {
   if (rv != nullptr) *rv = 0;
   try {
     return new QVRFile(static_cast<const unsigned char*>(data), size,

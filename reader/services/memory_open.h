@@ -10,5 +10,5 @@
 // the same steps, messages and result, with the handle closed by
 // qvr_close_file.  The bytes must stay unchanged until then.
 QVRFILE* openRecordingInMemory(const void* data, std::size_t size,
-                               int consistency, int loadevents,
-                               int loadsamples, CONFIG* cfg, int* rv);
+                               int consistency, int loadevents, int loadsamples,
+                               CONFIG* cfg, int* rv);

@@ -46,7 +46,8 @@ void solveSQ(const double x[4], const double y[4], Mat3& m) {
   const double dy3 = ((y[1] - y[3]) + y[2]) - y[0];
   double g = 0, h = 0;
   if (dx3 != 0 || dy3 != 0) {
-    const double den = (x[3] - x[2]) * (y[0] - y[2]) - (x[0] - x[2]) * (y[3] - y[2]);
+    const double den =
+        (x[3] - x[2]) * (y[0] - y[2]) - (x[0] - x[2]) * (y[3] - y[2]);
     if (den != 0) {
       g = ((y[0] - y[2]) * dx3 - (x[0] - x[2]) * dy3) / den;
       h = ((x[3] - x[2]) * dy3 - (y[3] - y[2]) * dx3) / den;
@@ -106,7 +107,8 @@ bool gaze_to_href(double xp, double yp, double& x, double& y) {
 // The angle in degrees between two HREF positions, seen from the eye.
 double hrefAngle(double hx, double hy, double x, double y) {
   const double dot = kHrefPlane2 + hx * x + hy * y;
-  const double norms = (x * x + kHrefPlane2 + y * y) * (hx * hx + kHrefPlane2 + hy * hy);
+  const double norms =
+      (x * x + kHrefPlane2 + y * y) * (hx * hx + kHrefPlane2 + hy * hy);
   return std::acos(dot / std::sqrt(norms)) * kDegreesPerRadian;
 }
 
@@ -122,7 +124,8 @@ void hrefCorners(float d, float dbot, float t, float b, const double x[4],
   }
   // A tilted screen: the triangle of the eye, the top edge and the bottom
   // edge gives the angles of the two edges below the eye's level.
-  const double e = static_cast<double>(d) * d + static_cast<double>(dbot) * dbot;
+  const double e =
+      static_cast<double>(d) * d + static_cast<double>(dbot) * dbot;
   const double f = 2.0 * d * dbot;
   const double height = static_cast<double>(b) - t;
   const double C = std::acos((e - height * height) / f);
@@ -137,12 +140,14 @@ void hrefCorners(float d, float dbot, float t, float b, const double x[4],
 }
 
 void clearHistory(int eye) {
-  for (int i = 0; i < kHistory; ++i) state.ppdx[eye][i] = state.ppdy[eye][i] = 0;
+  for (int i = 0; i < kHistory; ++i)
+    state.ppdx[eye][i] = state.ppdy[eye][i] = 0;
   state.ppdc[eye] = 0;
 }
 
 bool present(float v) {
-  return v != MISSING_VALUE && v != static_cast<float>(NOT_RECORDED) && std::isfinite(v);
+  return v != MISSING_VALUE && v != static_cast<float>(NOT_RECORDED) &&
+         std::isfinite(v);
 }
 
 // The angle spanned by moving the gaze of the eye by (dx, dy) pixels, or
@@ -199,8 +204,8 @@ int computePhysicalSetup(float d, float dbot, float l, float t, float r,
   invP(state.Msi, state.Mis);
   solveSQ(px, py, state.Mso);
   invP(state.Mso, state.Mos);
-  const bool noScreen = r == l || b == t || pixelR == pixelL || pixelB == pixelT ||
-                        d == 0 || dbot == 0;
+  const bool noScreen = r == l || b == t || pixelR == pixelL ||
+                        pixelB == pixelT || d == 0 || dbot == 0;
   if (noScreen || !allFinite(state.Msi) || !allFinite(state.Mos)) {
     // No screen: leave maps through which every position fails.
     clear(state.Msi);
@@ -213,18 +218,20 @@ int computePhysicalSetup(float d, float dbot, float l, float t, float r,
 
 int calculatePpd(float hpixel, float vpixel, const FSAMPLE* f, int eye,
                  double* rx, double* ry) {
-  if (f == nullptr || rx == nullptr || ry == nullptr || (eye != 0 && eye != 1)) return -1;
+  if (f == nullptr || rx == nullptr || ry == nullptr || (eye != 0 && eye != 1))
+    return -1;
   *rx = *ry = kNoPpd;
   const UINT16 both = SAMPLE_GAZEXY | SAMPLE_HREFXY;
-  if ((f->flags & both) != both || !present(f->gx[eye]) || !present(f->gy[eye]) ||
-      !present(f->hx[eye]) || !present(f->hy[eye]))
+  if ((f->flags & both) != both || !present(f->gx[eye]) ||
+      !present(f->gy[eye]) || !present(f->hx[eye]) || !present(f->hy[eye]))
     return 0;
   const float sx = (hpixel + 1) / kProbeDivisions;
   const float sy = (vpixel + 1) / kProbeDivisions;
   const double ax = probeAngle(*f, eye, sx, 0);
   const double ay = ax < 0 ? -1 : probeAngle(*f, eye, 0, sy);
   bool failed = ax < 0 || ay < 0;
-  if (!failed && !(ax >= 1e-5 && ay >= 1e-5)) {  // also an angle that is not a number
+  if (!failed &&
+      !(ax >= 1e-5 && ay >= 1e-5)) {  // also an angle that is not a number
     ++state.math_error;
     failed = true;
   }

@@ -34,7 +34,8 @@ bool present(float v) {
 // value is taken to the nearest one.
 int32_t unfoldScaled(float v, float prescaler) {
   if (!present(v)) return -1;
-  const double u = std::floor(static_cast<double>(v) * prescaler + kPackOffset + 0.5);
+  const double u =
+      std::floor(static_cast<double>(v) * prescaler + kPackOffset + 0.5);
   return u >= 0.0 && u <= kPackMax ? static_cast<int32_t>(u) : -1;
 }
 
@@ -48,7 +49,8 @@ double unfoldCentre(float v) {
 // A packed centre in pixels from its 1/16 pixel field and the 1/256 pixel
 // remainder (0..15) kept in a gaze word.
 float packedCentre(double sixteenths, int32_t remainder) {
-  return static_cast<float>((remainder + sixteenths * kSixteenth) * kPerPixel256);
+  return static_cast<float>((remainder + sixteenths * kSixteenth) *
+                            kPerPixel256);
 }
 
 // The G and H words of the packed form: pupil (G) and CR (H) remainders
@@ -69,13 +71,14 @@ UINT32 wordArea(INT16 w) { return w > 0 ? static_cast<UINT32>(w) : 0; }
 void byteSizes(INT16 w, UINT32 rv[2]) {
   const auto bits = static_cast<uint16_t>(w);
   rv[0] = bits & 0xFFu;
-  rv[1] = static_cast<UINT32>(static_cast<int32_t>(static_cast<int8_t>(bits >> 8)));
+  rv[1] =
+      static_cast<UINT32>(static_cast<int32_t>(static_cast<int8_t>(bits >> 8)));
 }
 
 // Window-form centre: an offset from the window centre, which lies at the
 // window position plus half the window.
-void windowCentre(const FSAMPLE& s, INT16 dx, INT16 dy, const CameraSettings& cam,
-                  float rv[2]) {
+void windowCentre(const FSAMPLE& s, INT16 dx, INT16 dy,
+                  const CameraSettings& cam, float rv[2]) {
   const float left = static_cast<float>(cam.windowWidth) * 0.5f +
                      static_cast<float>((s.input & 0x1FF) * 4);
   const float top = static_cast<float>((s.input >> 9) * 8) +
@@ -96,13 +99,16 @@ void packedCentreOf(float fx, float fy, int32_t word, float rv[2]) {
 bool isCr2Type(const FSAMPLE& s) { return s.htype == 196 || s.htype == 200; }
 
 // The second CR of the right eye has its own words in the 200 layout.
-int cr2Base(const FSAMPLE& s, int eye) { return s.htype == 200 && eye == 1 ? 4 : 0; }
+int cr2Base(const FSAMPLE& s, int eye) {
+  return s.htype == 200 && eye == 1 ? 4 : 0;
+}
 
 bool validEye(int eye) { return eye == 0 || eye == 1; }
 
 // The pupil's overlap with the CR disc: above 0 when they overlap, up to 1
 // when the pupil lies wholly within reach of the disc.
-float overlap(double pupilRadius, float px, float py, float cx, float cy, float reach) {
+float overlap(double pupilRadius, float px, float py, float cx, float cy,
+              float reach) {
   const float d = static_cast<float>(std::hypot(px - cx, py - cy));
   return static_cast<float>(((pupilRadius - (d - reach)) * 0.5) / reach);
 }
@@ -126,9 +132,11 @@ UINT32 pupilArea(const FSAMPLE& s, int eye) {
   return static_cast<UINT32>(pa + kPackOffset);
 }
 
-void rawPupil(const FSAMPLE& s, int eye, const CameraSettings& cam, float rv[2]) {
+void rawPupil(const FSAMPLE& s, int eye, const CameraSettings& cam,
+              float rv[2]) {
   if (pupilArea(s, eye) == 0) return setMissing(rv);
-  if (!isPacked(s, eye)) return windowCentre(s, s.hdata[0], s.hdata[1], cam, rv);
+  if (!isPacked(s, eye))
+    return windowCentre(s, s.hdata[0], s.hdata[1], cam, rv);
   packedCentreOf(s.px[eye], s.py[eye], packedG(s, eye, cam), rv);
 }
 
@@ -142,7 +150,8 @@ UINT32 crArea(const FSAMPLE& s, int eye, const CameraSettings& cam) {
 
 void rawCr(const FSAMPLE& s, int eye, const CameraSettings& cam, float rv[2]) {
   if (crArea(s, eye, cam) == 0) return setMissing(rv);
-  if (!isPacked(s, eye)) return windowCentre(s, s.hdata[2], s.hdata[3], cam, rv);
+  if (!isPacked(s, eye))
+    return windowCentre(s, s.hdata[2], s.hdata[3], cam, rv);
   packedCentreOf(s.hx[eye], s.hy[eye], packedH(s, eye, cam), rv);
 }
 
@@ -200,7 +209,8 @@ void pupilMinusCr(const FSAMPLE& s, int eye, const CameraSettings& cam,
   rawPupil(s, eye, cam, p);
   rawCr(s, eye, cam, c);
   // Without both centres there is no difference to tell.
-  if (p[0] == kMissing || p[1] == kMissing || c[0] == kMissing || c[1] == kMissing)
+  if (p[0] == kMissing || p[1] == kMissing || c[0] == kMissing ||
+      c[1] == kMissing)
     return setMissing(rv);
   UINT32 pa = pupilArea(s, eye);
   do_pupil_cr_fixup(&p[0], &p[1], &pa, c[0], c[1],

@@ -35,7 +35,8 @@ CameraSettings cameraSettingsAt(QVRFile* file, UINT32 time);
 // ---- Computations over one sample (eye 0 left, 1 right) ----
 
 UINT32 pupilArea(const FSAMPLE& s, int eye);
-void rawPupil(const FSAMPLE& s, int eye, const CameraSettings& cam, float rv[2]);
+void rawPupil(const FSAMPLE& s, int eye, const CameraSettings& cam,
+              float rv[2]);
 UINT32 crArea(const FSAMPLE& s, int eye, const CameraSettings& cam);
 void rawCr(const FSAMPLE& s, int eye, const CameraSettings& cam, float rv[2]);
 UINT32 cr2Area(const FSAMPLE& s, int eye);

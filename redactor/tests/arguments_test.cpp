@@ -25,8 +25,8 @@ class ArgumentsTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    for (const char* name : {"Test.qvr", "Test.QVR", "Sub1.qvr", "Sub2.qvr",
-                             "Test_redacted.qvr"})
+    for (const char* name :
+         {"Test.qvr", "Test.QVR", "Sub1.qvr", "Sub2.qvr", "Test_redacted.qvr"})
       write(name, "QVR");
     fs::create_directory("Folder.qvr");
   }
@@ -73,9 +73,9 @@ TEST_F(ArgumentsTest, OneOccurrenceGivesOneRecordPerString) {
 }
 
 TEST_F(ArgumentsTest, PrecedenceFollowsTheOccurrences) {
-  ASSERT_EQ(tryParse({"Test.qvr", "-m", "one", "two", "-a", "four", "-m",
-                      "three"}),
-            -1);
+  ASSERT_EQ(
+      tryParse({"Test.qvr", "-m", "one", "two", "-a", "four", "-m", "three"}),
+      -1);
   EXPECT_EQ(matchStrings(),
             (std::vector<std::string>{"one", "two", "four", "three"}));
   EXPECT_EQ(result_.mopts[2].name(), "replace_all");
@@ -91,7 +91,9 @@ struct ParseCase {
 
 TEST_F(ArgumentsTest, AcceptedCommandLines) {
   const ParseCase cases[] = {
-      {{"Test", "-m", "x"}, {"Test.qvr"}, {"x"},
+      {{"Test", "-m", "x"},
+       {"Test.qvr"},
+       {"x"},
        "WARNING: Adding .qvr file type suffix to Test\n"},
       {{"Test.QVR", "-m", "x"}, {"Test.QVR"}, {"x"}, ""},
       {{"Test_redacted.qvr", "Test_redacted", "Test.qvr", "-m", "x"},
@@ -105,12 +107,18 @@ TEST_F(ArgumentsTest, AcceptedCommandLines) {
        "WARNING: Does not exist: Missing.qvr\n"
        "WARNING: Does not exist: Folder.qvr\n"},
       {{"Sub2.qvr", "Sub1.qvr", "Sub2.qvr", "-m", "x"},
-       {"Sub2.qvr", "Sub1.qvr"}, {"x"}, ""},
+       {"Sub2.qvr", "Sub1.qvr"},
+       {"x"},
+       ""},
       {{"-x", "Test.qvr", "-m", "x"}, {"Test.qvr"}, {"x"}, ""},
       {{"-m", "x", "y", "--", "Test.qvr", "Sub1.qvr"},
-       {"Test.qvr", "Sub1.qvr"}, {"x", "y"}, ""},
+       {"Test.qvr", "Sub1.qvr"},
+       {"x", "y"},
+       ""},
       {{"Test.qvr", "--", "Sub1.qvr", "-m", "x"},
-       {"Test.qvr", "Sub1.qvr", "-m.qvr"}, {}, ""},
+       {"Test.qvr", "Sub1.qvr", "-m.qvr"},
+       {},
+       ""},
       // Values that begin with a hyphen.
       {{"Test.qvr", "-m", "-5", "-1.5", "-.5", "-", "-Doe, J."},
        {"Test.qvr"},
@@ -119,10 +127,14 @@ TEST_F(ArgumentsTest, AcceptedCommandLines) {
       // Long options abbreviated, and "=" before a single value.
       {{"Test.qvr", "--match", "a", "--match-n", "b", "--replace-all-", "c",
         "--red", "#"},
-       {"Test.qvr"}, {"a", "b", "c"}, ""},
+       {"Test.qvr"},
+       {"a", "b", "c"},
+       ""},
       {{"--match=a b", "Test.qvr"}, {"Test.qvr"}, {"a b"}, ""},
       {{"Test.qvr", "-ma", "-m=b", "--match=", "-r=a", "-xmc"},
-       {"Test.qvr"}, {"a", "b", "", "c"}, ""},
+       {"Test.qvr"},
+       {"a", "b", "", "c"},
+       ""},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -173,7 +185,8 @@ TEST_F(ArgumentsTest, GlobalOptionsLastValueWins) {
 }
 
 TEST_F(ArgumentsTest, RedactionCharacterCategories) {
-  for (const char* ok : {" ", "?", "\xC3\xA9", "\xE2\x80\x94", "\xE2\x96\x88"}) {
+  for (const char* ok :
+       {" ", "?", "\xC3\xA9", "\xE2\x80\x94", "\xE2\x96\x88"}) {
     EXPECT_EQ(tryParse({"Test.qvr", "-m", "x", "-c", ok}), -1) << ok;
     EXPECT_EQ(result_.gopts.redaction_char, ok);
   }
@@ -206,7 +219,8 @@ TEST_F(ArgumentsTest, RefusedCommandLines) {
   const ErrorCase cases[] = {
       {{}, "Insufficient arguments given: run qvrredact --help"},
       {{"-x", "-c", "#"}, "Insufficient arguments given: run qvrredact --help"},
-      {{"Test.qvr"}, "No match options provided, no redaction has been defined"},
+      {{"Test.qvr"},
+       "No match options provided, no redaction has been defined"},
       {{"-m", "x"}, "No QVR was named by command line nor any argument file"},
       {{"Missing.qvr", "-m", "x"},
        "No QVR was named by command line nor any argument file"},
@@ -214,7 +228,8 @@ TEST_F(ArgumentsTest, RefusedCommandLines) {
        "Value missing for arg -m : -m name Test.qvr"},
       {{"Test.qvr", "--match", "a", "B.QVR"},
        "Value missing for arg --match : --match a B.QVR"},
-      {{"Test.qvr", "--match=-x"}, "Value missing for arg --match : --match -x"},
+      {{"Test.qvr", "--match=-x"},
+       "Value missing for arg --match : --match -x"},
       {{"Test.qvr", "--match-n", "a", "B.qvr"},
        "Value missing for arg --match-n : --match-n a B.qvr"},
       {{"Test.qvr", "--replace-n=a"},
@@ -225,7 +240,8 @@ TEST_F(ArgumentsTest, RefusedCommandLines) {
        "Option -r needs \u00D72 values: 3 values given"},
       {{"Test.qvr", "-R", "a"},
        "Option -R needs \u00D72 values: 1 values given"},
-      {{"Test.qvr", "-m"}, "argument -m/--match: expected at least one argument"},
+      {{"Test.qvr", "-m"},
+       "argument -m/--match: expected at least one argument"},
       {{"Test.qvr", "-m", "--", "x"},
        "argument -m/--match: expected at least one argument"},
       {{"Test.qvr", "-m", "x", "-c"},
@@ -233,7 +249,8 @@ TEST_F(ArgumentsTest, RefusedCommandLines) {
       {{"Test.qvr", "-m", "x", "-d", "nonsense"},
        "argument -d/--codec: unknown codec: nonsense"},
       {{"Test.qvr", "-m", "x", "-q"}, "unrecognized arguments: -q"},
-      {{"Test.qvr", "-m", "x", "--matches"}, "unrecognized arguments: --matches"},
+      {{"Test.qvr", "-m", "x", "--matches"},
+       "unrecognized arguments: --matches"},
       {{"Test.qvr", "-x", "Sub1.qvr", "-m", "x"},
        "unrecognized arguments: Sub1.qvr"},
       {{"Test.qvr", "--match=a", "b"}, "unrecognized arguments: b"},
@@ -263,9 +280,10 @@ TEST_F(ArgumentsTest, RefusedCommandLines) {
 TEST_F(ArgumentsTest, WarningsComeBeforeTheErrorAndOnlyOnce) {
   EXPECT_EQ(tryParse({"Gone", "Gone", "-m", "x"}), 2);
   const std::string err = trap_.err.str();
-  EXPECT_TRUE(err.starts_with("WARNING: Adding .qvr file type suffix to Gone\n"
-                              "WARNING: Does not exist: Gone.qvr\n"
-                              "usage: qvrredact "))
+  EXPECT_TRUE(
+      err.starts_with("WARNING: Adding .qvr file type suffix to Gone\n"
+                      "WARNING: Does not exist: Gone.qvr\n"
+                      "usage: qvrredact "))
       << err;
 }
 
@@ -343,9 +361,9 @@ TEST_F(ArgumentsTest, ArgumentFilesFollowTheCommandLine) {
 TEST_F(ArgumentsTest, GlobalOptionsMergeByPrecedence) {
   write("one.txt", "-c # -s ONE -x\n");
   write("two.txt", "-c % -d cp1252 -s TWO\n");
-  ASSERT_EQ(tryParse({"Test.qvr", "-c", "?", "-f", "one.txt", "two.txt",
-                      "-m", "x"}),
-            -1)
+  ASSERT_EQ(
+      tryParse({"Test.qvr", "-c", "?", "-f", "one.txt", "two.txt", "-m", "x"}),
+      -1)
       << trap_.err.str();
   EXPECT_EQ(result_.gopts.redaction_char, "?");    // command line wins
   EXPECT_EQ(result_.gopts.replace_string, "ONE");  // first file to set it
@@ -378,8 +396,10 @@ TEST_F(ArgumentsTest, RefusedArgumentFiles) {
        "Argument file quote.txt, line 2: No closing quotation"},
       {{"Test.qvr", "-f", "backslash.txt"},
        "Argument file backslash.txt, line 1: No escaped character"},
-      {{"Test.qvr", "-f", "missing.txt"}, "Cannot read argument file missing.txt"},
-      {{"Test.qvr", "-f", "Folder.qvr"}, "Cannot read argument file Folder.qvr"},
+      {{"Test.qvr", "-f", "missing.txt"},
+       "Cannot read argument file missing.txt"},
+      {{"Test.qvr", "-f", "Folder.qvr"},
+       "Cannot read argument file Folder.qvr"},
       {{"Test.qvr", "-f", "odd.txt"},
        "Option -r needs \u00D72 values: 3 values given"},
       {{"Test.qvr", "-f", "nul.txt"},
@@ -391,8 +411,8 @@ TEST_F(ArgumentsTest, RefusedArgumentFiles) {
     SCOPED_TRACE(c.message);
     trap_.err.str("");
     EXPECT_EQ(tryParse(c.args), 2);
-    EXPECT_TRUE(trap_.err.str().ends_with("qvrredact: error: " + c.message +
-                                          "\n"))
+    EXPECT_TRUE(
+        trap_.err.str().ends_with("qvrredact: error: " + c.message + "\n"))
         << trap_.err.str();
   }
 }

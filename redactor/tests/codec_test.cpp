@@ -38,6 +38,8 @@ TEST(Codec, DecodesAndEncodesBackToTheSameBytes) {
 }
 
 TEST(Codec, StopsAtBytesItCannotDecode) {
+  // Kept one case a line, each beside what makes it undecodable.
+  // clang-format off
   const std::pair<const char*, std::string> cases[] = {
       {"utf-8", "a\xFF"},
       {"utf-8", "a\xE2\x82"},        // cut-off sequence
@@ -51,6 +53,7 @@ TEST(Codec, StopsAtBytesItCannotDecode) {
       {"utf-16", "abc"},             // odd length
       {"utf-16", "\x00\xD8"s},       // lone surrogate
   };
+  // clang-format on
   for (const auto& [name, bytes] : cases)
     EXPECT_THROW(Codec(name).decode(bytes), CodecError) << name;
 }
@@ -64,10 +67,16 @@ TEST(Codec, StopsAtTextItCannotEncode) {
 
 TEST(Codec, ByteOrderMarkOnlyWhereTheOriginalHadOne) {
   Codec u16("utf-16");
-  EXPECT_EQ(u16.decode("\xFF\xFE" "a\0"s), "a");
+  EXPECT_EQ(u16.decode("\xFF\xFE"
+                       "a\0"s),
+            "a");
   EXPECT_EQ(u16.decode("\xFE\xFF\0a"s), "a");
   EXPECT_EQ(u16.decode("a\0"s), "a");
-  EXPECT_EQ(u16.encode("b", "\xFF\xFE" "a\0"s), "\xFF\xFE" "b\0"s);
+  EXPECT_EQ(u16.encode("b",
+                       "\xFF\xFE"
+                       "a\0"s),
+            "\xFF\xFE"
+            "b\0"s);
   EXPECT_EQ(u16.encode("b", "\xFE\xFF\0a"s), "\xFE\xFF\0b"s);
   EXPECT_EQ(u16.encode("b", "a\0"s), "b\0"s);
   EXPECT_EQ(u16.encode("b"), "b\0"s);

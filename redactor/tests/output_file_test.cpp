@@ -21,13 +21,16 @@ namespace fs = std::filesystem;
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qvrredact_out_XXXXXX").string();
+    std::string tmpl =
+        (fs::temp_directory_path() / "qvrredact_out_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
 
   std::set<std::string> folderNames() const {
     std::set<std::string> names;
@@ -52,15 +55,17 @@ TEST_F(OutputFileTest, PlaceThatCannotBeWrittenIntoIsNamedWithItsReason) {
     std::string name;
     std::string reason;
   };
-  for (const Case& c : {Case{path("plain/Test_redacted.qvr"), "Not a directory"},
-                        Case{path("missing/Test_log.txt"), "No such file or directory"},
-                        Case{"/proc/Test_log.txt", "No such file or directory"}}) {
+  for (const Case& c :
+       {Case{path("plain/Test_redacted.qvr"), "Not a directory"},
+        Case{path("missing/Test_log.txt"), "No such file or directory"},
+        Case{"/proc/Test_log.txt", "No such file or directory"}}) {
     SCOPED_TRACE(c.name);
     try {
       OutputFile file(c.name);
       ADD_FAILURE() << "created";
     } catch (const WriteFailure& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot write " + c.name + ": " + c.reason);
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot write " + c.name + ": " + c.reason);
     }
   }
   EXPECT_EQ(folderNames(), std::set<std::string>{"plain"});

@@ -28,7 +28,8 @@ TEST(CompilePieces, HelpExamples) {
       {"original", {{R, "original"}}, "(original)"},
       {"name *", {{K, "name "}, {R, "*"}}, "(name\\ )(" + last + ")" + end},
       {"A*B", {{K, "A"}, {R, "*"}, {K, "B"}}, "(A)(" + until("B") + ")(B)"},
-      {"A********B", {{K, "A"}, {R, "*"}, {K, "B"}},
+      {"A********B",
+       {{K, "A"}, {R, "*"}, {K, "B"}},
        "(A)(" + until("B") + ")(B)"},
       {"*name*: (*)",
        {{K, "*name*: "}, {R, "*"}},
@@ -42,10 +43,8 @@ TEST(CompilePieces, HelpExamples) {
        {{K, "DOB "}, {R, "*"}, {K, "/"}, {R, "*"}, {K, "/"}, {R, "*"}},
        "(DOB\\ )(" + until("\\/") + ")(\\/)(" + until("\\/") + ")(\\/)(" +
            last + ")" + end},
-      {"(*)(*)", {{R, "*"}, {R, "*"}},
-       "\\A(" + glob + ")(" + last + ")" + end},
-      {"A*\nB", {{K, "A"}, {R, "*"}, {K, "\nB"}},
-       "(A)(" + glob + ")(\nB)"},
+      {"(*)(*)", {{R, "*"}, {R, "*"}}, "\\A(" + glob + ")(" + last + ")" + end},
+      {"A*\nB", {{K, "A"}, {R, "*"}, {K, "\nB"}}, "(A)(" + glob + ")(\nB)"},
       {"one (two (three) four) five",
        {{K, "one "}, {R, "two (three"}, {K, " four) five"}},
        "(one\\ )(two\\ \\(three)(\\ four\\)\\ five)"},
@@ -132,9 +131,13 @@ TEST(Redact, HelpExamplesOnTheOriginalString) {
       {"match", {"the * string"}, s, "This is the ******** string."},
       {"match", {"This* (ori*) *."}, s, "This is the ******** string."},
       {"replace", {"string", "sine"}, s, "This is the original sine."},
-      {"replace", {"This * string.", "jolly good"}, s,
+      {"replace",
+       {"This * string.", "jolly good"},
+       s,
        "This jolly good string."},
-      {"replace", {"This* (the) (ori*) *(.)", "a,magnificent,!"}, s,
+      {"replace",
+       {"This* (the) (ori*) *(.)", "a,magnificent,!"},
+       s,
        "This is a magnificent string!"},
       {"replace_all", {"This is *"}, s, "REDACTED"},
   };
@@ -163,13 +166,23 @@ TEST(Redact, FurtherBehaviour) {
       {"match", {"a.b"}, "axb", std::nullopt},
       {"match", {"[x]+"}, "a[x]+", "a****"},
       {"match", {"\\d"}, "a\\d1", "a**1"},
-      {"match", {"one \\* \\(two\\) three"}, "one * (two) three!",
+      {"match",
+       {"one \\* \\(two\\) three"},
+       "one * (two) three!",
        "*****************!"},
       // Lengths are counted in characters, not bytes.
       {"match", {"Zo\xC3\xAB"}, "Zo\xC3\xAB Bo", "*** Bo"},
       // Simple case folding: no expansion of sharp s.
-      {"match_no_case", {"stra\xC3\x9F" "e"}, "STRASSE", std::nullopt},
-      {"match_no_case", {"stra\xC3\x9F" "e"}, "STRA\xE1\xBA\x9E" "E",
+      {"match_no_case",
+       {"stra\xC3\x9F"
+        "e"},
+       "STRASSE",
+       std::nullopt},
+      {"match_no_case",
+       {"stra\xC3\x9F"
+        "e"},
+       "STRA\xE1\xBA\x9E"
+       "E",
        "******"},
       {"match_no_case", {"\xC3\xA9t\xC3\xA9"}, "\xC3\x89T\xC3\x89", "***"},
       {"match", {"a)b"}, "ab) a)b", "ab) ***"},
@@ -260,8 +273,7 @@ TEST(Chain, WithoutShortCircuitRedactionsAccumulate) {
   auto all = makePattern(g, MatchOption("replace_all", {1, 0}, {"x"}));
   EXPECT_TRUE(all->short_circuit());
   EXPECT_EQ(all->action(), std::vector<Persistence>{R});
-  EXPECT_TRUE(makePattern(GlobalOption{},
-                          MatchOption("match", {0, 0}, {"x"}))
+  EXPECT_TRUE(makePattern(GlobalOption{}, MatchOption("match", {0, 0}, {"x"}))
                   ->short_circuit());
 }
 
@@ -292,21 +304,36 @@ struct RefusalCase {
 
 TEST(Patterns, RefusalsEndTheProgram) {
   const RefusalCase cases[] = {
-      {"match", {"123"}, 2,
+      {"match",
+       {"123"},
+       2,
        "--match 123: Integer-only match string is not permitted."},
-      {"match_no_case", {" 42 "}, 2,
+      {"match_no_case",
+       {" 42 "},
+       2,
        "--match-no-case \" 42 \": Integer-only match string is not "
        "permitted."},
-      {"replace", {"(**)", "x y"}, 2,
+      {"replace",
+       {"(**)", "x y"},
+       2,
        "--replace (**) \"x y\": Glob-only match string is not permitted."},
-      {"replace_all", {"*"}, 2,
+      {"replace_all",
+       {"*"},
+       2,
        "--replace-all *: Glob-only match string is not permitted."},
-      {"replace", {"x", "a,,b"}, 2, "--replace x a,,b: empty replacement string"},
-      {"replace_no_case", {"x", ""}, 2,
+      {"replace",
+       {"x", "a,,b"},
+       2,
+       "--replace x a,,b: empty replacement string"},
+      {"replace_no_case",
+       {"x", ""},
+       2,
        "--replace-no-case x : empty replacement string"},
       {"match", {""}, 1, "Invalid match string from --match."},
       {"match", {"a\xFF"}, 2, "--match a\xFF: match string is not valid UTF-8"},
-      {"replace", {"a", "\xC3"}, 2,
+      {"replace",
+       {"a", "\xC3"},
+       2,
        "--replace a \xC3: replacement string is not valid UTF-8"},
       {"replace", {"", "y"}, 1, "Invalid match string from --replace y."},
   };

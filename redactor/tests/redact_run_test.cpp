@@ -244,10 +244,10 @@ TEST_F(RedactRun, LongMessageWithACharacterCutBetweenItsParts) {
   const std::string copy = readText(path("Cut_redacted.qvr"));
   EXPECT_EQ(copy.size(), input.size());
   EXPECT_EQ(copy.find("Ruiz"), std::string::npos);
-  EXPECT_NE(readText(path("Cut_log.txt"))
-                .find("MSG\t5 " + text +
-                      "\nMSG\t5 Met ********* (*********)\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      readText(path("Cut_log.txt"))
+          .find("MSG\t5 " + text + "\nMSG\t5 Met ********* (*********)\n\n"),
+      std::string::npos);
 }
 
 TEST_F(RedactRun, CompressedRecordingKeepsItsStreamAndSaysSo) {
@@ -408,23 +408,40 @@ TEST_F(RedactRun, OutputsThatCannotBeWrittenLeaveNeitherCopyNorLog) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"copy on a full disk", large, {"-m", kJane}, 64, "",
+      {"copy on a full disk",
+       large,
+       {"-m", kJane},
+       64,
+       "",
        "Cannot write Test_redacted.qvr: File too large\n"},
       // The log repeats the options: a replacement string of 100,000
       // characters makes it larger than the limit, while the copy fits.
-      {"log on a full disk", small, {"-m", kJane, "-f", "long.txt"}, 64, "",
+      {"log on a full disk",
+       small,
+       {"-m", kJane, "-f", "long.txt"},
+       64,
+       "",
        "Cannot write Test_log.txt: File too large\n"},
-      {"log name taken by a folder", small, {"-m", kJane}, 0, "Test_log.txt",
+      {"log name taken by a folder",
+       small,
+       {"-m", kJane},
+       0,
+       "Test_log.txt",
        "Cannot write Test_log.txt: Is a directory\n"},
-      {"copy name taken by a folder", small, {"-m", kJane}, 0,
-       "Test_redacted.qvr", "Cannot write Test_redacted.qvr: Is a directory\n"},
+      {"copy name taken by a folder",
+       small,
+       {"-m", kJane},
+       0,
+       "Test_redacted.qvr",
+       "Cannot write Test_redacted.qvr: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearFolder();
     write("Test.qvr", c.input);
     write("Next.qvr", small);
-    std::ofstream(path("long.txt")) << "-s " << std::string(100000, 'x') << "\n";
+    std::ofstream(path("long.txt"))
+        << "-s " << std::string(100000, 'x') << "\n";
     if (!c.folder.empty()) fs::create_directory(path(c.folder));
     std::set<std::string> expected = folderNames();
     expected.insert({"out.txt", "err.txt"});

@@ -32,7 +32,8 @@ std::int16_t window_offset(double v, double centre) {
 
 }  // namespace
 
-void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c, float gaze_prescale) {
+void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c,
+                     float gaze_prescale) {
   const int px = in_256ths(c.pupil_x), py = in_256ths(c.pupil_y);
   const int cx = in_256ths(c.cr_x), cy = in_256ths(c.cr_y);
   s.pa[eye] = packed(c.pupil_area);
@@ -54,8 +55,8 @@ void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c, float gaze_prescal
     s.ry = r;
 }
 
-void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width, int height,
-                       int x4, int y8) {
+void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width,
+                       int height, int x4, int y8) {
   const double centre_x = x4 * 4 + width * 0.5;
   const double centre_y = y8 * 8 + height * 0.5;
   s.input = static_cast<UINT16>((x4 & 0x1FF) | (y8 << 9));
@@ -71,7 +72,8 @@ void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width, int h
   s.pa[eye] = static_cast<float>(c.pupil_area);
 }
 
-void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y, int area) {
+void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y,
+                   int area) {
   const int base = htype == 200 && eye == 1 ? 4 : 0;
   const int x256 = in_256ths(x), y256 = in_256ths(y);
   // Whole pixels of x rounded, so that the remainder fits a signed byte;
@@ -83,7 +85,8 @@ void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y, int area)
   s.htype = static_cast<INT16>(htype);
   s.hdata[base] = static_cast<std::int16_t>(whole_x);
   s.hdata[base + 1] = static_cast<std::int16_t>(whole_y);
-  s.hdata[base + 2] = static_cast<std::int16_t>(((rest_x & 0xFF) << 8) | (rest_y & 0xFF));
+  s.hdata[base + 2] =
+      static_cast<std::int16_t>(((rest_x & 0xFF) << 8) | (rest_y & 0xFF));
   s.hdata[base + 3] = static_cast<std::int16_t>(area);
 }
 

@@ -6,13 +6,16 @@
 
 namespace qvrw {
 
-std::vector<std::string> long_message_texts(std::string_view id, std::string_view text,
+std::vector<std::string> long_message_texts(std::string_view id,
+                                            std::string_view text,
                                             std::size_t max_body) {
-  const std::string start = std::string(kLongStart) + "_" + std::string(id) + " ";
+  const std::string start =
+      std::string(kLongStart) + "_" + std::string(id) + " ";
   const std::string cont = std::string(kLongCont) + "_" + std::string(id) + " ";
   // Each body holds its marker, a piece of the text and the closing NUL.
   if (max_body < cont.size() + 2)
-    throw std::invalid_argument("qvrwriter: long message body too small for its marker");
+    throw std::invalid_argument(
+        "qvrwriter: long message body too small for its marker");
   std::vector<std::string> texts;
   std::size_t pos = 0;
   do {
@@ -27,7 +30,8 @@ std::vector<std::string> long_message_texts(std::string_view id, std::string_vie
 
 // The exact byte sequence of a tracker's message record, which both the
 // reader and the in-place redactor rely on.
-std::size_t QvrWriter::message_body(std::uint32_t time, std::span<const std::uint8_t> body,
+std::size_t QvrWriter::message_body(std::uint32_t time,
+                                    std::span<const std::uint8_t> body,
                                     std::uint8_t parse_flags) {
   std::size_t at = begin_record(event_tag(ITEM_MESSAGE, 0, parse_flags));
   put_field_long(kStartTime, time);
@@ -36,17 +40,19 @@ std::size_t QvrWriter::message_body(std::uint32_t time, std::span<const std::uin
   return at;
 }
 
-std::size_t QvrWriter::message(std::uint32_t time, std::string_view text, std::size_t body_len,
-                               std::uint8_t parse_flags) {
+std::size_t QvrWriter::message(std::uint32_t time, std::string_view text,
+                               std::size_t body_len, std::uint8_t parse_flags) {
   Bytes body(text.begin(), text.end());
   body.resize(std::max(text.size() + 1, body_len), 0);
   return message_body(time, body, parse_flags);
 }
 
-std::size_t QvrWriter::long_message(std::uint32_t time, std::string_view id, std::string_view text,
+std::size_t QvrWriter::long_message(std::uint32_t time, std::string_view id,
+                                    std::string_view text,
                                     std::size_t max_body) {
   std::size_t first = items_.size();
-  for (const std::string& piece : long_message_texts(id, text, max_body)) message(time, piece);
+  for (const std::string& piece : long_message_texts(id, text, max_body))
+    message(time, piece);
   return first;
 }
 

@@ -8,9 +8,15 @@ namespace qvrw {
 std::string first_line_text(FileKind kind, bool compressed, LineEnd end) {
   std::string line;
   switch (kind) {
-    case FileKind::Vorsan5200: line = "TORVANE_LAB_5200FILE"; break;
-    case FileKind::VorsanQ: line = "TORVANE_LAB_VSQFILE"; break;
-    case FileKind::Combined: line = "TORVANE_LAB_COMBFILE"; break;
+    case FileKind::Vorsan5200:
+      line = "TORVANE_LAB_5200FILE";
+      break;
+    case FileKind::VorsanQ:
+      line = "TORVANE_LAB_VSQFILE";
+      break;
+    case FileKind::Combined:
+      line = "TORVANE_LAB_COMBFILE";
+      break;
   }
   if (compressed) line += " ZIP";
   line += end == LineEnd::CRLF ? "\r\n" : "\n";
@@ -19,7 +25,8 @@ std::string first_line_text(FileKind kind, bool compressed, LineEnd end) {
 
 std::vector<std::string> tracker_preamble(TrackerModel model, int revision) {
   const std::string rev = std::to_string(revision);
-  std::vector<std::string> lines = {"DATE: Tue Mar 10 14:22:05 2026", "TYPE: VORSAN RECORDING"};
+  std::vector<std::string> lines = {"DATE: Tue Mar 10 14:22:05 2026",
+                                    "TYPE: VORSAN RECORDING"};
   switch (model) {
     case TrackerModel::Vorsan5200:
       lines.push_back("VERSION: VORSAN MX " + rev);

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kPreambleEnd = "ENDP:\n";
 
-bool is_missing(float v) { return v == MISSING_VALUE || v == kMissingFloat || std::isnan(v); }
+bool is_missing(float v) {
+  return v == MISSING_VALUE || v == kMissingFloat || std::isnan(v);
+}
 
 std::int16_t rounded_word(double v, long lo, long hi) {
   long r = std::lround(v);
@@ -66,7 +68,8 @@ QvrWriter& QvrWriter::preamble_raw(std::string_view bytes) {
 }
 
 QvrWriter& QvrWriter::tracker_preamble(TrackerModel model, int revision) {
-  for (const std::string& line : qvrw::tracker_preamble(model, revision)) preamble_line(line);
+  for (const std::string& line : qvrw::tracker_preamble(model, revision))
+    preamble_line(line);
   return *this;
 }
 
@@ -118,7 +121,9 @@ QvrWriter& QvrWriter::put_long(std::uint32_t v) {
   return put_word(static_cast<std::uint16_t>(v));
 }
 
-QvrWriter& QvrWriter::put_float(float v) { return put_long(std::bit_cast<std::uint32_t>(v)); }
+QvrWriter& QvrWriter::put_float(float v) {
+  return put_long(std::bit_cast<std::uint32_t>(v));
+}
 
 QvrWriter& QvrWriter::put_bytes(std::span<const std::uint8_t> bytes) {
   items_.insert(items_.end(), bytes.begin(), bytes.end());
@@ -197,6 +202,8 @@ Bytes QvrWriter::bytes() const {
   return out;
 }
 
-bool QvrWriter::write_file(const std::string& path) const { return write_bytes(path, bytes()); }
+bool QvrWriter::write_file(const std::string& path) const {
+  return write_bytes(path, bytes());
+}
 
 }  // namespace qvrw

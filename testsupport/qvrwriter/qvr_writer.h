@@ -46,30 +46,30 @@ using Bytes = std::vector<std::uint8_t>;
 // Field codes of event records.
 enum FieldCode : std::uint8_t {
   kFieldEnd = 0x00,
-  kStartTime = 0x21,      // '!' long: sttime
-  kEndTime = 0x41,        // 'A' long: entime; rate (16.16) in block starts
-  kStartRaw = 0x28,       // '(' plain words -> hstx = gstx, hsty = gsty
-  kStartHref = 0x29,      // ')' checked words -> hstx, hsty
-  kStartGaze = 0x2A,      // '*' gaze words -> gstx, gsty
-  kEndRaw = 0x48,         // 'H'
-  kEndHref = 0x49,        // 'I'
-  kEndGaze = 0x4A,        // 'J'
-  kAvgRaw = 0x68,         // 'h'
-  kAvgHref = 0x69,        // 'i'
-  kAvgGaze = 0x6A,        // 'j'
-  kStartPupil = 0x30,     // '0' plain: sta; gaze prescaler in block starts
-  kEndPupil = 0x51,       // 'Q' plain: ena; velocity prescaler in block starts
-  kAvgPupil = 0x72,       // 'r' plain: ava; sample divisor in samples start
-  kStartVel = 0x33,       // '3' velocity word: svel
-  kEndVel = 0x53,         // 'S' velocity word: evel
-  kAvgVel = 0x73,         // 's' velocity word: avel
-  kPeakVel = 0x93,        // velocity word: pvel; head prescaler in block starts
-  kStartRes = 0x2B,       // '+' gaze words: supd_x, supd_y
-  kEndRes = 0x4B,         // 'K' gaze words: eupd_x, eupd_y; mode word in starts
-  kInput = 0x55,          // 'U' input; event content word in events start
-  kButtons = 0x56,        // 'V' buttons; pupil prescaler in block starts
-  kFlags = 0xB4,          // flags; content word in block starts
-  kString = 0x5E,         // '^' counted string: message or extended data
+  kStartTime = 0x21,   // '!' long: sttime
+  kEndTime = 0x41,     // 'A' long: entime; rate (16.16) in block starts
+  kStartRaw = 0x28,    // '(' plain words -> hstx = gstx, hsty = gsty
+  kStartHref = 0x29,   // ')' checked words -> hstx, hsty
+  kStartGaze = 0x2A,   // '*' gaze words -> gstx, gsty
+  kEndRaw = 0x48,      // 'H'
+  kEndHref = 0x49,     // 'I'
+  kEndGaze = 0x4A,     // 'J'
+  kAvgRaw = 0x68,      // 'h'
+  kAvgHref = 0x69,     // 'i'
+  kAvgGaze = 0x6A,     // 'j'
+  kStartPupil = 0x30,  // '0' plain: sta; gaze prescaler in block starts
+  kEndPupil = 0x51,    // 'Q' plain: ena; velocity prescaler in block starts
+  kAvgPupil = 0x72,    // 'r' plain: ava; sample divisor in samples start
+  kStartVel = 0x33,    // '3' velocity word: svel
+  kEndVel = 0x53,      // 'S' velocity word: evel
+  kAvgVel = 0x73,      // 's' velocity word: avel
+  kPeakVel = 0x93,     // velocity word: pvel; head prescaler in block starts
+  kStartRes = 0x2B,    // '+' gaze words: supd_x, supd_y
+  kEndRes = 0x4B,      // 'K' gaze words: eupd_x, eupd_y; mode word in starts
+  kInput = 0x55,       // 'U' input; event content word in events start
+  kButtons = 0x56,     // 'V' buttons; pupil prescaler in block starts
+  kFlags = 0xB4,       // flags; content word in block starts
+  kString = 0x5E,      // '^' counted string: message or extended data
 };
 
 // Sample content word bits (the tag word of a sample record).
@@ -131,7 +131,8 @@ enum class TrackerModel { Vorsan5200, MX, LT, Q };
 // `revision` is the format revision in the VERSION line.
 std::vector<std::string> tracker_preamble(TrackerModel model, int revision = 4);
 
-// ---- Block settings ----------------------------------------------------------
+// ---- Block settings
+// ----------------------------------------------------------
 
 // What a recording block start writes.  The samples start (type 15) and the
 // events start (type 17) both carry the settings; a prescaler given as
@@ -139,13 +140,14 @@ std::vector<std::string> tracker_preamble(TrackerModel model, int revision = 4);
 // gaze/velocity prescaler of 0, i.e. no division, and a pupil/head
 // prescaler of 1).
 struct BlockSettings {
-  std::uint32_t time = 0;                   // '!' of the start records
-  std::optional<std::uint32_t> events_time; // events start time, when it differs
-  float sample_rate = 1000.0f;              // 'A' as 16.16; 0 leaves 'A' out
-  std::uint8_t record_type = 3;             // 1 samples start, 2 events start, 3 both
-  bool events_first = false;                // write the events start first
-  std::uint8_t eye = 3;                     // 1 left, 2 right, 3 both
-  std::uint8_t pos_type = 192;              // tag low byte: 64 pupil, 128 HREF, 192 gaze
+  std::uint32_t time = 0;  // '!' of the start records
+  std::optional<std::uint32_t>
+      events_time;               // events start time, when it differs
+  float sample_rate = 1000.0f;   // 'A' as 16.16; 0 leaves 'A' out
+  std::uint8_t record_type = 3;  // 1 samples start, 2 events start, 3 both
+  bool events_first = false;     // write the events start first
+  std::uint8_t eye = 3;          // 1 left, 2 right, 3 both
+  std::uint8_t pos_type = 192;   // tag low byte: 64 pupil, 128 HREF, 192 gaze
   // Sample content word of the block (0xB4 of the samples start); its eye
   // bits are replaced by those of `eye`.
   std::uint16_t sample_content = kDefaultSampleContent;
@@ -156,22 +158,23 @@ struct BlockSettings {
   std::optional<std::int16_t> velocity_prescale = 10;
   std::optional<std::uint16_t> pupil_prescale = 1;  // 1 area, other diameter
   std::optional<std::int16_t> head_prescale;
-  std::optional<std::int16_t> sample_divisor;       // 'r' of the samples start
+  std::optional<std::int16_t> sample_divisor;  // 'r' of the samples start
   // Mode word ('K', first word): corneal-reflection mode, file and link
   // filter levels; write_mode false leaves 'K' out.
   bool write_mode = true;
   std::uint8_t crmode = 1;
   std::uint8_t file_filter = 2;
   std::uint8_t link_filter = 1;
-  std::int16_t mode_word2 = 0;      // second word of 'K', no meaning
+  std::int16_t mode_word2 = 0;  // second word of 'K', no meaning
 
   std::uint16_t mode_word() const {
-    return static_cast<std::uint16_t>((crmode << 8) | ((file_filter & 0x0F) << 4) |
-                                      (link_filter & 0x0F));
+    return static_cast<std::uint16_t>(
+        (crmode << 8) | ((file_filter & 0x0F) << 4) | (link_filter & 0x0F));
   }
 };
 
-// ---- Samples -----------------------------------------------------------------
+// ---- Samples
+// -----------------------------------------------------------------
 
 // How the time of a sample is stored.
 enum class TimeCoding {
@@ -209,9 +212,9 @@ struct SkippedBlock {
 
 struct SampleExtras {
   TimeCoding time = TimeCoding::Auto;
-  std::vector<ExtBlock> ext;           // written in order; sets bit 0x0008
-  std::vector<SkippedBlock> skipped;   // written in order; sets bit 0x0004
-  bool ext_terminator = true;          // false: leave out the closing 0 byte
+  std::vector<ExtBlock> ext;          // written in order; sets bit 0x0008
+  std::vector<SkippedBlock> skipped;  // written in order; sets bit 0x0004
+  bool ext_terminator = true;         // false: leave out the closing 0 byte
 };
 
 // A sample with every float MISSING_VALUE, every word as a reader fills an
@@ -224,7 +227,8 @@ FSAMPLE blank_sample(std::uint32_t time, std::uint16_t content);
 // derives them back from a HeadWords extension block.
 void encode_head_data(FSAMPLE& s);
 
-// ---- Camera values ---------------------------------------------------------------
+// ---- Camera values
+// ---------------------------------------------------------------
 //
 // A sample can carry the camera's own measurements of an eye in one of two
 // forms, told apart by the sign of the eye's pupil size:
@@ -251,7 +255,7 @@ struct CameraEye {
   double pupil_x = 0, pupil_y = 0;
   int pupil_area = 0;  // 0: no pupil
   double cr_x = 0, cr_y = 0;
-  int cr_area = 0;     // 0: no CR
+  int cr_area = 0;  // 0: no CR
   int pupil_width = 0, pupil_height = 0;
   int cr_width = 0, cr_height = 0;  // window form only
 };
@@ -260,24 +264,28 @@ struct CameraEye {
 // gaze prescaler is `gaze_prescale` (0 or less: no division).  The sample
 // must carry the pupil position, HREF, gaze, resolution and pupil size
 // groups for the values to be written.
-void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c, float gaze_prescale);
+void pack_camera_eye(FSAMPLE& s, int eye, const CameraEye& c,
+                     float gaze_prescale);
 
 // Puts `c` in the window form for a camera window `width` x `height`
 // placed at (x4 * 4, y8 * 8) on the sensor: hdata (htype 0x08, eight words),
 // input and pa = the pupil area.  The sample must carry the head data and
 // input groups.
-void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width, int height,
-                       int x4, int y8);
+void put_camera_window(FSAMPLE& s, int eye, const CameraEye& c, int width,
+                       int height, int x4, int y8);
 
 // Adds a second CR of eye `eye` at (x, y) with area `area` to a packed
 // sample, with head data of type `htype` (196 or 200).
-void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y, int area);
+void put_second_cr(FSAMPLE& s, int eye, int htype, double x, double y,
+                   int area);
 
-// ---- Events -------------------------------------------------------------------
+// ---- Events
+// -------------------------------------------------------------------
 
 // An event with every float MISSING_VALUE, no message, the given type, eye
 // (0 left, 1 right) and times.
-FEVENT blank_event(int type, int eye, std::uint32_t sttime, std::uint32_t entime);
+FEVENT blank_event(int type, int eye, std::uint32_t sttime,
+                   std::uint32_t entime);
 
 // The field codes a tracker writes for an event of the given type (used by
 // QvrWriter::event without a code list).
@@ -287,15 +295,19 @@ std::vector<std::uint8_t> default_event_codes(int type);
 // (right 01, left 10 for eye events, 00 otherwise), parse flags in 0-7.
 std::uint16_t event_tag(int type, int eye, std::uint8_t parse_flags);
 
-// ---- Long messages --------------------------------------------------------------
+// ---- Long messages
+// --------------------------------------------------------------
 
 // The texts of the message records that carry `text` as a long message with
-// identifier `id`: "!V LONGMS_ST_<id> <piece>" then "!V LONGMS_CONT_<id> <piece>"
+// identifier `id`: "!V LONGMS_ST_<id> <piece>" then "!V LONGMS_CONT_<id>
+// <piece>"
 // ..., each with a body (text plus NUL) of at most `max_body` bytes.
-std::vector<std::string> long_message_texts(std::string_view id, std::string_view text,
-                                            std::size_t max_body = kMaxStringLength);
+std::vector<std::string> long_message_texts(
+    std::string_view id, std::string_view text,
+    std::size_t max_body = kMaxStringLength);
 
-// ---- The writer ------------------------------------------------------------------
+// ---- The writer
+// ------------------------------------------------------------------
 
 class QvrWriter {
  public:
@@ -305,7 +317,8 @@ class QvrWriter {
   // Set the first line; `compressed` also decides whether bytes() compresses
   // the item stream (set_compressed overrides).  Default: a plain Vorsan5200
   // file with LF.
-  QvrWriter& first_line(FileKind kind, bool compressed = false, LineEnd end = LineEnd::LF);
+  QvrWriter& first_line(FileKind kind, bool compressed = false,
+                        LineEnd end = LineEnd::LF);
   // Any bytes as the first line (the caller includes a line end or not).
   QvrWriter& first_line_raw(std::string_view bytes);
   QvrWriter& set_compressed(bool compressed);
@@ -345,18 +358,21 @@ class QvrWriter {
   // writes the extended event data (147 bytes) from the head fields and the
   // gaze positions.  The tag is event_tag(type, eye, parsedby).
   std::size_t event(const FEVENT& ev, std::span<const std::uint8_t> codes);
-  std::size_t event(const FEVENT& ev, std::initializer_list<std::uint8_t> codes);
+  std::size_t event(const FEVENT& ev,
+                    std::initializer_list<std::uint8_t> codes);
   std::size_t event(const FEVENT& ev);  // default_event_codes(ev.type)
 
   // A message record exactly as trackers write it: 0x18, parse flags, '!',
   // time, '^', len, text, NUL, NUL padding up to `body_len` bytes, 0.
-  std::size_t message(std::uint32_t time, std::string_view text, std::size_t body_len = 0,
-                      std::uint8_t parse_flags = 0);
+  std::size_t message(std::uint32_t time, std::string_view text,
+                      std::size_t body_len = 0, std::uint8_t parse_flags = 0);
   // A message record whose body is given byte for byte (no NUL added).
-  std::size_t message_body(std::uint32_t time, std::span<const std::uint8_t> body,
+  std::size_t message_body(std::uint32_t time,
+                           std::span<const std::uint8_t> body,
                            std::uint8_t parse_flags = 0);
   // A long message as consecutive message records; returns the first offset.
-  std::size_t long_message(std::uint32_t time, std::string_view id, std::string_view text,
+  std::size_t long_message(std::uint32_t time, std::string_view id,
+                           std::string_view text,
                            std::size_t max_body = kMaxStringLength);
   // Button change: 'V' word, changed buttons in the high byte, states low.
   std::size_t button(std::uint32_t time, std::uint16_t buttons);
@@ -373,7 +389,7 @@ class QvrWriter {
   QvrWriter& put_bytes(std::string_view bytes);
 
   // -- Encoding with the state in force (what the record methods use) --
-  std::int16_t gaze_word(float v) const;      // MISSING_VALUE -> 0x8000
+  std::int16_t gaze_word(float v) const;  // MISSING_VALUE -> 0x8000
   std::int16_t velocity_word(float v) const;
   std::int16_t pupil_word(float v) const;     // prescaled only for Vorsan Q
   static std::int16_t plain_word(float v);    // rounded, clamped
@@ -413,10 +429,12 @@ class QvrWriter {
   void put_counted_string(std::span<const std::uint8_t> body);
   void put_sample_float(float v);
   void put_ext_block(const FSAMPLE& s, const ExtBlock& b);
-  void follow_start_event(const FEVENT& ev, std::span<const std::uint8_t> codes);
+  void follow_start_event(const FEVENT& ev,
+                          std::span<const std::uint8_t> codes);
   void note_preamble_line(std::string_view line);
   std::size_t write_block_start(const BlockSettings& s, bool samples);
-  std::size_t write_block_end(std::uint32_t time, const BlockSettings& s, bool samples);
+  std::size_t write_block_end(std::uint32_t time, const BlockSettings& s,
+                              bool samples);
 
   std::string first_line_ = "TORVANE_LAB_5200FILE\n";
   std::string preamble_;
@@ -436,27 +454,32 @@ class QvrWriter {
   BlockSettings last_block_;
 };
 
-// ---- Compression -----------------------------------------------------------------
+// ---- Compression
+// -----------------------------------------------------------------
 
 // zlib stream (RFC 1950, default window and level) of `data`.
 Bytes deflate_bytes(std::span<const std::uint8_t> data);
 // Inflates a zlib stream; returns what was inflated before the end or the
 // first error (a cut stream yields its first part).  `complete` tells
 // whether the stream reached its end cleanly.
-Bytes inflate_bytes(std::span<const std::uint8_t> data, bool* complete = nullptr);
+Bytes inflate_bytes(std::span<const std::uint8_t> data,
+                    bool* complete = nullptr);
 
-// ---- Damage -------------------------------------------------------------------------
+// ---- Damage
+// -------------------------------------------------------------------------
 
 // The first `size` bytes (all of them when size is larger).
 Bytes truncate(const Bytes& file, std::size_t size);
 // `insert` placed before byte `offset` (at the end when offset is larger).
-Bytes inject(const Bytes& file, std::size_t offset, std::span<const std::uint8_t> insert);
+Bytes inject(const Bytes& file, std::size_t offset,
+             std::span<const std::uint8_t> insert);
 // `replacement` written over the bytes from `offset`; the file grows when it
 // runs past the end.
 Bytes overwrite(const Bytes& file, std::size_t offset,
                 std::span<const std::uint8_t> replacement);
 
-// ---- Files ----------------------------------------------------------------------------
+// ---- Files
+// ----------------------------------------------------------------------------
 
 bool write_bytes(const std::string& path, std::span<const std::uint8_t> data);
 // The whole file; empty when it cannot be read.

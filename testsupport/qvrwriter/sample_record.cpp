@@ -22,7 +22,9 @@ std::vector<int> eyes_of(std::uint16_t content) {
 }
 
 std::uint8_t block_length(std::size_t n) {
-  if (n > 255) throw std::invalid_argument("qvrwriter: block payload longer than 255 bytes");
+  if (n > 255)
+    throw std::invalid_argument(
+        "qvrwriter: block payload longer than 255 bytes");
   return static_cast<std::uint8_t>(n);
 }
 
@@ -42,7 +44,8 @@ FSAMPLE blank_sample(std::uint32_t time, std::uint16_t content) {
   // The float runs of the packed record, filled bytewise (they are not
   // aligned), then the integers a reader gives absent groups.
   detail::fill_missing(&s, offsetof(FSAMPLE, px), offsetof(FSAMPLE, hdata));
-  detail::fill_missing(&s, offsetof(FSAMPLE, eyeInHeadX), offsetof(FSAMPLE, headMarkerFlags));
+  detail::fill_missing(&s, offsetof(FSAMPLE, eyeInHeadX),
+                       offsetof(FSAMPLE, headMarkerFlags));
   detail::fill_missing(&s, offsetof(FSAMPLE, headRotation), sizeof(FSAMPLE));
   s.time = time;
   s.flags = content;
@@ -63,8 +66,10 @@ void encode_head_data(FSAMPLE& s) {
     s.hdata[i] = QvrWriter::plain_word(s.headRotation[i] * 182.0f);
     s.hdata[3 + i] = QvrWriter::plain_word(s.headPosition[i] * 10.0f);
   }
-  const std::int16_t low = static_cast<std::int16_t>(s.headMarkerFlags & 0xFFFF);
-  const std::int64_t high = (static_cast<std::int64_t>(s.headMarkerFlags) - low) >> 16;
+  const std::int16_t low =
+      static_cast<std::int16_t>(s.headMarkerFlags & 0xFFFF);
+  const std::int64_t high =
+      (static_cast<std::int64_t>(s.headMarkerFlags) - low) >> 16;
   s.hdata[6] = low;
   s.hdata[7] = static_cast<INT16>(high & 0x7F);
   if (s.htype == static_cast<INT16>(0x8000)) s.htype = 0x08;
@@ -75,15 +80,16 @@ void QvrWriter::put_sample_float(float v) {
 }
 
 std::size_t QvrWriter::sample(const FSAMPLE& s, const SampleExtras& extras) {
-  std::uint16_t content = static_cast<std::uint16_t>((s.flags | kSampleTag) & ~kSampleHalfMs);
+  std::uint16_t content =
+      static_cast<std::uint16_t>((s.flags | kSampleTag) & ~kSampleHalfMs);
   if (!extras.ext.empty()) content |= kSampleExtended;
   if (!extras.skipped.empty()) content |= kSampleSkipped;
 
   std::uint32_t delta = s.time - curr_time_;
   bool absolute = extras.time == TimeCoding::Absolute ||
                   (extras.time == TimeCoding::Auto &&
-                   ((content & kSampleTime) || block_first_sample_ || s.time < curr_time_ ||
-                    delta > 255));
+                   ((content & kSampleTime) || block_first_sample_ ||
+                    s.time < curr_time_ || delta > 255));
   content = absolute ? (content | kSampleTime) : (content & ~kSampleTime);
 
   std::size_t at = begin_record(content);
@@ -98,12 +104,16 @@ std::size_t QvrWriter::sample(const FSAMPLE& s, const SampleExtras& extras) {
 
   const std::vector<int> eyes = eyes_of(content);
   if (content & kSamplePupilXY)
-    for (int e : eyes) put_word(plain_word(s.px[e])).put_word(plain_word(s.py[e]));
+    for (int e : eyes)
+      put_word(plain_word(s.px[e])).put_word(plain_word(s.py[e]));
   if (content & kSampleHrefXY)
-    for (int e : eyes) put_word(plain_word(s.hx[e])).put_word(plain_word(s.hy[e]));
+    for (int e : eyes)
+      put_word(plain_word(s.hx[e])).put_word(plain_word(s.hy[e]));
   if (content & kSampleGazeXY)
-    for (int e : eyes) put_word(gaze_word(s.gx[e])).put_word(gaze_word(s.gy[e]));
-  if (content & kSampleGazeRes) put_word(gaze_word(s.rx)).put_word(gaze_word(s.ry));
+    for (int e : eyes)
+      put_word(gaze_word(s.gx[e])).put_word(gaze_word(s.gy[e]));
+  if (content & kSampleGazeRes)
+    put_word(gaze_word(s.rx)).put_word(gaze_word(s.ry));
   if (content & kSamplePupilSize)
     for (int e : eyes) put_word(pupil_word(s.pa[e]));
   if (content & kSampleStatus) put_word(s.errors);
@@ -113,7 +123,8 @@ std::size_t QvrWriter::sample(const FSAMPLE& s, const SampleExtras& extras) {
     std::uint8_t htype = static_cast<std::uint8_t>(s.htype);
     put_u8(htype);
     int n = std::min(htype & 0x0F, 8);
-    for (int i = 0; i < n; ++i) put_word(static_cast<std::uint16_t>(s.hdata[i]));
+    for (int i = 0; i < n; ++i)
+      put_word(static_cast<std::uint16_t>(s.hdata[i]));
   }
   if (content & kSampleExtended) {
     for (const ExtBlock& b : extras.ext) put_ext_block(s, b);
@@ -121,7 +132,9 @@ std::size_t QvrWriter::sample(const FSAMPLE& s, const SampleExtras& extras) {
   }
   if (content & kSampleSkipped) {
     for (const SkippedBlock& b : extras.skipped) {
-      put_u8(block_length(b.payload.size())).put_u8(b.kind).put_bytes(b.payload);
+      put_u8(block_length(b.payload.size()))
+          .put_u8(b.kind)
+          .put_bytes(b.payload);
     }
     put_u8(0);
   }
@@ -133,26 +146,30 @@ void QvrWriter::put_ext_block(const FSAMPLE& s, const ExtBlock& b) {
     for (float v : values) put_sample_float(v);
   };
   auto ellipse = [&] {
-    for (int e = 0; e < 2; ++e) floats({s.ex[e], s.ey[e], s.emajor[e], s.eminor[e], s.eangle[e]});
+    for (int e = 0; e < 2; ++e)
+      floats({s.ex[e], s.ey[e], s.emajor[e], s.eminor[e], s.eangle[e]});
   };
   switch (b.form) {
     case ExtBlock::Form::HeadWords:
       put_u8(24).put_u8(1);
-      for (float v : {s.unused_headInSpaceX[0], s.unused_headInSpaceX[1], s.headInSpaceX,
-                      s.unused_headInSpaceY[0], s.unused_headInSpaceY[1], s.headInSpaceY,
-                      s.eyeInHeadX[0], s.eyeInHeadX[1], s.eyeInHeadX[2], s.eyeInHeadY[0],
-                      s.eyeInHeadY[1], s.eyeInHeadY[2]})
+      for (float v :
+           {s.unused_headInSpaceX[0], s.unused_headInSpaceX[1], s.headInSpaceX,
+            s.unused_headInSpaceY[0], s.unused_headInSpaceY[1], s.headInSpaceY,
+            s.eyeInHeadX[0], s.eyeInHeadX[1], s.eyeInHeadX[2], s.eyeInHeadY[0],
+            s.eyeInHeadY[1], s.eyeInHeadY[2]})
         put_word(gaze_word(v));
       break;
     case ExtBlock::Form::HeadFloats:
       put_u8(92).put_u8(2);
-      floats({s.unused_headInSpaceX[0], s.unused_headInSpaceX[1], s.headInSpaceX,
-              s.unused_headInSpaceY[0], s.unused_headInSpaceY[1], s.headInSpaceY, s.eyeInHeadX[0],
-              s.eyeInHeadX[1], s.eyeInHeadX[2], s.eyeInHeadY[0], s.eyeInHeadY[1],
-              s.eyeInHeadY[2]});
+      floats({s.unused_headInSpaceX[0], s.unused_headInSpaceX[1],
+              s.headInSpaceX, s.unused_headInSpaceY[0],
+              s.unused_headInSpaceY[1], s.headInSpaceY, s.eyeInHeadX[0],
+              s.eyeInHeadX[1], s.eyeInHeadX[2], s.eyeInHeadY[0],
+              s.eyeInHeadY[1], s.eyeInHeadY[2]});
       put_long(s.headMarkerFlags);
-      floats({s.headRotation[0], s.headRotation[1], s.headRotation[2], s.headPosition[0],
-              s.headPosition[1], s.headPosition[2], s.gx[0], s.gy[0], s.gx[1], s.gy[1]});
+      floats({s.headRotation[0], s.headRotation[1], s.headRotation[2],
+              s.headPosition[0], s.headPosition[1], s.headPosition[2], s.gx[0],
+              s.gy[0], s.gx[1], s.gy[1]});
       break;
     case ExtBlock::Form::Ellipse:
       put_u8(56).put_u8(3);
@@ -161,12 +178,14 @@ void QvrWriter::put_ext_block(const FSAMPLE& s, const ExtBlock& b) {
       break;
     case ExtBlock::Form::EllipseCandidates:
       put_u8(72).put_u8(3);
-      floats({s.hrgx, s.hrgy, b.cand_x[0], b.cand_x[1], b.cand_x[2], b.cand_y[0], b.cand_y[1],
-              b.cand_y[2]});
+      floats({s.hrgx, s.hrgy, b.cand_x[0], b.cand_x[1], b.cand_x[2],
+              b.cand_y[0], b.cand_y[1], b.cand_y[2]});
       ellipse();
       break;
     case ExtBlock::Form::Raw:
-      put_u8(block_length(b.payload.size())).put_u8(b.kind).put_bytes(b.payload);
+      put_u8(block_length(b.payload.size()))
+          .put_u8(b.kind)
+          .put_bytes(b.payload);
       break;
   }
 }

@@ -13,7 +13,8 @@ namespace qvrw::detail {
 // MISSING_VALUE, bytewise: the fields of the packed records are not aligned.
 inline void fill_missing(void* record, std::size_t from, std::size_t to) {
   const float missing = MISSING_VALUE;
-  for (std::size_t off = from; off + sizeof missing <= to; off += sizeof missing)
+  for (std::size_t off = from; off + sizeof missing <= to;
+       off += sizeof missing)
     std::memcpy(static_cast<char*>(record) + off, &missing, sizeof missing);
 }
 

@@ -1,7 +1,7 @@
 // Settings that a recording block start (samples start or events start)
 // puts in force for the records that follow: prescalers, sample rate, mode.
-#include "qvr.h"
 #include "item_decoder.h"
+#include "qvr.h"
 
 namespace {
 

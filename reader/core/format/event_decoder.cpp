@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "item_decoder.h"
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -94,7 +94,7 @@ int ItemDecoder::read_combfile_event_noexcept(EData* ev) {
 // Reads fields up to the end code.  Returns 0, or -1 for an over-long
 // counted string (the stream is then left inside the record).
 int ItemDecoder::readEventFields(EData* ev, bool isStart, int& pupilFields,
-                             int& headFields) {
+                                 int& headFields) {
   using namespace qvrfmt;
   for (uint8_t code = file->getByte(); code != kFieldEnd;
        code = file->getByte()) {
@@ -271,24 +271,42 @@ int ItemDecoder::readCountedString(EData* ev) {
     // Field offsets in file order; the record is packed, so the values are
     // stored with memcpy rather than through float pointers.
     static constexpr size_t kTargets[kExtendedEventFloats] = {
-        offsetof(FEVENT, headInSpaceX_start),  offsetof(FEVENT, headInSpaceX_end),
-        offsetof(FEVENT, headInSpaceX_avg),    offsetof(FEVENT, headInSpaceY_start),
-        offsetof(FEVENT, headInSpaceY_end),    offsetof(FEVENT, headInSpaceY_avg),
-        offsetof(FEVENT, eyeInHeadX_start),    offsetof(FEVENT, eyeInHeadX_end),
-        offsetof(FEVENT, eyeInHeadX_avg),      offsetof(FEVENT, eyeInHeadY_start),
-        offsetof(FEVENT, eyeInHeadY_end),      offsetof(FEVENT, eyeInHeadY_avg),
-        offsetof(FEVENT, headRotationX_start), offsetof(FEVENT, headRotationX_end),
-        offsetof(FEVENT, headRotationX_avg),   offsetof(FEVENT, headRotationY_start),
-        offsetof(FEVENT, headRotationY_end),   offsetof(FEVENT, headRotationY_avg),
-        offsetof(FEVENT, headRotationZ_start), offsetof(FEVENT, headRotationZ_end),
-        offsetof(FEVENT, headRotationZ_avg),   offsetof(FEVENT, headPositionX_start),
-        offsetof(FEVENT, headPositionX_end),   offsetof(FEVENT, headPositionX_avg),
-        offsetof(FEVENT, headPositionY_start), offsetof(FEVENT, headPositionY_end),
-        offsetof(FEVENT, headPositionY_avg),   offsetof(FEVENT, headPositionZ_start),
-        offsetof(FEVENT, headPositionZ_end),   offsetof(FEVENT, headPositionZ_avg),
-        offsetof(FEVENT, genx),                offsetof(FEVENT, gstx),
-        offsetof(FEVENT, gavx),                offsetof(FEVENT, geny),
-        offsetof(FEVENT, gsty),                offsetof(FEVENT, gavy)};
+        offsetof(FEVENT, headInSpaceX_start),
+        offsetof(FEVENT, headInSpaceX_end),
+        offsetof(FEVENT, headInSpaceX_avg),
+        offsetof(FEVENT, headInSpaceY_start),
+        offsetof(FEVENT, headInSpaceY_end),
+        offsetof(FEVENT, headInSpaceY_avg),
+        offsetof(FEVENT, eyeInHeadX_start),
+        offsetof(FEVENT, eyeInHeadX_end),
+        offsetof(FEVENT, eyeInHeadX_avg),
+        offsetof(FEVENT, eyeInHeadY_start),
+        offsetof(FEVENT, eyeInHeadY_end),
+        offsetof(FEVENT, eyeInHeadY_avg),
+        offsetof(FEVENT, headRotationX_start),
+        offsetof(FEVENT, headRotationX_end),
+        offsetof(FEVENT, headRotationX_avg),
+        offsetof(FEVENT, headRotationY_start),
+        offsetof(FEVENT, headRotationY_end),
+        offsetof(FEVENT, headRotationY_avg),
+        offsetof(FEVENT, headRotationZ_start),
+        offsetof(FEVENT, headRotationZ_end),
+        offsetof(FEVENT, headRotationZ_avg),
+        offsetof(FEVENT, headPositionX_start),
+        offsetof(FEVENT, headPositionX_end),
+        offsetof(FEVENT, headPositionX_avg),
+        offsetof(FEVENT, headPositionY_start),
+        offsetof(FEVENT, headPositionY_end),
+        offsetof(FEVENT, headPositionY_avg),
+        offsetof(FEVENT, headPositionZ_start),
+        offsetof(FEVENT, headPositionZ_end),
+        offsetof(FEVENT, headPositionZ_avg),
+        offsetof(FEVENT, genx),
+        offsetof(FEVENT, gstx),
+        offsetof(FEVENT, gavx),
+        offsetof(FEVENT, geny),
+        offsetof(FEVENT, gsty),
+        offsetof(FEVENT, gavy)};
     auto* base = reinterpret_cast<unsigned char*>(static_cast<FEVENT*>(ev));
     for (int i = 0; i < kExtendedEventFloats; ++i)
       std::memcpy(base + kTargets[i], &v[i], sizeof(float));

@@ -8,7 +8,8 @@
 InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src)
     : source(std::move(src)),
       cursor(*source, source->getFilePos()),
-      window(std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
+      window(
+          std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
   if (cursor.ended()) {  // zlib could not be set up: no data, as always
     length = 0;
     return;
@@ -87,9 +88,8 @@ bool InflateInputStream::load() {
       return true;
     }
   }
-  const bool known = inWindow(pos) ||
-                     ((length < 0 || pos < length) && goNear(pos) &&
-                      inflateTo(pos));
+  const bool known = inWindow(pos) || ((length < 0 || pos < length) &&
+                                       goNear(pos) && inflateTo(pos));
   if (!known) atEnd = true;
   pointAtPosition();
   return known;
@@ -124,7 +124,8 @@ bool InflateInputStream::inflateTo(int64_t position) {
 
 void InflateInputStream::makeRoom() {
   if (windowSize < kWindowSize) {
-    auto larger = std::make_unique_for_overwrite<unsigned char[]>(2 * windowSize);
+    auto larger =
+        std::make_unique_for_overwrite<unsigned char[]>(2 * windowSize);
     std::memcpy(larger.get(), window.get(), windowLength);
     window = std::move(larger);
     windowSize *= 2;
@@ -145,7 +146,9 @@ void InflateInputStream::inflateMore() {
     if (length < 0) length = cursor.produced();
     return;
   }
-  const int64_t last = accessPoints.empty() ? 0 : accessPoints.back()->position();
+  const int64_t last =
+      accessPoints.empty() ? 0 : accessPoints.back()->position();
   if (cursor.produced() >= last + kAccessPointSpacing)
-    if (auto point = cursor.accessPoint()) accessPoints.push_back(std::move(point));
+    if (auto point = cursor.accessPoint())
+      accessPoints.push_back(std::move(point));
 }

@@ -147,4 +147,3 @@ int FileInputStream::getTerminatedString(char* buffer, int size) {
   if (n == 0 && size > 1) return -1;
   return static_cast<int>(std::strlen(buffer));
 }
-

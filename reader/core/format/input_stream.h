@@ -57,7 +57,8 @@ class InputStream {
     return v;
   }
   void getData(void* buffer, size_t count);
-  void getString(char* buffer, int size);  // throws on end of file or empty line
+  void getString(char* buffer,
+                 int size);  // throws on end of file or empty line
   int64_t getFilePos() const { return pos; }
 
  protected:

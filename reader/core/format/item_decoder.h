@@ -101,8 +101,8 @@ class ItemDecoder {
   int16_t revision = 0;
   int16_t vorsan_revision = 1;
   int16_t crmode = 0, ffilter = 0, lfilter = 0;
-  float gaze_prescale = 1.0f, velocity_prescale = 10.0f,
-        pupil_prescale = 1.0f, head_prescale = 1.0f;
+  float gaze_prescale = 1.0f, velocity_prescale = 10.0f, pupil_prescale = 1.0f,
+        head_prescale = 1.0f;
   UINT32 curr_time = 0, first_time = 0, last_time = 0;
   float sam_per_sec = 250.0f;
   int16_t sample_divisor = 1;

@@ -3,7 +3,7 @@
 #include <string>
 
 namespace {
-std::string debugFileName;  // owns default_config.debug_file_name
+std::string debugFileName;   // owns default_config.debug_file_name
 std::string messageLogName;  // owns plogMsgFile
 }  // namespace
 

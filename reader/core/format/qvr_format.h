@@ -16,11 +16,16 @@ struct FirstLine {
 };
 // Checked in this order; only an exact match (line end included) opens.
 constexpr FirstLine kFirstLines[] = {
-    {"TORVANE_LAB_5200FILE ZIP\n", true}, {"TORVANE_LAB_5200FILE ZIP\r\n", true},
-    {"TORVANE_LAB_VSQFILE ZIP\n", true},  {"TORVANE_LAB_VSQFILE ZIP\r\n", true},
-    {"TORVANE_LAB_COMBFILE\n", false},    {"TORVANE_LAB_COMBFILE\r\n", false},
-    {"TORVANE_LAB_5200FILE\n", false},    {"TORVANE_LAB_5200FILE\r\n", false},
-    {"TORVANE_LAB_VSQFILE\n", false},     {"TORVANE_LAB_VSQFILE\r\n", false},
+    {"TORVANE_LAB_5200FILE ZIP\n", true},
+    {"TORVANE_LAB_5200FILE ZIP\r\n", true},
+    {"TORVANE_LAB_VSQFILE ZIP\n", true},
+    {"TORVANE_LAB_VSQFILE ZIP\r\n", true},
+    {"TORVANE_LAB_COMBFILE\n", false},
+    {"TORVANE_LAB_COMBFILE\r\n", false},
+    {"TORVANE_LAB_5200FILE\n", false},
+    {"TORVANE_LAB_5200FILE\r\n", false},
+    {"TORVANE_LAB_VSQFILE\n", false},
+    {"TORVANE_LAB_VSQFILE\r\n", false},
 };
 constexpr const char* kEndOfPreamble = "ENDP:\n";
 constexpr int kPreambleLineSize = 200;  // lines of up to 199 bytes
@@ -37,37 +42,37 @@ constexpr uint16_t kEndOfStream = 0x0000;
 constexpr uint16_t kSampleTagBit = 0x0001;  // odd tag: a sample record
 constexpr int kEventTypeShift = 8;          // bits 8-13: item type code
 constexpr uint16_t kEventTypeMask = 0x3F;
-constexpr int kEventEyeShift = 14;          // bits 14-15: 01 is the right eye
+constexpr int kEventEyeShift = 14;  // bits 14-15: 01 is the right eye
 constexpr uint16_t kEventEyeRight = 0x1;
 constexpr uint16_t kParseFlagsMask = 0xFE;  // bits 0-7, bit 0 always clear
 
 // ---- Event field codes ----
 enum FieldCode : uint8_t {
   kFieldEnd = 0x00,
-  kFieldStartTime = 0x21,      // '!'
-  kFieldEndTime = 0x41,        // 'A'; sample rate 16.16 in block starts
-  kFieldStartRaw = 0x28,       // '('
-  kFieldStartHref = 0x29,      // ')'
-  kFieldStartGaze = 0x2A,      // '*'
-  kFieldEndRaw = 0x48,         // 'H'
-  kFieldEndHref = 0x49,        // 'I'
-  kFieldEndGaze = 0x4A,        // 'J'
-  kFieldAvgRaw = 0x68,         // 'h'
-  kFieldAvgHref = 0x69,        // 'i'
-  kFieldAvgGaze = 0x6A,        // 'j'
-  kFieldStartPupil = 0x30,     // '0'; gaze prescaler in block starts
-  kFieldEndPupil = 0x51,       // 'Q'; velocity prescaler in block starts
-  kFieldAvgPupil = 0x72,       // 'r'; sample divisor in a samples start
-  kFieldStartVel = 0x33,       // '3'
-  kFieldEndVel = 0x53,         // 'S'
-  kFieldAvgVel = 0x73,         // 's'
-  kFieldPeakVel = 0x93,        // head prescaler in block starts
-  kFieldStartRes = 0x2B,       // '+'
-  kFieldEndRes = 0x4B,         // 'K'; mode word in block starts
-  kFieldInput = 0x55,          // 'U'; event content word in an events start
-  kFieldButtons = 0x56,        // 'V'; pupil prescaler in block starts
-  kFieldFlags = 0xB4,          // block content word in block starts
-  kFieldString = 0x5E,         // '^' counted string
+  kFieldStartTime = 0x21,   // '!'
+  kFieldEndTime = 0x41,     // 'A'; sample rate 16.16 in block starts
+  kFieldStartRaw = 0x28,    // '('
+  kFieldStartHref = 0x29,   // ')'
+  kFieldStartGaze = 0x2A,   // '*'
+  kFieldEndRaw = 0x48,      // 'H'
+  kFieldEndHref = 0x49,     // 'I'
+  kFieldEndGaze = 0x4A,     // 'J'
+  kFieldAvgRaw = 0x68,      // 'h'
+  kFieldAvgHref = 0x69,     // 'i'
+  kFieldAvgGaze = 0x6A,     // 'j'
+  kFieldStartPupil = 0x30,  // '0'; gaze prescaler in block starts
+  kFieldEndPupil = 0x51,    // 'Q'; velocity prescaler in block starts
+  kFieldAvgPupil = 0x72,    // 'r'; sample divisor in a samples start
+  kFieldStartVel = 0x33,    // '3'
+  kFieldEndVel = 0x53,      // 'S'
+  kFieldAvgVel = 0x73,      // 's'
+  kFieldPeakVel = 0x93,     // head prescaler in block starts
+  kFieldStartRes = 0x2B,    // '+'
+  kFieldEndRes = 0x4B,      // 'K'; mode word in block starts
+  kFieldInput = 0x55,       // 'U'; event content word in an events start
+  kFieldButtons = 0x56,     // 'V'; pupil prescaler in block starts
+  kFieldFlags = 0xB4,       // block content word in block starts
+  kFieldString = 0x5E,      // '^' counted string
 };
 
 // Bits of FEVENT.read set by each field.

@@ -43,8 +43,7 @@ class QVRItem {
   QVRItem() = default;
   // An item with a time key (at most kLargestKey); a negative position
   // marks an item the library made.
-  QVRItem(int64_t filePos, uint16_t detailType, uint16_t lastTag,
-          uint64_t key)
+  QVRItem(int64_t filePos, uint16_t detailType, uint16_t lastTag, uint64_t key)
       : word{0, filePos < 0 ? kMadePos : static_cast<uint32_t>(filePos)},
         mDetailType(static_cast<uint16_t>(detailType & kDetailMask)),
         lastTag(lastTag) {
@@ -147,7 +146,8 @@ class QVRItem {
       static_cast<uint16_t>(~(kRunBit | kKeyHighBit));
 
   uint64_t key() const {
-    return word[0] | (uint64_t{(mDetailType & kKeyHighBit) != 0 ? 1u : 0u} << 32);
+    return word[0] |
+           (uint64_t{(mDetailType & kKeyHighBit) != 0 ? 1u : 0u} << 32);
   }
   void storeKey(uint64_t key) {
     word[0] = static_cast<uint32_t>(key);

@@ -6,7 +6,7 @@
 #include "qvr_records.h"
 
 struct Recording : RECORDINGS {
-  UINT64 timestamp = 0;        // twice the boundary time (half ms)
+  UINT64 timestamp = 0;         // twice the boundary time (half ms)
   float gaze_prescaler = 0.0f;  // of a samples start; 0 otherwise
   int32_t window_height = 190;
   int32_t window_width = 176;

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "item_decoder.h"
 #include "qvr.h"
 #include "qvr_exception.h"
-#include "item_decoder.h"
 #include "qvr_format.h"
 
 namespace {
@@ -67,7 +67,8 @@ float ItemDecoder::pupilWord() {
   return v;
 }
 
-int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s, UINT32 expectedTime) {
+int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s,
+                                               UINT32 expectedTime) {
   if (s == nullptr || combfile_status() != 0 || is_input == 0) return -1;
   if (last_tag == 0 && next_combfile_item(nullptr) == -1) return -1;
   const UINT16 tag = last_tag;
@@ -95,7 +96,7 @@ int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s, UINT32 expectedTime) 
 }
 
 int ItemDecoder::read_combfile_sample(FSAMPLE* s, UINT32 expectedTime,
-                                  int catchFlag) {
+                                      int catchFlag) {
   try {
     return read_combfile_sample_noexcept(s, expectedTime);
   } catch (QVRException* raw) {

@@ -53,7 +53,9 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -91,7 +93,8 @@ TEST(AllocationFailure, EveryFailedAllocationFailsTheOpeningCleanly) {
       g_failed = false;
       int rv = 0;
       g_allowed = allowed;
-      QVRFILE* f = openRecordingInMemory(bytes.data(), bytes.size(), 2, 1, 1, nullptr, &rv);
+      QVRFILE* f = openRecordingInMemory(bytes.data(), bytes.size(), 2, 1, 1,
+                                         nullptr, &rv);
       g_allowed = -1;
       if (!g_failed) {  // the opening needs fewer allocations: it is done
         ASSERT_NE(f, nullptr);

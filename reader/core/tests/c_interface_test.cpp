@@ -75,7 +75,8 @@ TEST(CInterface, EmptyIndexAndPreamble) {
   EXPECT_EQ(qvr_get_next_data(ef), ITEM_NONE);
   EXPECT_EQ(qvr_get_float_data(ef), nullptr);
   const std::string text = "** DATE: x\n** VERSION: VORSAN Q 3\n";
-  EXPECT_EQ(qvr_get_preamble_text_length(ef), static_cast<int>(text.size()) + 1);
+  EXPECT_EQ(qvr_get_preamble_text_length(ef),
+            static_cast<int>(text.size()) + 1);
   char buf[100];
   std::memset(buf, 'z', sizeof buf);
   EXPECT_EQ(qvr_get_preamble_text(ef, buf, 1), 0);
@@ -138,7 +139,7 @@ TEST(CInterface, PlainAndCompressedWalksAgree) {
       walks.back().push_back(t);
       ALLF_DATA* d = qvr_get_float_data(ef);
       ASSERT_NE(d, nullptr);
-      times.back().push_back(t == ITEM_SAMPLE ? d->fs.time
+      times.back().push_back(t == ITEM_SAMPLE      ? d->fs.time
                              : t == ITEM_RECORDING ? d->rec.time
                                                    : d->fe.sttime);
     }

@@ -120,8 +120,20 @@ TEST(DamagedInput, DamagedRecordsFailWithTheirLines) {
 }
 
 TEST(DamagedInput, FailsafeReportsAndKeepsThePartialIndex) {
-  Bytes items = Be().w(0x1800).u8(0x21).l(5).u8(0x5E).w(2).str("a").u8(0).u8(0)
-                    .w(0x1800).u8(0x21).l(6).u8(0x5E).w(499).b;
+  Bytes items = Be().w(0x1800)
+                    .u8(0x21)
+                    .l(5)
+                    .u8(0x5E)
+                    .w(2)
+                    .str("a")
+                    .u8(0)
+                    .u8(0)
+                    .w(0x1800)
+                    .u8(0x21)
+                    .l(6)
+                    .u8(0x5E)
+                    .w(499)
+                    .b;
   TempFile f(withItems(items));
   LogCapture log;
   std::string error;
@@ -155,7 +167,8 @@ std::vector<std::string> trace(const std::function<QVRFILE*(int*)>& open) {
   }
   if (f != nullptr) qvr_close_file(f);
   seen.push_back(::testing::internal::GetCapturedStdout());
-  seen.insert(seen.end(), LogCapture::lines().begin(), LogCapture::lines().end());
+  seen.insert(seen.end(), LogCapture::lines().begin(),
+              LogCapture::lines().end());
   return seen;
 }
 
@@ -171,7 +184,8 @@ std::vector<std::string> traceMemory(const Bytes& bytes, int options) {
   const auto copy = std::make_unique<uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), copy.get());
   return trace([&](int* rv) {
-    return openRecordingInMemory(copy.get(), bytes.size(), options, 1, 1, nullptr, rv);
+    return openRecordingInMemory(copy.get(), bytes.size(), options, 1, 1,
+                                 nullptr, rv);
   });
 }
 
@@ -182,7 +196,8 @@ TEST(DamagedInput, DamagedCompressedStream) {
   auto w = coretest::mxWriter(true);
   w.start_block(coretest::block(1000));
   for (uint32_t t = 1000; t < 4000; ++t) {
-    w.sample(coretest::gazeSample(t, static_cast<float>(t % 97), static_cast<float>(t % 89)));
+    w.sample(coretest::gazeSample(t, static_cast<float>(t % 97),
+                                  static_cast<float>(t % 89)));
     if (t % 500 == 0) w.message(t, "TRIALID " + std::to_string(t));
   }
   w.end_block(4000);
@@ -191,16 +206,18 @@ TEST(DamagedInput, DamagedCompressedStream) {
   const size_t header = w.header_size();
   const Bytes plainHeader = coretest::mxWriter(false).header_bytes();
   LogCapture log;
-  for (size_t at : {header, header + 2, (header + whole.size()) / 2, whole.size() - 1}) {
+  for (size_t at :
+       {header, header + 2, (header + whole.size()) / 2, whole.size() - 1}) {
     SCOPED_TRACE(at);
     Bytes damaged = whole;
     damaged[at] ^= 0x5A;
     Bytes plain = plainHeader;
-    const Bytes inflated =
-        coretest::inflatedInSteps(Bytes(damaged.begin() + static_cast<long>(header), damaged.end()));
+    const Bytes inflated = coretest::inflatedInSteps(
+        Bytes(damaged.begin() + static_cast<long>(header), damaged.end()));
     plain.insert(plain.end(), inflated.begin(), inflated.end());
     for (int options : {0, kFailsafe, kFailsafe | 2})
-      EXPECT_EQ(traceFile(damaged, options), traceFile(plain, options)) << options;
+      EXPECT_EQ(traceFile(damaged, options), traceFile(plain, options))
+          << options;
   }
 }
 
@@ -211,14 +228,16 @@ TEST(DamagedInput, OpeningFromMemoryMatchesTheFile) {
   for (bool compressed : {false, true}) {
     const Bytes whole = smallRecording(compressed);
     std::vector<Bytes> inputs;
-    for (size_t n = 0; n <= whole.size(); ++n) inputs.push_back(qvrw::truncate(whole, n));
+    for (size_t n = 0; n <= whole.size(); ++n)
+      inputs.push_back(qvrw::truncate(whole, n));
     for (size_t at = 0; compressed && at < whole.size(); ++at) {
       inputs.push_back(whole);
       inputs.back()[at] ^= 0x5A;
     }
     for (const Bytes& input : inputs)
       for (int options : {0, kFailsafe | 2}) {
-        SCOPED_TRACE(testing::Message() << compressed << " " << input.size() << " " << options);
+        SCOPED_TRACE(testing::Message()
+                     << compressed << " " << input.size() << " " << options);
         ASSERT_EQ(traceMemory(input, options), traceFile(input, options));
       }
   }
@@ -245,7 +264,8 @@ TEST(DamagedInput, OverwrittenBytes) {
       damaged[header + next() % (whole.size() - header)] =
           static_cast<uint8_t>(next());
     f.write(damaged);
-    for (int options : {0, kFailsafe, kFailsafe | 2}) openAndWalk(f.path(), options);
+    for (int options : {0, kFailsafe, kFailsafe | 2})
+      openAndWalk(f.path(), options);
   }
   ::testing::internal::GetCapturedStdout();
 }

@@ -88,10 +88,23 @@ TEST_F(Decoder, BinocularGazeSampleWithAbsoluteTime) {
 }
 
 TEST_F(Decoder, TimeIncrementAndExpectedTime) {
-  load(Be().w(0xA401).l(1000).w(1).w(2)
-           .w(0x8401).u8(5).w(3).w(4)
-           .w(0x8401).u8(5).w(5).w(6)
-           .w(0x8401).u8(2).w(7).w(8).b);
+  load(Be().w(0xA401)
+           .l(1000)
+           .w(1)
+           .w(2)
+           .w(0x8401)
+           .u8(5)
+           .w(3)
+           .w(4)
+           .w(0x8401)
+           .u8(5)
+           .w(5)
+           .w(6)
+           .w(0x8401)
+           .u8(2)
+           .w(7)
+           .w(8)
+           .b);
   Sample s;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
@@ -106,14 +119,25 @@ TEST_F(Decoder, TimeIncrementAndExpectedTime) {
 TEST_F(Decoder, GroupsInFileOrder) {
   // Left eye only: raw pupil, HREF, gaze, resolution, pupil size, status,
   // input, buttons, head data (3 words).
-  loadPrescaled(Be().w(0xBFF1).l(77)
-           .w(-32768 & 0xFFFF).w(2)  // raw: a plain word keeps -32768
-           .w(3).w(4)                 // HREF
-           .w(50).w(60)               // gaze
-           .w(30).w(31)               // resolution
-           .w(700)                    // pupil
-           .w(0x0102).w(0x0304).w(0x0506)
-           .u8(0x03).w(11).w(12).w(13).b);
+  loadPrescaled(Be().w(0xBFF1)
+                    .l(77)
+                    .w(-32768 & 0xFFFF)
+                    .w(2)  // raw: a plain word keeps -32768
+                    .w(3)
+                    .w(4)  // HREF
+                    .w(50)
+                    .w(60)  // gaze
+                    .w(30)
+                    .w(31)   // resolution
+                    .w(700)  // pupil
+                    .w(0x0102)
+                    .w(0x0304)
+                    .w(0x0506)
+                    .u8(0x03)
+                    .w(11)
+                    .w(12)
+                    .w(13)
+                    .b);
   Sample s;
   for (auto& h : s.hdata) h = 99;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
@@ -138,16 +162,16 @@ TEST_F(Decoder, GroupsInFileOrder) {
 
 TEST_F(Decoder, ExtensionAndSkippedBlocks) {
   Be rec;
-  rec.w(0xA00D).l(500);                        // left, time, ext + skipped
-  rec.u8(24).u8(2);                            // unknown form: skipped
+  rec.w(0xA00D).l(500);  // left, time, ext + skipped
+  rec.u8(24).u8(2);      // unknown form: skipped
   for (int i = 0; i < 24; ++i) rec.u8(0xEE);
   rec.u8(72).u8(3).l(0x3F800000).l(0x40000000);  // hrgx 1, hrgy 2
   // candidates x0 x1 x2, y0 y1 y2: x2/y2 missing, x0/y0 present
   rec.l(0x40400000).l(0x40800000).l(0xC7000000);
   rec.l(0x40A00000).l(0x40C00000).l(0x40E00000);
   for (int i = 0; i < 10; ++i) rec.l(0x41200000);  // ellipse values 10
-  rec.u8(0);                                     // end of extension blocks
-  rec.u8(2).u8(9).u8(1).u8(2).u8(0);             // one skipped block
+  rec.u8(0);                                       // end of extension blocks
+  rec.u8(2).u8(9).u8(1).u8(2).u8(0);               // one skipped block
   load(rec.b);
   Sample s;
   ASSERT_EQ(file->read_combfile_sample(&s, 0, 0), 0);
@@ -181,8 +205,7 @@ TEST_F(Decoder, HeadWordsDeriveHeadPose) {
 }
 
 TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
-  load(Be().w(0x4700).u8(0x21).l(10).u8(0)
-           .w(0xC8C2).u8(0x41).l(20).u8(0).b);
+  load(Be().w(0x4700).u8(0x21).l(10).u8(0).w(0xC8C2).u8(0x41).l(20).u8(0).b);
   EData a, b;
   ASSERT_EQ(file->read_combfile_event(&a, 0), 0);
   EXPECT_EQ(+a.type, ITEM_FIXATION_START);
@@ -199,13 +222,30 @@ TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
 }
 
 TEST_F(Decoder, EventFieldsAndReadBits) {
-  loadPrescaled(Be().w(0x0600).u8(0x21).l(100).u8(0x41).l(150)
-           .u8(0x29).w(-32768 & 0xFFFF).w(7)  // checked words
-           .u8(0x4A).w(100).w(200)             // gaze words
-           .u8(0x68).w(-32768 & 0xFFFF).w(9)  // plain words
-           .u8(0x53).w(55)                     // velocity word
-           .u8(0x93).w(70)                     // peak velocity
-           .u8(0x56).w(0x0102).u8(0xB4).w(0x00F0).u8(0).b);
+  loadPrescaled(Be().w(0x0600)
+                    .u8(0x21)
+                    .l(100)
+                    .u8(0x41)
+                    .l(150)
+                    .u8(0x29)
+                    .w(-32768 & 0xFFFF)
+                    .w(7)  // checked words
+                    .u8(0x4A)
+                    .w(100)
+                    .w(200)  // gaze words
+                    .u8(0x68)
+                    .w(-32768 & 0xFFFF)
+                    .w(9)  // plain words
+                    .u8(0x53)
+                    .w(55)  // velocity word
+                    .u8(0x93)
+                    .w(70)  // peak velocity
+                    .u8(0x56)
+                    .w(0x0102)
+                    .u8(0xB4)
+                    .w(0x00F0)
+                    .u8(0)
+                    .b);
   EData e;
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
   EXPECT_EQ(+e.hstx, MISSING_VALUE);
@@ -219,12 +259,12 @@ TEST_F(Decoder, EventFieldsAndReadBits) {
   EXPECT_EQ(+e.buttons, 0x0102);
   EXPECT_EQ(+e.flags, 0x00F0);
   EXPECT_EQ(+e.read, 0x0001 | 0x0040 | 0x0808 | 0x1010 | 0x0420 | 0x0102 |
-                        0x0104 | 0x2000);
+                         0x0104 | 0x2000);
 }
 
 TEST_F(Decoder, BlockStartSetsRateAndMode) {
   Be all;
-  all.bytes(samplesStart(100, 0x03E80000))  // 1000 Hz
+  all.bytes(samplesStart(100, 0x03E80000))     // 1000 Hz
       .bytes(samplesStart(200, std::nullopt))  // after 1000: back to 250
       .bytes(samplesStart(300, 0x01F40000))    // 500
       .bytes(samplesStart(400, std::nullopt))  // after 500: kept
@@ -297,7 +337,8 @@ TEST_F(Decoder, UnknownEventTypeIsLogged) {
   ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
   LogCapture log;
   e.process_event();
-  EXPECT_EQ(LogCapture::all(), ">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (11)\n");
+  EXPECT_EQ(LogCapture::all(),
+            ">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (11)\n");
 }
 
 Bytes message(uint32_t time, const std::string& text, int len) {
@@ -310,14 +351,20 @@ Bytes message(uint32_t time, const std::string& text, int len) {
 TEST_F(Decoder, CountedStrings) {
   Be ext;
   ext.w(0x0800).u8(0x5E).w(147).u8(0).u8(0x92).u8(0x02);
-  for (int i = 0; i < 36; ++i) ext.l(0x3F800000 + (static_cast<uint32_t>(i) << 16));
+  for (int i = 0; i < 36; ++i)
+    ext.l(0x3F800000 + (static_cast<uint32_t>(i) << 16));
   ext.u8(0);
   Be other;
   other.w(0x0800).u8(0x5E).w(147).u8(0).u8(0x92).u8(0x03);
   for (int i = 0; i < 144; ++i) other.u8(1);
   other.u8(0);
-  load(Be().bytes(message(10, "hello", 8)).bytes(ext.b).bytes(other.b)
-           .w(0x1800).u8(0x5E).w(499).b);
+  load(Be().bytes(message(10, "hello", 8))
+           .bytes(ext.b)
+           .bytes(other.b)
+           .w(0x1800)
+           .u8(0x5E)
+           .w(499)
+           .b);
   EData m;
   ASSERT_EQ(file->read_combfile_event(&m, 0), 0);
   ASSERT_NE(m.message, nullptr);

@@ -116,7 +116,8 @@ TEST(Delivery, RecordingsAndEvents) {
   EXPECT_EQ(+r->rec.pupil_type, 1);
   EXPECT_EQ(+r->rec.eye, 3);
   EXPECT_EQ(+r->rec.sflags & 0xC400, 0xC400);
-  EXPECT_EQ(d->qvr->getCursor().blockInForce(), d->qvr->getIndex().recordings[0].get());
+  EXPECT_EQ(d->qvr->getCursor().blockInForce(),
+            d->qvr->getIndex().recordings[0].get());
   ALLF_DATA* e = deliver(*d->qvr, ITEM_FIXATION_END);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(+e->fe.eye, 1);
@@ -200,7 +201,7 @@ TEST(Delivery, UnknownItemTypeGivesAZeroedRecord) {
   EXPECT_EQ(m.reader->readItem(0, nullptr), -1);
   EXPECT_EQ(+m.reader->record()->fe.type, 0);
   m.reader->record()->fe.type = ITEM_FIXATION_START;  // anything but 0
-  EXPECT_EQ(m.reader->readItem(1, nullptr), -1);  // past the index
+  EXPECT_EQ(m.reader->readItem(1, nullptr), -1);      // past the index
   EXPECT_EQ(+m.reader->record()->fe.type, 0);
 }
 
@@ -254,18 +255,24 @@ TEST(Delivery, EventInsideAGapKeepsEveryPosition) {
   for (int t; (t = qvr_get_next_data(h)) != ITEM_NONE;) {
     const ALLF_DATA* d = qvr_get_float_data(h);
     ASSERT_NE(d, nullptr);
-    seen.emplace_back(t, t == ITEM_SAMPLE ? d->fs.time
+    seen.emplace_back(t, t == ITEM_SAMPLE      ? d->fs.time
                          : t == ITEM_RECORDING ? d->rec.time
                                                : d->fe.sttime);
   }
-  EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{
-                      {ITEM_RECORDING, 1000}, {ITEM_SAMPLES_START, 1000},
-                      {ITEM_SAMPLE, 1000},
-                      {ITEM_SAMPLE, 1002}, {ITEM_SAMPLE, 1004},
-                      {ITEM_SAMPLE, 1006}, {ITEM_MESSAGE, 1007},
-                      {ITEM_SAMPLE, 1008}, {ITEM_SAMPLE, 1010},
-                      {ITEM_SAMPLE, 1012}, {ITEM_SAMPLE, 1014},
-                      {ITEM_SAMPLES_END, 1020}, {ITEM_RECORDING, 1020}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<int, uint32_t>>{{ITEM_RECORDING, 1000},
+                                                   {ITEM_SAMPLES_START, 1000},
+                                                   {ITEM_SAMPLE, 1000},
+                                                   {ITEM_SAMPLE, 1002},
+                                                   {ITEM_SAMPLE, 1004},
+                                                   {ITEM_SAMPLE, 1006},
+                                                   {ITEM_MESSAGE, 1007},
+                                                   {ITEM_SAMPLE, 1008},
+                                                   {ITEM_SAMPLE, 1010},
+                                                   {ITEM_SAMPLE, 1012},
+                                                   {ITEM_SAMPLE, 1014},
+                                                   {ITEM_SAMPLES_END, 1020},
+                                                   {ITEM_RECORDING, 1020}}));
   // Navigation counts the placeholders too.
   EXPECT_EQ(findIndex(items, 2016, 0, 12), 7);
   EXPECT_EQ(findIndex(items, 2020, 0, 12), 8);

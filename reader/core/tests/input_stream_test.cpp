@@ -1,6 +1,8 @@
 // Streams: big-endian numbers, lines, position bookkeeping and short reads,
 // the same for a file, for bytes in memory and for an inflated stream; and
 // reads at any position of an inflated recording, damaged ones included.
+#include "input_stream.h"
+
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,7 +11,6 @@
 
 #include "inflate_stream.h"
 #include "kept_records.h"
-#include "input_stream.h"
 #include "memory_input_stream.h"
 #include "test_support.h"
 
@@ -17,9 +18,9 @@ namespace {
 
 using coretest::Be;
 using coretest::Bytes;
+using coretest::inflatedInSteps;
 using coretest::LogCapture;
 using coretest::TempFile;
-using coretest::inflatedInSteps;
 
 std::string eofMessage(const std::function<void()>& read) {
   try {
@@ -55,7 +56,8 @@ class Streams {
     }
     {
       SCOPED_TRACE("inflated");
-      auto source = std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
+      auto source =
+          std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
       source->seek(4);
       InflateInputStream s(std::move(source));
       check(s);
@@ -69,8 +71,13 @@ class Streams {
 };
 
 TEST(InputStream, ReadsBigEndianNumbers) {
-  Streams(Be().w(0xFFFE).w(0x8000).l(0xC7000000).l(0x3F800000).l(0x80000001)
-              .u8(0xAB).b)
+  Streams(Be().w(0xFFFE)
+              .w(0x8000)
+              .l(0xC7000000)
+              .l(0x3F800000)
+              .l(0x80000001)
+              .u8(0xAB)
+              .b)
       .each([](InputStream& s) {
         EXPECT_EQ(s.getWord(), -2);
         EXPECT_EQ(s.getWord(), -32768);
@@ -91,29 +98,42 @@ struct ShortRead {
 
 TEST(InputStream, ShortReadsLogTheirLineAndThrow) {
   const ShortRead cases[] = {
-      {"word, one byte", {0x12}, [](InputStream& s) { s.getWord(); },
+      {"word, one byte",
+       {0x12},
+       [](InputStream& s) { s.getWord(); },
        "error reading qvr file 7a r = 1 \n"},
-      {"word, none", {}, [](InputStream& s) { s.getWord(); },
+      {"word, none",
+       {},
+       [](InputStream& s) { s.getWord(); },
        "error reading qvr file 7a r = 0 \n"},
-      {"long", {1, 2, 3}, [](InputStream& s) { s.getInt(); },
+      {"long",
+       {1, 2, 3},
+       [](InputStream& s) { s.getInt(); },
        "error reading qvr file 9\n"},
-      {"float", {1}, [](InputStream& s) { s.getFloat(); },
+      {"float",
+       {1},
+       [](InputStream& s) { s.getFloat(); },
        "error reading qvr file 9\n"},
-      {"byte", {}, [](InputStream& s) { s.getByte(); },
+      {"byte",
+       {},
+       [](InputStream& s) { s.getByte(); },
        "error reading qvr file 11\n"},
-      {"data", {1, 2},
+      {"data",
+       {1, 2},
        [](InputStream& s) {
          char b[4];
          s.getData(b, 4);
        },
        "error reading qvr file 12\n"},
-      {"line at end", {},
+      {"line at end",
+       {},
        [](InputStream& s) {
          char b[10];
          s.getString(b, 10);
        },
        "error reading qvr file 6\n"},
-      {"line starting with NUL", {0, 'a', '\n'},
+      {"line starting with NUL",
+       {0, 'a', '\n'},
        [](InputStream& s) {
          char b[10];
          s.getString(b, 10);
@@ -134,7 +154,8 @@ TEST(InputStream, UnopenableFileIsReported) {
   LogCapture log;
   std::string msg = eofMessage([] { FileInputStream s("/nonexistent/x.qvr"); });
   EXPECT_EQ(msg, "File Could not be opened!");
-  EXPECT_EQ(LogCapture::all(), "The file /nonexistent/x.qvr could not be opened\n");
+  EXPECT_EQ(LogCapture::all(),
+            "The file /nonexistent/x.qvr could not be opened\n");
 }
 
 // The position is the number of bytes consumed, also for a line that holds a
@@ -145,7 +166,8 @@ TEST(InputStream, LinePositionCountsConsumedBytes) {
         char line[200];
         EXPECT_EQ(s.getTerminatedString(line, sizeof line), 4);
         EXPECT_EQ(s.getFilePos(), 4);
-        EXPECT_EQ(s.getTerminatedString(line, sizeof line), 1);  // up to the NUL
+        EXPECT_EQ(s.getTerminatedString(line, sizeof line),
+                  1);  // up to the NUL
         EXPECT_EQ(s.getFilePos(), 9);
         EXPECT_EQ(s.getTerminatedString(line, 3), 2);  // cut at size - 1
         EXPECT_STREQ(line, "ta");
@@ -167,7 +189,8 @@ TEST(InputStream, SeeksAcrossItsBuffer) {
       EXPECT_EQ(s.getByte(), big[static_cast<size_t>(p)]) << p;
       EXPECT_EQ(s.getFilePos(), p + 1);
     }
-    for (int64_t p : {int64_t{1} << 20, int64_t{5} << 20}) {  // at, past the end
+    for (int64_t p :
+         {int64_t{1} << 20, int64_t{5} << 20}) {  // at, past the end
       s.seek(p);
       EXPECT_FALSE(s.eof());
       LogCapture log;
@@ -195,8 +218,10 @@ qvrw::QvrWriter longRecording() {
 }
 
 // The inflated stream of `zipped`, whose zlib stream starts at `start`.
-std::unique_ptr<InflateInputStream> inflating(const Bytes& zipped, size_t start) {
-  auto source = std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
+std::unique_ptr<InflateInputStream> inflating(const Bytes& zipped,
+                                              size_t start) {
+  auto source =
+      std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
   source->seek(static_cast<int64_t>(start));
   return std::make_unique<InflateInputStream>(std::move(source));
 }
@@ -206,14 +231,17 @@ std::unique_ptr<InflateInputStream> inflating(const Bytes& zipped, size_t start)
 void expectRandomReads(InputStream& s, const Bytes& plain, int count) {
   std::mt19937 rng(1);
   const auto size = static_cast<int64_t>(plain.size());
-  auto anywhere = [&] { return std::uniform_int_distribution<int64_t>(0, size)(rng); };
+  auto anywhere = [&] {
+    return std::uniform_int_distribution<int64_t>(0, size)(rng);
+  };
   Bytes got(70000);
   int64_t p = 0;
   for (int i = 0; i < count; ++i) {
-    p = i % 4 == 0 ? anywhere()
-                   : std::clamp<int64_t>(
-                         p + std::uniform_int_distribution<int64_t>(-300000, 300000)(rng),
-                         0, size);
+    p = i % 4 == 0
+            ? anywhere()
+            : std::clamp<int64_t>(p + std::uniform_int_distribution<int64_t>(
+                                          -300000, 300000)(rng),
+                                  0, size);
     const auto n = std::uniform_int_distribution<size_t>(1, got.size())(rng);
     s.seek(p);
     const size_t r = s.getRawData(got.data(), n);
@@ -235,7 +263,8 @@ TEST(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
   // bytes for reading again; reads that begin in one are served from its
   // copy, and may run on past it.
   Bytes piece(40);
-  for (int64_t p = 0; s->getRawData(piece.data(), piece.size()) == piece.size(); p += 40)
+  for (int64_t p = 0; s->getRawData(piece.data(), piece.size()) == piece.size();
+       p += 40)
     if (p % 3000 == 0) s->markForRereading(p, p + 40);
   expectRandomReads(*s, plain, 400);
   EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(plain.size()));
@@ -250,15 +279,20 @@ TEST(Inflate, KeptRecordsWithinTheirLimits) {
   kept.add(200, data.data(), KeptRecords::kLongest + 1);
   kept.add(300, data.data(), 0);
   kept.add(400, data.data(), 1);
-  const std::pair<int64_t, size_t> found[] = {
-      {99, 0}, {100, 10}, {109, 1}, {110, 0}, {55, 0}, {200, 0}, {300, 0}, {400, 1}, {401, 0}};
+  const std::pair<int64_t, size_t> found[] = {{99, 0},  {100, 10}, {109, 1},
+                                              {110, 0}, {55, 0},   {200, 0},
+                                              {300, 0}, {400, 1},  {401, 0}};
   for (const auto& [position, size] : found)
     EXPECT_EQ(kept.find(position).size(), size) << position;
   KeptRecords full;
-  for (int64_t p = 0; p <= static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest); ++p)
+  for (int64_t p = 0;
+       p <= static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest);
+       ++p)
     full.add(p * 5000, data.data(), KeptRecords::kLongest);
   EXPECT_EQ(full.find(0).size(), KeptRecords::kLongest);
-  EXPECT_TRUE(full.find(static_cast<int64_t>(KeptRecords::kLimit / KeptRecords::kLongest) * 5000)
+  EXPECT_TRUE(full.find(static_cast<int64_t>(KeptRecords::kLimit /
+                                             KeptRecords::kLongest) *
+                        5000)
                   .empty());
 }
 
@@ -267,7 +301,9 @@ TEST(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
   const qvrw::QvrWriter w = longRecording();
   const Bytes& plain = w.item_bytes();
   const Bytes z = qvrw::deflate_bytes(plain);
-  auto cut = [&](size_t n) { return Bytes(z.begin(), z.begin() + static_cast<long>(n)); };
+  auto cut = [&](size_t n) {
+    return Bytes(z.begin(), z.begin() + static_cast<long>(n));
+  };
   auto flipped = [&](size_t at) {
     Bytes d = z;
     d[at] ^= 0x55;

@@ -13,8 +13,7 @@ struct Opened {
   QVRFILE* handle() { return qvr.get(); }
 };
 
-inline std::unique_ptr<Opened> open(const qvrw::QvrWriter& w,
-                                    int options = 0) {
+inline std::unique_ptr<Opened> open(const qvrw::QvrWriter& w, int options = 0) {
   auto o = std::make_unique<Opened>();
   o->file.write(w.bytes());
   ::testing::internal::CaptureStdout();

@@ -262,7 +262,8 @@ TEST(Navigation, DamagedRecordingsStayInBounds) {
     QVRFILE* ef = f.get();
     const int count = static_cast<int>(f->getIndex().items.size());
     for (auto [s, e] : {std::pair<char*, char*>{nullptr, nullptr},
-                        {start, end}, {inputStart, inputEnd}}) {
+                        {start, end},
+                        {inputStart, inputEnd}}) {
       qvr_set_trial_identifier(ef, s, e);
       for (int t = 0; t < qvr_get_trial_count(ef); ++t) {
         ASSERT_EQ(qvr_jump_to_trial(ef, t), 0);
@@ -276,7 +277,8 @@ TEST(Navigation, DamagedRecordingsStayInBounds) {
     qvr_set_bookmark(ef, &bm);
     while (qvr_get_next_data(ef) != ITEM_NONE) qvr_get_float_data(ef);
     qvr_goto_bookmark(ef, &bm);
-    for (uint32_t t = 990; t < 1045; t += 3) qvr_get_sample_close_to_time(ef, t);
+    for (uint32_t t = 990; t < 1045; t += 3)
+      qvr_get_sample_close_to_time(ef, t);
     f->getGazePrescaler(1010);
     int32_t width = 0, height = 0;
     f->getWindowSize(1010, width, height);

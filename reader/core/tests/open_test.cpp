@@ -29,11 +29,9 @@ TEST(Open, AcceptsExactlyTheKnownFirstLines) {
     const char* line;
     bool opens;
   } cases[] = {
-      {"TORVANE_LAB_5200FILE\n", true},
-      {"TORVANE_LAB_5200FILE\r\n", true},
-      {"TORVANE_LAB_COMBFILE\r\n", true},
-      {"TORVANE_LAB_VSQFILE\n", true},
-      {"TORVANE_LAB_5200FILE \n", false},   // a space before the line end
+      {"TORVANE_LAB_5200FILE\n", true},      {"TORVANE_LAB_5200FILE\r\n", true},
+      {"TORVANE_LAB_COMBFILE\r\n", true},    {"TORVANE_LAB_VSQFILE\n", true},
+      {"TORVANE_LAB_5200FILE \n", false},     // a space before the line end
       {"TORVANE_LAB_COMBFILE ZIP\n", false},  // no compressed combined file
       {"TORVANE_LAB_COMBFILE", false},        // no line end
       {"torvane_lab_5200file\n", false},
@@ -60,7 +58,8 @@ TEST(Open, EmptyFileAndMissingFile) {
   LogCapture::lines().clear();
   EXPECT_EQ(coretest::open("/nonexistent/dir/a.qvr", 0, 1, 1, &error), nullptr);
   EXPECT_EQ(error, "File Could not be opened!");
-  EXPECT_EQ(LogCapture::all(), "The file /nonexistent/dir/a.qvr could not be opened\n");
+  EXPECT_EQ(LogCapture::all(),
+            "The file /nonexistent/dir/a.qvr could not be opened\n");
 }
 
 struct PreambleCase {
@@ -218,8 +217,9 @@ TEST(Open, ConfigurationIsSharedByAllFiles) {
   const Bytes written = qvrw::read_bytes(trace.path());
   const std::string firstLine =
       "Start of debug  file size " + std::to_string(w.bytes().size()) + " \n";
-  EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, firstLine.size()),
-            firstLine);
+  EXPECT_EQ(
+      std::string(written.begin(), written.end()).substr(0, firstLine.size()),
+      firstLine);
   CONFIG off = {MISSING_VALUE, MISSING_VALUE, 0, name.data()};
   QVRFile other(f.c_str(), 0, 1, 1, &off);
   EXPECT_EQ(default_config.debug_file_name, nullptr);

@@ -1,5 +1,7 @@
 // The compact index entry: every field reads back through its accessor at
 // its extremes, and a run of placeholder samples reads as its samples.
+#include "qvr_item.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "qvr_format.h"
-#include "qvr_item.h"
 #include "recording.h"
 
 namespace {
@@ -67,8 +68,8 @@ TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
 }
 
 TEST(QVRItem, FlagsAndKeysChangeOnlyTheirOwnField) {
-  QVRItem item(QVRItem::kLargestFilePos, ITEM_FIXATION_START | 0x0200,
-               0xABCD, 2 * uint64_t{0xFFFFFFFF});
+  QVRItem item(QVRItem::kLargestFilePos, ITEM_FIXATION_START | 0x0200, 0xABCD,
+               2 * uint64_t{0xFFFFFFFF});
   item.setFixedTimeStamp();
   item.setFixedTimeStamp2();
   item.setTimeStamp(QVRItem::kLargestKey - 1);
@@ -114,8 +115,8 @@ TEST(QVRItem, RunOfPlaceholdersReadsAsItsSamples) {
                            RunCase{100, 2, 0xFFFFFFFF},
                            RunCase{QVRItem::kLargestKey - 20, 3, 10}}) {
     SCOPED_TRACE(c.count);
-    const QVRItem run = QVRItem::placeholders(c.firstKey, c.count, c.period,
-                                              QVRItem::kFlag2);
+    const QVRItem run =
+        QVRItem::placeholders(c.firstKey, c.count, c.period, QVRItem::kFlag2);
     EXPECT_TRUE(run.isRun());
     EXPECT_TRUE(run.isSample() && run.isPlaceholder());
     EXPECT_EQ(run.getFilePos(), -1);

@@ -22,7 +22,8 @@ TEST(PublicRecords, CodeGroupsHoldTheirCodes) {
     unsigned mask;
     std::initializer_list<int> codes;
   } groups[] = {
-      {ITEM_EVENT_CODES, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 24, 25, 28}},
+      {ITEM_EVENT_CODES,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 24, 25, 28}},
       {ITEM_EYE_EVENT_CODES, {1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 17, 18}},
       {ITEM_START_CODES, {1, 3, 5, 7, 15, 17}},
       {ITEM_END_CODES, {2, 4, 6, 8, 16, 18}},

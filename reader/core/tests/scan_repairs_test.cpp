@@ -139,9 +139,9 @@ TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
   ASSERT_NE(o->qvr, nullptr) << o->error;
   EXPECT_EQ(sampleKeys(*o->qvr, true),
             (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016}));
-  EXPECT_EQ(sampleKeys(*o->qvr, false),
-            (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024,
-                                   2028}));
+  EXPECT_EQ(
+      sampleKeys(*o->qvr, false),
+      (std::vector<uint64_t>{2000, 2004, 2008, 2012, 2016, 2020, 2024, 2028}));
   // The placeholders lie between the block start and the first sample.
   const auto& items = o->qvr->getIndex().items;
   size_t firstPlaceholder = 0;
@@ -154,8 +154,8 @@ TEST(ScanRepairs, PlaceholdersFillTheStartOfABlock) {
   EXPECT_TRUE(LogCapture::has(
       "Missing sample at trial start. Trial start time = 1000 First sample "
       "time=1010 diff=10  SampleRate=500.0  Missing Sample count=5\n"));
-  for (const char* line :
-       {"Inserting dummy sample at 1 1008\n", "Inserting dummy sample at 5 1000\n"})
+  for (const char* line : {"Inserting dummy sample at 1 1008\n",
+                           "Inserting dummy sample at 5 1000\n"})
     EXPECT_TRUE(LogCapture::has(line)) << line;
   // The stream hands them out as samples.
   QVRFile& f = *o->qvr;
@@ -183,15 +183,16 @@ TEST(ScanRepairs, PlaceholdersForEveryLateBlock) {
   for (const auto& item : o->qvr->getIndex().items) {
     const uint64_t key = item.getTimeStamp();
     if (item.isSample())
-      seen.push_back((item.getFilePos() == -1 ? "p" : "s") + std::to_string(key / 2));
+      seen.push_back((item.getFilePos() == -1 ? "p" : "s") +
+                     std::to_string(key / 2));
     else if (item.isRecording())
       seen.push_back((item.getRecording()->getState() == 1 ? "[" : "]") +
                      std::to_string(key / 2));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"[1000", "p1000", "p1002", "s1004",
-                                            "s1006", "]1008", "[2000", "p2000",
-                                            "p2002", "p2004", "s2006", "s2008",
-                                            "]2010"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "[1000", "p1000", "p1002", "s1004", "s1006", "]1008", "[2000",
+                "p2000", "p2002", "p2004", "s2006", "s2008", "]2010"}));
   EXPECT_TRUE(firstOfType(*o->qvr, ITEM_MESSAGE).has_value());
 }
 
@@ -308,14 +309,14 @@ TEST_F(DebugTrace, CountsTheItemsOfAnIntactFile) {
   EXPECT_EQ(coretest::types(*f),
             (std::vector<int>{ITEM_MESSAGE, ITEM_MESSAGE}));
   const std::string t = trace();
-  EXPECT_EQ(t.rfind("Start of debug  file size " + std::to_string(bytes.size()) +
-                        " \n",
+  EXPECT_EQ(t.rfind("Start of debug  file size " +
+                        std::to_string(bytes.size()) + " \n",
                     0),
             0u)
       << t;
-  EXPECT_NE(t.find("End of file detected " + std::to_string(bytes.size()) +
-                   " \n"),
-            std::string::npos)
+  EXPECT_NE(
+      t.find("End of file detected " + std::to_string(bytes.size()) + " \n"),
+      std::string::npos)
       << t;
   EXPECT_NE(t.find("Total El Items 3 events 2 samples 0 File position " +
                    std::to_string(bytes.size()) + " \n"),
@@ -358,9 +359,9 @@ TEST_F(DebugTrace, SkipsADamagedStretch) {
   EXPECT_STREQ(&d->fe.message->c, "two");
 
   const std::string t = trace();
-  EXPECT_NE(t.find("File position corruption at " + std::to_string(bodyAt) +
-                   " \n"),
-            std::string::npos)
+  EXPECT_NE(
+      t.find("File position corruption at " + std::to_string(bodyAt) + " \n"),
+      std::string::npos)
       << t;
   EXPECT_NE(t.find("ELData Time "), std::string::npos) << t;
   EXPECT_NE(t.find("header 24128 \n"), std::string::npos) << t;  // 0x5E40
@@ -505,7 +506,8 @@ TEST_F(DebugTrace, LeavesAnIntactRecordingAlone) {
     EXPECT_EQ(coretest::keys(*traced), coretest::keys(*plain));
     EXPECT_EQ(coretest::types(*traced).size(), 17u);
     EXPECT_EQ(t.find("corruption"), std::string::npos) << t;
-    EXPECT_NE(t.find("Total El Items 16 events 5 samples 10 "), std::string::npos)
+    EXPECT_NE(t.find("Total El Items 16 events 5 samples 10 "),
+              std::string::npos)
         << t;
   }
 }
@@ -575,31 +577,37 @@ TEST_F(DebugTrace, DamagedRecordings) {
   };
   const Case cases[] = {
       {"garbage between records, a header after it", earlyJunk, 0,
-       start + "131 \n"
-       "ELData Time 402661632 k = 0 diff 402660632 header 13080 \n"
-       "File position corruption at 96 \n" + dump(earlyJunk, 96) +
-       "Good position is found at 99 valid header 8448 \n" +
-       dump(earlyJunk, 101) +
-       "End of file detected 131 \n"
-       "Total El Items 4 events 3 samples 0 File position 131 \n",
+       start +
+           "131 \n"
+           "ELData Time 402661632 k = 0 diff 402660632 header 13080 \n"
+           "File position corruption at 96 \n" +
+           dump(earlyJunk, 96) +
+           "Good position is found at 99 valid header 8448 \n" +
+           dump(earlyJunk, 101) +
+           "End of file detected 131 \n"
+           "Total El Items 4 events 3 samples 0 File position 131 \n",
        nullptr},
       {"damaged field code, a header after it", earlyField, 0,
-       start + "128 \n"
-       "ELData Time -301987888 k = 0 diff -301988888 header -4370 \n"
-       "File position corruption at 96 \n" + dump(earlyField, 96) +
-       "Good position is found at 112 valid header 8448 \n" +
-       dump(earlyField, 114) +
-       "End of file detected 128 \n"
-       "Total El Items 3 events 2 samples 0 File position 128 \n",
+       start +
+           "128 \n"
+           "ELData Time -301987888 k = 0 diff -301988888 header -4370 \n"
+           "File position corruption at 96 \n" +
+           dump(earlyField, 96) +
+           "Good position is found at 112 valid header 8448 \n" +
+           dump(earlyField, 114) +
+           "End of file detected 128 \n"
+           "Total El Items 3 events 2 samples 0 File position 128 \n",
        nullptr},
       {"garbage between records, late clock", lateJunk, 0,
-       start + "131 \n"
-       "ELData Time 402661633 k = 0 diff 382661633 header 13080 \n"
-       "File position corruption at 96 \n" + dump(lateJunk, 96) + none +
-       "Total El Items 2 events 2 samples 0 File position 131 \n",
+       start +
+           "131 \n"
+           "ELData Time 402661633 k = 0 diff 382661633 header 13080 \n"
+           "File position corruption at 96 \n" +
+           dump(lateJunk, 96) + none +
+           "Total El Items 2 events 2 samples 0 File position 131 \n",
        "error reading qvr file 12\n"},
-      {"garbage between records, late clock, failsafe", lateJunk, kFailsafe,
-       "", "error reading qvr file 12\n"},
+      {"garbage between records, late clock, failsafe", lateJunk, kFailsafe, "",
+       "error reading qvr file 12\n"},
       {"cut record", lateCut, 0, start + "114 \n" + none,
        "error reading qvr file 12\n"},
       {"cut record, failsafe", lateCut, kFailsafe,
@@ -611,21 +619,23 @@ TEST_F(DebugTrace, DamagedRecordings) {
            "Total El Items 3 events 2 samples 0 File position " +
            std::to_string(cutSample.size()) + " \n",
        "error reading qvr file 11\n"},
-      {"damaged field code, late clock", qvrw::overwrite(late, l[1] + 2, ee),
-       0, "", "error reading qvr file 12\n"},
+      {"damaged field code, late clock", qvrw::overwrite(late, l[1] + 2, ee), 0,
+       "", "error reading qvr file 12\n"},
       {"damaged field code, late clock, failsafe",
        qvrw::overwrite(late, l[1] + 2, ee), kFailsafe, "",
        "error reading qvr file 12\n"},
       {"a sample tag in place of an event tag: samples are not checked",
        qvrw::overwrite(late, l[1], ee), 0,
        start + "128 \nEnd of file detected 128 \n"
-       "Total El Items 4 events 3 samples 0 File position 128 \n",
+               "Total El Items 4 events 3 samples 0 File position 128 \n",
        nullptr},
       {"zero word with data after it, late clock", lateZero, 0,
-       start + "597 \nEnd of file detected 95 \n"
-       "Trying to get more as size is 597 \n"
-       "File position corruption at 95 \n" + dump(lateZero, zero) + none +
-       "Total El Items 2 events 1 samples 0 File position 95 \n",
+       start +
+           "597 \nEnd of file detected 95 \n"
+           "Trying to get more as size is 597 \n"
+           "File position corruption at 95 \n" +
+           dump(lateZero, zero) + none +
+           "Total El Items 2 events 1 samples 0 File position 95 \n",
        "error reading qvr file 12\n"},
       {"zero word with data after it, late clock, failsafe", lateZero,
        kFailsafe, "", nullptr},

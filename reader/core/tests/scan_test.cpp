@@ -20,9 +20,9 @@ struct Opened {
   std::string error;
 };
 
-std::unique_ptr<Opened> openWriter(const QvrWriter& w, int options = 0,
-                                   int loadEvents = 1, int loadSamples = 1,
-                                   int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
+std::unique_ptr<Opened> openWriter(
+    const QvrWriter& w, int options = 0, int loadEvents = 1,
+    int loadSamples = 1, int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
   auto o = std::make_unique<Opened>();
   o->file.write(w.bytes());
   o->qvr = coretest::open(o->file.path(), options, loadEvents, loadSamples,
@@ -179,10 +179,10 @@ TEST(Scan, FarApartSamplesCostOneEntryPerGap) {
   EXPECT_EQ(o->qvr->getIndex().items.size(), 4 + samples + kJumps * 254);
   EXPECT_EQ(o->qvr->getIndex().items.stored().size(), 4 + samples + kJumps);
   const std::vector<uint64_t> keys = sampleKeys(*o->qvr);
-  EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(),
-                                 [](uint64_t a, uint64_t b) {
-                                   return b != a + 2;
-                                 }) == keys.end());
+  EXPECT_TRUE(
+      std::adjacent_find(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
+        return b != a + 2;
+      }) == keys.end());
 }
 
 // Clients count every placeholder as an item, so the scan makes no more of
@@ -407,7 +407,8 @@ TEST(Scan, EventClaimingTheRecordingCodeIsLeftOut) {
   auto o = openWriter(w);
   ASSERT_NE(o->qvr, nullptr);
   EXPECT_EQ(coretest::types(*o->qvr), (std::vector<int>{ITEM_MESSAGE}));
-  EXPECT_TRUE(LogCapture::has(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (30)\n"));
+  EXPECT_TRUE(
+      LogCapture::has(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (30)\n"));
 }
 
 TEST(Scan, FailsafeKeepsWhatWasIndexedBeforeADamagedEnd) {
@@ -495,9 +496,11 @@ TEST(Scan, IndexEndsAtTheSizeLimit) {
   ASSERT_NE(o->qvr, nullptr);
   const auto& items = o->qvr->getIndex().items;
   ASSERT_LT(items.size(), 50u);
-  EXPECT_GT(items.back().getFilePos(), static_cast<int64_t>(w.header_size()) + 200);
+  EXPECT_GT(items.back().getFilePos(),
+            static_cast<int64_t>(w.header_size()) + 200);
   EXPECT_EQ(LogCapture::lines().size(), 1u);
-  EXPECT_EQ(LogCapture::lines()[0].rfind("WARNING: The QVR file is larger than 2 GB.", 0),
+  EXPECT_EQ(LogCapture::lines()[0].rfind(
+                "WARNING: The QVR file is larger than 2 GB.", 0),
             0u);
 }
 

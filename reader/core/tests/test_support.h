@@ -53,8 +53,8 @@ class TempFile {
  public:
   TempFile() {
     static int counter = 0;
-    path_ = ::testing::TempDir() + "core_" + std::to_string(::getpid()) +
-            "_" + std::to_string(counter++) + ".qvr";
+    path_ = ::testing::TempDir() + "core_" + std::to_string(::getpid()) + "_" +
+            std::to_string(counter++) + ".qvr";
   }
   explicit TempFile(const Bytes& bytes) : TempFile() { write(bytes); }
   ~TempFile() { std::remove(path_.c_str()); }
@@ -70,10 +70,10 @@ class TempFile {
 
 // Opens a recording; returns null and the exception's message when the
 // constructor throws.
-inline std::unique_ptr<QVRFile> open(const std::string& path, int options = 0,
-                                     int loadEvents = 1, int loadSamples = 1,
-                                     std::string* error = nullptr,
-                                     int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
+inline std::unique_ptr<QVRFile> open(
+    const std::string& path, int options = 0, int loadEvents = 1,
+    int loadSamples = 1, std::string* error = nullptr,
+    int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
   try {
     return std::make_unique<QVRFile>(path.c_str(), options, loadEvents,
                                      loadSamples, nullptr, scanByteLimit);

@@ -48,8 +48,10 @@ TEST(Trials, OneTrialPerRecordingBlockWithoutMarkers) {
   auto o = navtest::open(twoBlocks());
   ASSERT_NE(o->qvr, nullptr) << o->error;
   QVRFile& f = *o->qvr;
-  const int s0 = indexOf(f, ITEM_RECORDING, 0), e0 = indexOf(f, ITEM_RECORDING, 1);
-  const int s1 = indexOf(f, ITEM_RECORDING, 2), e1 = indexOf(f, ITEM_RECORDING, 3);
+  const int s0 = indexOf(f, ITEM_RECORDING, 0),
+            e0 = indexOf(f, ITEM_RECORDING, 1);
+  const int s1 = indexOf(f, ITEM_RECORDING, 2),
+            e1 = indexOf(f, ITEM_RECORDING, 3);
   // Collecting walks the stream and puts the position back at its start.
   qvr_get_next_data(o->handle());
   qvr_get_next_data(o->handle());
@@ -176,10 +178,10 @@ TEST(Trials, InputValuesDivideABlock) {
   LogCapture log;
   qvr_set_trial_identifier(o->handle(), start, end);
   EXPECT_STREQ(qvr_get_start_trial_identifier(o->handle()), "1");
-  EXPECT_EQ(LogCapture::lines(),
-            (std::vector<std::string>{
-                "Input Split option found :inPut_type_1  1\n",
-                "Start Input: 1\n End Input: 2\n"}));
+  EXPECT_EQ(
+      LogCapture::lines(),
+      (std::vector<std::string>{"Input Split option found :inPut_type_1  1\n",
+                                "Start Input: 1\n End Input: 2\n"}));
   const int blockStart = indexOf(f, ITEM_RECORDING);
   const int s = indexOf(f, ITEM_INPUT, 0), e = indexOf(f, ITEM_INPUT, 2);
   EXPECT_EQ(spans(f), (std::vector<Span>{{blockStart, s, 1000, 1005},
@@ -231,7 +233,8 @@ TEST(Trials, RecordingPropertiesOfTheTrialCoveringATime) {
   second.gaze_prescaler = 4.0f;
   second.window_width = 640;
   second.window_height = 480;
-  EXPECT_EQ(f.getGazePrescaler(1001), f.getIndex().recordings[0]->getPrescaler());
+  EXPECT_EQ(f.getGazePrescaler(1001),
+            f.getIndex().recordings[0]->getPrescaler());
   EXPECT_EQ(f.getGazePrescaler(2002), 4.0f);
   EXPECT_EQ(f.getGazePrescaler(1500), 0.0f);
   int32_t w = -1, h = -1;

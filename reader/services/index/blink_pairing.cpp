@@ -21,8 +21,7 @@ unsigned timeOf(const QVRItem& item) {
 
 class BlinkPairing {
  public:
-  BlinkPairing(ItemVector& items, bool repair)
-      : items(items), repair(repair) {}
+  BlinkPairing(ItemVector& items, bool repair) : items(items), repair(repair) {}
 
   void walk();
   bool movedBlockEnd() const { return noResort; }
@@ -77,9 +76,9 @@ void BlinkPairing::walk() {
 // block start still to come (and the current block) is all the walk needs.
 void BlinkPairing::insert(const QVRItem& item) {
   if (written == read) {
-    const auto blocksAhead = std::count_if(
-        items.begin() + static_cast<std::ptrdiff_t>(read), items.end(),
-        isBlockStartItem);
+    const auto blocksAhead =
+        std::count_if(items.begin() + static_cast<std::ptrdiff_t>(read),
+                      items.end(), isBlockStartItem);
     const auto room = static_cast<std::size_t>(blocksAhead) + 1;
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(read), room,
                  QVRItem());
@@ -97,8 +96,10 @@ bool BlinkPairing::examine(const QVRItem& item) {
   if (item.isSample() && endReached) return strayOrMovedSample(item);
   const int s = sideIndex(item);
   if (item.getType() == ITEM_BLINK_START && s >= 0) return blinkStart(item, s);
-  if (item.getType() == ITEM_BLINK_END && s >= 0) blinkEnd(item, s);
-  else keep(item);
+  if (item.getType() == ITEM_BLINK_END && s >= 0)
+    blinkEnd(item, s);
+  else
+    keep(item);
   return true;
 }
 

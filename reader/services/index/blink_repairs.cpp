@@ -52,8 +52,8 @@ void mergeBlinksInsideSaccade(ItemVector& items) {
       if (own.insideSaccade && own.blinkStarts > 1 && own.lastBlinkEnd > 0) {
         // Drop this start and the end before it: one blink goes on.
         const auto gone = items.begin() + own.lastBlinkEnd;
-        std::move(gone + 1, items.begin() + static_cast<std::ptrdiff_t>(written),
-                  gone);
+        std::move(gone + 1,
+                  items.begin() + static_cast<std::ptrdiff_t>(written), gone);
         --written;
         SaccadeSide& other = side[1 - s];
         if (other.lastBlinkEnd > own.lastBlinkEnd) --other.lastBlinkEnd;

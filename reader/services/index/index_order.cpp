@@ -130,9 +130,9 @@ class PositionSort {
   void store(const QVRItem& entry);
 
   ItemVector& entries;
-  std::size_t read = 0;      // the next entry to read
-  uint32_t readOffset = 0;   // samples of a run at `read` already taken
-  std::size_t written = 0;   // entries written back
+  std::size_t read = 0;     // the next entry to read
+  uint32_t readOffset = 0;  // samples of a run at `read` already taken
+  std::size_t written = 0;  // entries written back
   // The placeholders being joined into one run.
   bool joining = false;
   uint64_t firstKey = 0;
@@ -189,8 +189,8 @@ void PositionSort::put(const QVRItem& item) {
     return;
   }
   const uint64_t key = item.getTimeStamp();
-  const auto marks = static_cast<uint16_t>(
-      item.getDetailedType() & (QVRItem::kFlag1 | QVRItem::kFlag2));
+  const auto marks = static_cast<uint16_t>(item.getDetailedType() &
+                                           (QVRItem::kFlag1 | QVRItem::kFlag2));
   if (joining && marks == flags && count < QVRItem::kLargestRun) {
     if (count == 1 && key > firstKey && key - firstKey <= UINT32_MAX) {
       period = static_cast<uint32_t>(key - firstKey);
@@ -219,8 +219,10 @@ void PositionSort::flush() {
 void PositionSort::store(const QVRItem& entry) {
   if (read == entries.size()) {
     // Everything is read: the entries written so far are all there is.
-    if (written == entries.size()) entries.push_back(entry);
-    else entries[written] = entry;
+    if (written == entries.size())
+      entries.push_back(entry);
+    else
+      entries[written] = entry;
     ++written;
     read = entries.size();
     return;

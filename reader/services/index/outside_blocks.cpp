@@ -22,8 +22,8 @@ bool isEndOfEyeMovement(int type) {
 }  // namespace
 
 void MergeEyeEventsOutsideOfTrials(ItemVector& items) {
-  int64_t start = -1;  // last block start seen
-  int64_t end = -1;    // last block end seen
+  int64_t start = -1;                // last block start seen
+  int64_t end = -1;                  // last block end seen
   std::vector<std::size_t> pending;  // starts waiting for the next block
   bool havePending = false;
   bool markNextBlinkEnd = false;
@@ -38,7 +38,8 @@ void MergeEyeEventsOutsideOfTrials(ItemVector& items) {
     }
     // Inside a block again: the waiting starts take the block start's time.
     if (end < start && havePending) {
-      const uint64_t blockStart = items[static_cast<std::size_t>(start)].getTimeStamp();
+      const uint64_t blockStart =
+          items[static_cast<std::size_t>(start)].getTimeStamp();
       for (std::size_t p : pending) {
         items[p].setTimeStamp(blockStart);
         items[p].setFixedTimeStamp();
@@ -50,7 +51,8 @@ void MergeEyeEventsOutsideOfTrials(ItemVector& items) {
 
     const int type = item.getType();
     if (start <= end) {
-      const uint64_t blockEnd = items[static_cast<std::size_t>(end)].getTimeStamp();
+      const uint64_t blockEnd =
+          items[static_cast<std::size_t>(end)].getTimeStamp();
       if (isStartOfEyeMovement(type) && item.getTimeStamp() > blockEnd) {
         pending.push_back(k);
         havePending = true;

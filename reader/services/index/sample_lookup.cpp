@@ -7,8 +7,8 @@
 // A bisection over the ordered index that answers only with samples.  Items
 // with equal keys may be a sample and an event in either order, so the last
 // two candidates are both looked at.
-int findIndex(const ItemList& qvrItemList, UINT64 find_time,
-              int startIndex, int endIndex) {
+int findIndex(const ItemList& qvrItemList, UINT64 find_time, int startIndex,
+              int endIndex) {
   const int last = static_cast<int>(qvrItemList.size()) - 1;
   if (startIndex < 0) startIndex = 0;
   if (endIndex > last) endIndex = last;

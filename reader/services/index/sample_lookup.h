@@ -10,5 +10,5 @@
 // (inclusive, clamped to the index), or -1.  A bisection over the ordered
 // index that answers only with samples.  Keys are 64 bits wide: twice a
 // time above 2^31 ms must not wrap onto the key of an early sample.
-int findIndex(const ItemList& items, UINT64 find_time,
-              int startIndex, int endIndex);
+int findIndex(const ItemList& items, UINT64 find_time, int startIndex,
+              int endIndex);

@@ -13,7 +13,9 @@ namespace {
 
 // Key intervals of 2000, 1000, 500 and 250 samples per second: only these
 // allow a sample's position in the queue to be guessed from its key.
-bool guessableInterval(UINT64 d) { return d == 1 || d == 2 || d == 4 || d == 8; }
+bool guessableInterval(UINT64 d) {
+  return d == 1 || d == 2 || d == 4 || d == 8;
+}
 
 // The word fields of a sample whose record is not (or no longer) trusted:
 // both eyes, no data groups, no head data.
@@ -257,8 +259,7 @@ const QueuedSample* SampleQueue::getOldSample(UINT64 time, int* pos) const {
   return p >= 0 ? &sqbuf[p] : nullptr;
 }
 
-const QueuedSample* SampleQueue::getOldSampleSlow(UINT64 time,
-                                                  int* pos) const {
+const QueuedSample* SampleQueue::getOldSampleSlow(UINT64 time, int* pos) const {
   // Keys are strictly increasing, so a bisection finds what a scan would.
   const QueuedSample* begin = sqbuf;
   const QueuedSample* end = sqbuf + sqsize;
@@ -529,8 +530,10 @@ void SampleQueue::setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
   for (int eye = 0; eye < 2; ++eye) {
     const unsigned mask = eye == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT;
     if ((s.flags & mask) == 0) continue;
-    float* const xs[6] = {s.gxvel, s.hxvel, s.rxvel, s.fgxvel, s.fhxvel, s.frxvel};
-    float* const ys[6] = {s.gyvel, s.hyvel, s.ryvel, s.fgyvel, s.fhyvel, s.fryvel};
+    float* const xs[6] = {s.gxvel,  s.hxvel,  s.rxvel,
+                          s.fgxvel, s.fhxvel, s.frxvel};
+    float* const ys[6] = {s.gyvel,  s.hyvel,  s.ryvel,
+                          s.fgyvel, s.fhyvel, s.fryvel};
     for (int pair = 0; pair < 6; ++pair) {
       if ((velocityUse & (1u << pair)) == 0) continue;
       const VelocityPair v =

@@ -44,9 +44,9 @@
 
 // One entry of the item index, as far as the queue needs it.
 struct QueueItem {
-  UINT64 key;        // the item's key in half milliseconds (getTimeStamp)
-  int type;          // the item type code: bits 0-7 of mDetailType
-  bool made;         // the library made the item (filePos -1): a gap sample
+  UINT64 key;          // the item's key in half milliseconds (getTimeStamp)
+  int type;            // the item type code: bits 0-7 of mDetailType
+  bool made;           // the library made the item (filePos -1): a gap sample
   INT64 filePos = -1;  // where its record lies: the stream position after
                        // the record's tag word
 };
@@ -62,9 +62,9 @@ enum class RecordKind {
 
 struct RecordRead {
   RecordKind kind;
-  int result = 0;       // EventFailed: the event decoder's negative result
-  INT64 filePos = 0;    // Sample, EventFailed: position of the record (after
-                        // its tag)
+  int result = 0;     // EventFailed: the event decoder's negative result
+  INT64 filePos = 0;  // Sample, EventFailed: position of the record (after
+                      // its tag)
 };
 
 // The file object's side of the queue.

@@ -140,18 +140,20 @@ float calcVelocity_vs5200(bool use_fast_velocity, const float* xd,
       g0 = x[-2], g1 = x[-1], g3 = x[1], g4 = x[2];
       break;
     case 4:
-      g0 = mean2(x - 4), g1 = mean2(x - 2), g3 = mean2(x + 1), g4 = mean2(x + 3);
+      g0 = mean2(x - 4), g1 = mean2(x - 2), g3 = mean2(x + 1),
+      g4 = mean2(x + 3);
       break;
     case 9:
-      g0 = mean4(x - 9), g1 = mean4(x - 5), g3 = mean4(x + 2), g4 = mean4(x + 6);
+      g0 = mean4(x - 9), g1 = mean4(x - 5), g3 = mean4(x + 2),
+      g4 = mean4(x + 6);
       break;
     default:
       g0 = mean8(x - 19), g1 = mean8(x - 11), g3 = mean8(x + 4),
       g4 = mean8(x + 12);
       break;
   }
-  float v = use_fast_velocity ? (g3 - g1) * 0.5f
-                              : (g3 + (-g0 - g1) + g4) * 0.167f;
+  float v =
+      use_fast_velocity ? (g3 - g1) * 0.5f : (g3 + (-g0 - g1) + g4) * 0.167f;
   v = v * factor;
   return (250.0f / xres) * v;
 }

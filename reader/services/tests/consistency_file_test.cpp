@@ -138,10 +138,11 @@ TEST(ConsistencyFile, SamplesOutsideEveryBlockAreRemoved) {
       "recording. Skipping this sample \n"));
   // Exactly the two stray samples went; everything else stays.
   std::vector<int64_t> kept, expected;
-  for (const auto& item : o->qvr().getIndex().items) kept.push_back(item.getFilePos());
+  for (const auto& item : o->qvr().getIndex().items)
+    kept.push_back(item.getFilePos());
   for (const auto& item : plain->qvr().getIndex().items)
-    if (!(item.isSample() && (item.getTimeStamp() == 2040 ||
-                              item.getTimeStamp() == 2044)))
+    if (!(item.isSample() &&
+          (item.getTimeStamp() == 2040 || item.getTimeStamp() == 2044)))
       expected.push_back(item.getFilePos());
   EXPECT_EQ(kept, expected);
 }
@@ -229,7 +230,8 @@ qvrw::QvrWriter configMessagesBeforeBlockEnd(uint32_t nextBlock) {
   return w;
 }
 
-std::vector<std::string> textsAfterFirstBlockEnd(const std::vector<Delivered>& all) {
+std::vector<std::string> textsAfterFirstBlockEnd(
+    const std::vector<Delivered>& all) {
   std::vector<std::string> texts;
   bool after = false;
   for (const auto& d : all) {
@@ -243,7 +245,8 @@ std::vector<std::string> textsAfterFirstBlockEnd(const std::vector<Delivered>& a
   return texts;
 }
 
-TEST(ConsistencyFile, ConfigurationMessagesFollowTheirBlockEndWhenBlocksAreClose) {
+TEST(ConsistencyFile,
+     ConfigurationMessagesFollowTheirBlockEndWhenBlocksAreClose) {
   for (int mode : {repairtest::kCheckOnly, repairtest::kRepair}) {
     LogCapture log;
     auto o = repairtest::open(configMessagesBeforeBlockEnd(1011), mode);

@@ -1,12 +1,13 @@
 // Corrections at delivery: start times of end events from the start-time
 // slots, the half-millisecond sample flag, and the time shift of recordings
 // whose clock runs near the 32-bit limit.
+#include "delivery_times.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "delivery_times.h"
 #include "repair_test_support.h"
 
 namespace {
@@ -16,8 +17,9 @@ using repairtest::event;
 using repairtest::EventTimes;
 using repairtest::sample;
 
-qvrw::QvrWriter withBlock(uint32_t from, uint32_t to,
-                          const std::function<void(qvrw::QvrWriter&, uint32_t)>& at) {
+qvrw::QvrWriter withBlock(
+    uint32_t from, uint32_t to,
+    const std::function<void(qvrw::QvrWriter&, uint32_t)>& at) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(from, 500));
   for (uint32_t t = from; t <= to; t += 2) {
@@ -97,8 +99,9 @@ TEST(DeliveryTimes, WithoutRepairsEveryEventKeepsItsTimes) {
   for (int mode : {0, repairtest::kCheckOnly}) {
     auto o = repairtest::open(w, mode);
     ASSERT_NE(o->handle, nullptr);
-    auto times = repairtest::eventTimes(repairtest::readAll(o->handle),
-                                        {ITEM_FIXATION_START, ITEM_FIXATION_END});
+    auto times =
+        repairtest::eventTimes(repairtest::readAll(o->handle),
+                               {ITEM_FIXATION_START, ITEM_FIXATION_END});
     std::sort(times.begin(), times.end());
     EXPECT_EQ(times, (EventTimes{{ITEM_FIXATION_START, 0, 2000},
                                  {ITEM_FIXATION_END, 0, 1980}}))
@@ -163,7 +166,8 @@ TEST(DeliveryTimes, SecondSampleOfAMillisecondIsFlaggedHalf) {
     ASSERT_NE(o->handle, nullptr);
     std::vector<bool> half;
     for (const auto& d : repairtest::readAll(o->handle))
-      if (d.type == ITEM_SAMPLE) half.push_back((d.flags & SAMPLE_HALF_MS) != 0);
+      if (d.type == ITEM_SAMPLE)
+        half.push_back((d.flags & SAMPLE_HALF_MS) != 0);
     EXPECT_EQ(half, (std::vector<bool>{false, true, false})) << mode;
   }
 }
@@ -185,7 +189,8 @@ TEST(DeliveryTimes, ClockNearTheLimitIsShiftedToTheFirstRecord) {
   for (const auto& d : all)
     if (d.type == ITEM_RECORDING || d.type == ITEM_SAMPLE ||
         d.type == ITEM_FIXATION_START)
-      times.emplace_back(d.type, d.type == ITEM_FIXATION_START ? d.sttime : d.time);
+      times.emplace_back(d.type,
+                         d.type == ITEM_FIXATION_START ? d.sttime : d.time);
   EXPECT_EQ(times,
             (std::vector<std::pair<int, uint32_t>>{{ITEM_RECORDING, 0},
                                                    {ITEM_SAMPLE, 0},

@@ -1,6 +1,8 @@
 // Order of index items: the tie-break rules as a table of pairs, the
 // bounded stable sort under contradictory predicates, and the windowed sort
 // of large indexes.
+#include "index_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "bounded_sort.h"
-#include "index_order.h"
 #include "qvr_item.h"
 #include "recording.h"
 
@@ -98,12 +99,12 @@ TEST(IndexOrder, BlockBoundaryOfOneMomentIsOrdered) {
   // Scan order of a block that ends where the next one starts, as a
   // tracker writes it: end records, then start records, then the sample.
   ItemVector items = {blockEnd(),
-                                event(ITEM_SAMPLES_END, 1, 10),
-                                event(ITEM_EVENTS_END, 1, 20),
-                                blockStart(),
-                                event(ITEM_SAMPLES_START, 1, 30),
-                                event(ITEM_EVENTS_START, 1, 40),
-                                sample(50)};
+                      event(ITEM_SAMPLES_END, 1, 10),
+                      event(ITEM_EVENTS_END, 1, 20),
+                      blockStart(),
+                      event(ITEM_SAMPLES_START, 1, 30),
+                      event(ITEM_EVENTS_START, 1, 40),
+                      sample(50)};
   sortIndex(items);
   std::vector<int> types;
   for (const auto& i : items) types.push_back(i.getType());
@@ -182,9 +183,10 @@ ItemVector locallyShuffledSamples(size_t n, uint32_t seed) {
     items.push_back(sample(static_cast<int64_t>(i), 2 * i));
   std::mt19937 rng(seed);
   for (size_t begin = 0; begin < n; begin += 500)
-    std::shuffle(items.begin() + static_cast<std::ptrdiff_t>(begin),
-                 items.begin() + static_cast<std::ptrdiff_t>(std::min(n, begin + 500)),
-                 rng);
+    std::shuffle(
+        items.begin() + static_cast<std::ptrdiff_t>(begin),
+        items.begin() + static_cast<std::ptrdiff_t>(std::min(n, begin + 500)),
+        rng);
   return items;
 }
 

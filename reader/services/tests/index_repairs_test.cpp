@@ -1,12 +1,13 @@
 // The repair walks of the consistency pass on hand-made indexes: eye events
 // pulled into blocks, blink pairing, blinks merged inside a saccade and the
 // marks on samples inside blinks.
+#include "index_repairs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "index_repairs.h"
 #include "recording.h"
 #include "test_support.h"
 
@@ -38,8 +39,8 @@ class Repairs : public ::testing::Test {
 
  private:
   Recording* make(uint32_t time, int state) {
-    recs.push_back(std::make_unique<Recording>(
-        time, static_cast<byte>(state), 3, 0, 1, 2, 500.0f, 192));
+    recs.push_back(std::make_unique<Recording>(time, static_cast<byte>(state),
+                                               3, 0, 1, 2, 500.0f, 192));
     return recs.back().get();
   }
   std::vector<std::unique_ptr<Recording>> recs;
@@ -47,15 +48,15 @@ class Repairs : public ::testing::Test {
 
 TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
   ItemVector items = {start(1000),
-                                smp(1002, 10),
-                                end(1010),
-                                ev(ITEM_FIXATION_END, L, 1015, 20),
-                                ev(ITEM_FIXATION_START, L, 1016, 30),
-                                ev(ITEM_BLINK_START, R, 1020, 40),
-                                ev(ITEM_BLINK_END, R, 1024, 50),
-                                start(1030),
-                                smp(1030, 60),
-                                ev(ITEM_BLINK_END, R, 1040, 70)};
+                      smp(1002, 10),
+                      end(1010),
+                      ev(ITEM_FIXATION_END, L, 1015, 20),
+                      ev(ITEM_FIXATION_START, L, 1016, 30),
+                      ev(ITEM_BLINK_START, R, 1020, 40),
+                      ev(ITEM_BLINK_END, R, 1024, 50),
+                      start(1030),
+                      smp(1030, 60),
+                      ev(ITEM_BLINK_END, R, 1040, 70)};
   MergeEyeEventsOutsideOfTrials(items);
   // The fixation end takes the block end's time, the starts the next block
   // start's time; all three are marked.
@@ -79,7 +80,7 @@ TEST_F(Repairs, EyeEventsBetweenBlocksMoveToTheBlockBoundaries) {
 
 TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
   ItemVector items = {ev(ITEM_BLINK_START, L, 990, 5), start(1000),
-                                ev(ITEM_BLINK_END, L, 1004, 6), end(1010)};
+                      ev(ITEM_BLINK_END, L, 1004, 6), end(1010)};
   MergeEyeEventsOutsideOfTrials(items);
   EXPECT_EQ(items[0].getTimeStamp(), 1980u);
   EXPECT_EQ(items[0].getDetailedType() & 0x3000, 0);
@@ -88,12 +89,12 @@ TEST_F(Repairs, EyeEventsBeforeTheFirstBlockEndAreLeftAlone) {
 
 TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
   ItemVector items = {start(1000),
-                                smp(1000, 5),
-                                ev(ITEM_BLINK_END, L, 1010, 10),
-                                smp(1012, 15),
-                                ev(ITEM_BLINK_START, L, 1020, 20),
-                                ev(ITEM_BLINK_END, L, 1030, 30),
-                                end(1040)};
+                      smp(1000, 5),
+                      ev(ITEM_BLINK_END, L, 1010, 10),
+                      smp(1012, 15),
+                      ev(ITEM_BLINK_START, L, 1020, 20),
+                      ev(ITEM_BLINK_END, L, 1030, 30),
+                      end(1040)};
   LogCapture log;
   EXPECT_FALSE(checkBlinkPairs(items, true));
   ASSERT_EQ(types(items),
@@ -113,25 +114,25 @@ TEST_F(Repairs, BlinkEndFirstInItsBlockGetsAStartAtTheBlockStart) {
 
 TEST_F(Repairs, UnpairedBlinksAreReported) {
   ItemVector items = {start(1000),
-                                ev(ITEM_BLINK_START, R, 1008, 1),
-                                ev(ITEM_BLINK_START, R, 1009, 2),
-                                ev(ITEM_BLINK_END, L, 1010, 3),
-                                ev(ITEM_BLINK_END, L, 1011, 4),
-                                end(1020)};
+                      ev(ITEM_BLINK_START, R, 1008, 1),
+                      ev(ITEM_BLINK_START, R, 1009, 2),
+                      ev(ITEM_BLINK_END, L, 1010, 3),
+                      ev(ITEM_BLINK_END, L, 1011, 4),
+                      end(1020)};
   LogCapture log;
   checkBlinkPairs(items, true);
-  EXPECT_EQ(LogCapture::lines(),
-            (std::vector<std::string>{
-                "No matching EBLINK found for SBLINK  1009 \n",
-                "found EBLINK  with no SBLINK 1011 \n"}));
+  EXPECT_EQ(
+      LogCapture::lines(),
+      (std::vector<std::string>{"No matching EBLINK found for SBLINK  1009 \n",
+                                "found EBLINK  with no SBLINK 1011 \n"}));
   EXPECT_EQ(items.size(), 6u);
 }
 
 TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
   auto build = [&] {
     return ItemVector{start(1000), ev(ITEM_BLINK_START, L, 1002, 1),
-                                ev(ITEM_BLINK_END, R, 1004, 2),
-                                ev(ITEM_BLINK_START, R, 1006, 3), end(1020)};
+                      ev(ITEM_BLINK_END, R, 1004, 2),
+                      ev(ITEM_BLINK_START, R, 1006, 3), end(1020)};
   };
   {
     LogCapture log;
@@ -156,13 +157,13 @@ TEST_F(Repairs, BlinkStartAfterAnUnpairedEndTakesItsTimeWithRepairs) {
 
 TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
   ItemVector items = {start(1000),
-                                smp(1000, 1),
-                                end(1010),
-                                smp(1020, 2),
-                                ev(ITEM_MESSAGE, 0, 1021, 3),
-                                smp(1022, 4),
-                                start(1030),
-                                smp(1030, 5)};
+                      smp(1000, 1),
+                      end(1010),
+                      smp(1020, 2),
+                      ev(ITEM_MESSAGE, 0, 1021, 3),
+                      smp(1022, 4),
+                      start(1030),
+                      smp(1030, 5)};
   LogCapture log;
   EXPECT_FALSE(checkBlinkPairs(items, true));
   EXPECT_EQ(types(items),
@@ -179,7 +180,7 @@ TEST_F(Repairs, SamplesAfterABlockEndAreRemoved) {
 
 TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
   ItemVector items = {start(1000), ev(ITEM_SAMPLES_START, L, 1000, 1),
-                                end(1000), smp(1002, 2), smp(1004, 3)};
+                      end(1000), smp(1002, 2), smp(1004, 3)};
   LogCapture log;
   EXPECT_TRUE(checkBlinkPairs(items, true));
   EXPECT_EQ(types(items),
@@ -192,18 +193,18 @@ TEST_F(Repairs, BlockEndWithItsStartTimeMovesInFrontOfItsBlock) {
 
 TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
   ItemVector items = {start(1000),
-                                ev(ITEM_SACCADE_START, L, 1010, 1),
-                                ev(ITEM_BLINK_START, L, 1012, 2),
-                                smp(1013, 3),
-                                ev(ITEM_BLINK_END, L, 1014, 4),
-                                ev(ITEM_BLINK_START, R, 1015, 5),
-                                ev(ITEM_BLINK_START, L, 1016, 6),
-                                ev(ITEM_BLINK_END, R, 1017, 7),
-                                ev(ITEM_BLINK_END, L, 1020, 8),
-                                ev(ITEM_BLINK_START, L, 1021, 9),
-                                ev(ITEM_BLINK_END, L, 1022, 10),
-                                ev(ITEM_SACCADE_END, L, 1024, 11),
-                                end(1030)};
+                      ev(ITEM_SACCADE_START, L, 1010, 1),
+                      ev(ITEM_BLINK_START, L, 1012, 2),
+                      smp(1013, 3),
+                      ev(ITEM_BLINK_END, L, 1014, 4),
+                      ev(ITEM_BLINK_START, R, 1015, 5),
+                      ev(ITEM_BLINK_START, L, 1016, 6),
+                      ev(ITEM_BLINK_END, R, 1017, 7),
+                      ev(ITEM_BLINK_END, L, 1020, 8),
+                      ev(ITEM_BLINK_START, L, 1021, 9),
+                      ev(ITEM_BLINK_END, L, 1022, 10),
+                      ev(ITEM_SACCADE_END, L, 1024, 11),
+                      end(1030)};
   mergeBlinksInsideSaccade(items);
   std::vector<int64_t> pos;
   for (const auto& i : items) pos.push_back(i.getFilePos());
@@ -216,21 +217,21 @@ TEST_F(Repairs, TwoBlinksInsideOneSaccadeBecomeOne) {
 
 TEST_F(Repairs, BlinksOutsideSaccadesAreNotMerged) {
   ItemVector items = {start(1000),
-                                ev(ITEM_BLINK_START, L, 1012, 2),
-                                ev(ITEM_BLINK_END, L, 1014, 4),
-                                ev(ITEM_BLINK_START, L, 1016, 6),
-                                ev(ITEM_BLINK_END, L, 1020, 8),
-                                end(1030)};
+                      ev(ITEM_BLINK_START, L, 1012, 2),
+                      ev(ITEM_BLINK_END, L, 1014, 4),
+                      ev(ITEM_BLINK_START, L, 1016, 6),
+                      ev(ITEM_BLINK_END, L, 1020, 8),
+                      end(1030)};
   mergeBlinksInsideSaccade(items);
   EXPECT_EQ(items.size(), 6u);
 }
 
 TEST_F(Repairs, SamplesInsideBlinksAreMarkedPerEye) {
   ItemVector items = {start(1000),  ev(ITEM_BLINK_START, L, 1001, 1),
-                                smp(1002, 2), ev(ITEM_BLINK_START, R, 1003, 3),
-                                smp(1004, 4), ev(ITEM_BLINK_END, L, 1005, 5),
-                                smp(1006, 6), end(1007),
-                                smp(1008, 7)};
+                      smp(1002, 2), ev(ITEM_BLINK_START, R, 1003, 3),
+                      smp(1004, 4), ev(ITEM_BLINK_END, L, 1005, 5),
+                      smp(1006, 6), end(1007),
+                      smp(1008, 7)};
   markSamplesInsideBlink(items);
   auto marks = [&](size_t i) {
     return std::pair<bool, bool>(items[i].isSampleInsideBlink(0),

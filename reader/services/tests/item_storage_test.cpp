@@ -33,14 +33,14 @@ TEST(ItemStorage, ChunksMoveIntoOneVectorInOrder) {
 }
 
 TEST(ItemStorage, LargeBlocksAreAlignedAndWritable) {
-  for (size_t bytes : {indexmemory::kMappedFrom, indexmemory::kLargeBlock,
-                       indexmemory::kLargeBlock + 12,
-                       5 * indexmemory::kLargeBlock - 48}) {
+  for (size_t bytes :
+       {indexmemory::kMappedFrom, indexmemory::kLargeBlock,
+        indexmemory::kLargeBlock + 12, 5 * indexmemory::kLargeBlock - 48}) {
     void* block = indexmemory::allocateLarge(bytes);
     ASSERT_NE(block, nullptr);
 #if defined(__linux__)
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % indexmemory::kLargeBlock,
-              0u);
+    EXPECT_EQ(
+        reinterpret_cast<std::uintptr_t>(block) % indexmemory::kLargeBlock, 0u);
 #endif
     auto* b = static_cast<unsigned char*>(block);
     b[0] = 1;

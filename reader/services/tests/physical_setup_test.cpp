@@ -2,11 +2,12 @@
 // screens, the ten-slot history per eye, and geometry that gives no screen.
 // Expected values were computed separately from the set-up's geometry in
 // double precision.
+#include "physical_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "physical_setup.h"
 #include "qvr.h"
 #include "qvr_writer.h"
 
@@ -17,7 +18,8 @@ constexpr double kNoPpd = 100000000.0;
 // A 400 x 300 mm screen of 1024 x 768 pixels, 700 mm from the eye, flat
 // or with its bottom edge 760 mm away.
 void flatScreen() {
-  qvr_compute_physical_setup(700, MISSING_VALUE, -200, 150, 200, -150, 0, 0, 1023, 767);
+  qvr_compute_physical_setup(700, MISSING_VALUE, -200, 150, 200, -150, 0, 0,
+                             1023, 767);
 }
 void tiltedScreen() {
   qvr_compute_physical_setup(700, 760, -200, 150, 200, -150, 0, 0, 1023, 767);
@@ -26,8 +28,9 @@ void tiltedScreen() {
 // Gaze at the screen centre (511.5, 383.5) of both eyes with the given
 // HREF position.
 FSAMPLE atCentre(float hx, float hy) {
-  FSAMPLE s = qvrw::blank_sample(
-      1000, qvrw::kSampleLeft | qvrw::kSampleRight | qvrw::kSampleGazeXY | qvrw::kSampleHrefXY);
+  FSAMPLE s =
+      qvrw::blank_sample(1000, qvrw::kSampleLeft | qvrw::kSampleRight |
+                                   qvrw::kSampleGazeXY | qvrw::kSampleHrefXY);
   for (int e = 0; e < 2; ++e) {
     s.gx[e] = 511.5f;
     s.gy[e] = 383.5f;
@@ -60,7 +63,8 @@ TEST(PhysicalSetup, PixelsPerDegreeAtTheScreenCentre) {
     double x, y;
   } cases[] = {
       {"flat, HREF where the gaze maps", flatScreen, 0, 0, 31.2, 31.2},
-      {"tilted, HREF where the gaze maps", tiltedScreen, 0, 338.709f, 31.9, 32.7},
+      {"tilted, HREF where the gaze maps", tiltedScreen, 0, 338.709f, 31.9,
+       32.7},
       {"tilted, HREF away from the gaze", tiltedScreen, 0, 0, 14.2, 8.7},
       {"flat, HREF to one side", flatScreen, -300, 0, 11.4, 12.3},
   };
@@ -110,16 +114,20 @@ TEST(PhysicalSetup, GeometryWithoutAScreenGivesNoEstimate) {
     const char* name;
     float d, dbot, l, t, r, b, pl, pt, pr, pb;
   } cases[] = {
-      {"zero distance", 0, MISSING_VALUE, -200, 150, 200, -150, 0, 0, 1023, 767},
+      {"zero distance", 0, MISSING_VALUE, -200, 150, 200, -150, 0, 0, 1023,
+       767},
       {"zero distances, tilted", 0, 0, -200, 150, 200, -150, 0, 0, 1023, 767},
-      {"no physical width", 700, MISSING_VALUE, 100, 150, 100, -150, 0, 0, 1023, 767},
+      {"no physical width", 700, MISSING_VALUE, 100, 150, 100, -150, 0, 0, 1023,
+       767},
       {"no pixel height", 700, 760, -200, 150, 200, -150, 0, 300, 1023, 300},
-      {"bottom edge out of reach", 700, 10, -200, 150, 200, -150, 0, 0, 1023, 767},
-      {"not a number", NAN, MISSING_VALUE, -200, 150, 200, -150, 0, 0, 1023, 767},
+      {"bottom edge out of reach", 700, 10, -200, 150, 200, -150, 0, 0, 1023,
+       767},
+      {"not a number", NAN, MISSING_VALUE, -200, 150, 200, -150, 0, 0, 1023,
+       767},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qvr_compute_physical_setup(c.d, c.dbot, c.l, c.t, c.r, c.b, c.pl, c.pt, c.pr,
-                                         c.pb),
+    EXPECT_EQ(qvr_compute_physical_setup(c.d, c.dbot, c.l, c.t, c.r, c.b, c.pl,
+                                         c.pt, c.pr, c.pb),
               0)
         << c.name;
     const int errors = physicalSetupMathErrors();

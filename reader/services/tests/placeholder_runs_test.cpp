@@ -44,7 +44,8 @@ ItemVector join(const ItemVector& flat, uint32_t most) {
         flat[i + 1].isPlaceholder() &&
         flat[i + 1].getTimeStamp() > flat[i].getTimeStamp() &&
         flat[i + 1].getDetailedType() == flat[i].getDetailedType()) {
-      const uint64_t period = flat[i + 1].getTimeStamp() - flat[i].getTimeStamp();
+      const uint64_t period =
+          flat[i + 1].getTimeStamp() - flat[i].getTimeStamp();
       while (n < most && i + n < flat.size() && flat[i + n].isPlaceholder() &&
              flat[i + n].getDetailedType() == flat[i].getDetailedType() &&
              flat[i + n].getTimeStamp() == flat[i].getTimeStamp() + n * period)
@@ -78,17 +79,16 @@ std::vector<std::string> describe(const ItemVector& items) {
 class Runs : public ::testing::Test {
  protected:
   QVRItem boundary(uint64_t key, int state) {
-    recs.push_back(std::make_unique<Recording>(
-        static_cast<UINT32>(key / 2), static_cast<byte>(state), 3, 0, 1, 2,
-        500.0f, 192));
+    recs.push_back(std::make_unique<Recording>(static_cast<UINT32>(key / 2),
+                                               static_cast<byte>(state), 3, 0,
+                                               1, 2, 500.0f, 192));
     return QVRItem(recs.back().get());
   }
 
   // `blocks` blocks of samples two key units apart, with gaps filled by
   // placeholders, eye events in and between blocks, messages and strays.
   // Keys are shuffled locally when `shuffle` is set.
-  ItemVector recording(uint32_t seed, int blocks, int samples,
-                                 bool shuffle) {
+  ItemVector recording(uint32_t seed, int blocks, int samples, bool shuffle) {
     std::mt19937 rng(seed);
     auto pick = [&](int a, int b) {
       return std::uniform_int_distribution<int>(a, b)(rng);
@@ -112,8 +112,8 @@ class Runs : public ::testing::Test {
               flat.push_back(event(pick(3, 8), pick(1, 2), key, pos++));
           }
         } else if (r < 10) {
-          flat.push_back(event(pick(3, 8), pick(1, 2), key - 2 * pick(0, 3),
-                               pos++));
+          flat.push_back(
+              event(pick(3, 8), pick(1, 2), key - 2 * pick(0, 3), pos++));
         } else if (r < 12) {
           flat.push_back(event(ITEM_MESSAGE, 0, key, pos++));
         }
@@ -127,7 +127,8 @@ class Runs : public ::testing::Test {
         key += 2;
         flat.push_back(pick(0, 1) ? sample(key, pos++)
                                   : QVRItem::placeholders(key, 1, 0));
-        if (pick(0, 1)) flat.push_back(event(pick(3, 8), pick(1, 2), key, pos++));
+        if (pick(0, 1))
+          flat.push_back(event(pick(3, 8), pick(1, 2), key, pos++));
       }
       key += 2 * pick(0, 3);  // the next block may start at the same key
     }
@@ -151,9 +152,8 @@ TEST_F(Runs, ListShowsEveryPlaceholderAtItsOwnPosition) {
                    sample(28, 3)};
   ASSERT_EQ(list.size(), 8u);
   const std::vector<std::string> expected = {
-      "10/200/1/1",    "12/200/-1/0", "14/200/-1/0",
-      "16/200/-1/0",   "18/24/2/1",   "20/4296/-1/0",
-      "24/4296/-1/0",  "28/200/3/1"};
+      "10/200/1/1", "12/200/-1/0",  "14/200/-1/0",  "16/200/-1/0",
+      "18/24/2/1",  "20/4296/-1/0", "24/4296/-1/0", "28/200/3/1"};
   // Forwards, backwards and by iteration the same.
   for (size_t i = 0; i < list.size(); ++i)
     EXPECT_EQ(describe(list[i]), expected[i]) << i;
@@ -179,8 +179,8 @@ TEST_F(Runs, SortGivesWhatItGivesOnePlaceholderAtATime) {
   };
   // Below and above the size that is sorted in windows; short runs too, so
   // that runs meet window boundaries everywhere.
-  for (const Case& c : {Case{3, 300, 0xFFFF, 4}, Case{4, 1500, 5, 2},
-                        Case{2, 12000, 3, 1}}) {
+  for (const Case& c :
+       {Case{3, 300, 0xFFFF, 4}, Case{4, 1500, 5, 2}, Case{2, 12000, 3, 1}}) {
     for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
       SCOPED_TRACE(std::to_string(c.samples) + " seed " + std::to_string(seed));
       ItemVector flat = recording(seed, c.blocks, c.samples, true);
@@ -226,11 +226,15 @@ TEST_F(Runs, RepairsGiveWhatTheyGiveOnePlaceholderAtATime) {
 // A run left after a block end goes as a whole, each sample reported; the
 // positions the pairing walk reports count the placeholders.
 TEST_F(Runs, StrayRunIsDroppedAndPositionsCountItsSamples) {
-  ItemVector entries = {
-      boundary(1000, 1), QVRItem::placeholders(1002, 3, 2), boundary(1020, 0),
-      QVRItem::placeholders(1030, 2, 2), boundary(1040, 1),
-      QVRItem::placeholders(1042, 3, 2), event(ITEM_BLINK_START, 2, 1048, 5),
-      event(ITEM_BLINK_END, 1, 1050, 6), event(ITEM_BLINK_START, 1, 1060, 7)};
+  ItemVector entries = {boundary(1000, 1),
+                        QVRItem::placeholders(1002, 3, 2),
+                        boundary(1020, 0),
+                        QVRItem::placeholders(1030, 2, 2),
+                        boundary(1040, 1),
+                        QVRItem::placeholders(1042, 3, 2),
+                        event(ITEM_BLINK_START, 2, 1048, 5),
+                        event(ITEM_BLINK_END, 1, 1050, 6),
+                        event(ITEM_BLINK_START, 1, 1060, 7)};
   LogCapture log;
   checkBlinkPairs(entries, true);
   ASSERT_EQ(entries.size(), 8u);

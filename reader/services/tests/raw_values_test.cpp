@@ -2,6 +2,8 @@
 // the project's writer: centres, areas, sizes, the camera window, the
 // second corneal reflection and the pupil-minus-CR vector with its overlap
 // correction.
+#include "raw_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,10 +13,9 @@
 #include "nav_test_support.h"
 #include "qvr.h"
 #include "qvr_writer.h"
-#include "raw_values.h"
 
-extern "C" int raw_values_from_c(QVRFILE* ef, FSAMPLE* s, int eye, float centres[6],
-                                 UINT32 sizes[8]);
+extern "C" int raw_values_from_c(QVRFILE* ef, FSAMPLE* s, int eye,
+                                 float centres[6], UINT32 sizes[8]);
 
 namespace {
 
@@ -76,51 +77,70 @@ std::vector<FormCase> formCases() {
       {"packed left, prescaler 10",
        [] {
          FSAMPLE s = blank();
-         qvrw::pack_camera_eye(s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40, 52, 47), 10);
+         qvrw::pack_camera_eye(
+             s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40, 52, 47), 10);
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        // The CR overlaps the pupil: the difference is corrected.
-       {1800, {312.25f, 240.5f}, 40, {330.75f, 251.125f}, {52, 47}, {-24.01063f, -15.01323f}}},
+       {1800,
+        {312.25f, 240.5f},
+        40,
+        {330.75f, 251.125f},
+        {52, 47},
+        {-24.01063f, -15.01323f}}},
       {"packed right eye keeps its CR area in ry",
        [] {
          FSAMPLE s = blank();
          qvrw::pack_camera_eye(s, 0, eye(10, 10, 500, 50, 50, 30), 4);
-         qvrw::pack_camera_eye(s, 1, eye(612.0625, 18.5, 2600, 700, 90.25, 61, 255, 1), 4);
+         qvrw::pack_camera_eye(
+             s, 1, eye(612.0625, 18.5, 2600, 700, 90.25, 61, 255, 1), 4);
          return s;
        },
-       1, prescaled(4),
-       {2600, {612.0625f, 18.5f}, 61, {700.0f, 90.25f}, {255, 1},
+       1,
+       prescaled(4),
+       {2600,
+        {612.0625f, 18.5f},
+        61,
+        {700.0f, 90.25f},
+        {255, 1},
         {612.0625f - 700.0f * 1.02f, 18.5f - 1.02f * 90.25f}}},
       {"packed, no pupil at pa -32700: area 0, centre missing, size 0",
        [] {
          FSAMPLE s = blank();
-         qvrw::pack_camera_eye(s, 0, eye(312.25, 240.5, 0, 330.75, 251.125, 40, 52, 47), 10);
+         qvrw::pack_camera_eye(
+             s, 0, eye(312.25, 240.5, 0, 330.75, 251.125, 40, 52, 47), 10);
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        {0, {M, M}, 40, {330.75f, 251.125f}, {0, 0}, {M, M}}},
       {"packed, gaze and HREF groups absent: nothing can be unfolded",
        [] {
          FSAMPLE s = blank();
          s.pa[0] = -31000;
          s.px[0] = s.py[0] = 100;
-         s.gx[0] = s.gy[0] = s.hx[0] = s.hy[0] = static_cast<float>(NOT_RECORDED);
+         s.gx[0] = s.gy[0] = s.hx[0] = s.hy[0] =
+             static_cast<float>(NOT_RECORDED);
          s.rx = 4;
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        {1700, {M, M}, 40, {M, M}, {kNoSize, kNoSize}, {M, M}}},
       {"packed fields out of the 16-bit range are missing, not wrapped",
        [] {
          FSAMPLE s = blank();
-         qvrw::pack_camera_eye(s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40), 10);
+         qvrw::pack_camera_eye(
+             s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40), 10);
          s.gx[0] = 5000;  // G = 82700
          s.hx[0] = -40000;
          s.rx = -3;  // a negative area
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        {1800, {M, M}, 0, {M, M}, {kNoSize, kNoSize}, {M, M}}},
       {"window form, 176 x 190 window at (12, 8)",
        [] {
@@ -130,17 +150,24 @@ std::vector<FormCase> formCases() {
          qvrw::put_camera_window(s, 0, c, 176, 190, 3, 1);
          return s;
        },
-       0, CameraSettings{},
-       {2100, {101.5f, 96.2f}, 35, {90.8f, 110.4f}, {60, static_cast<UINT32>(-56)},
+       0,
+       CameraSettings{},
+       {2100,
+        {101.5f, 96.2f},
+        35,
+        {90.8f, 110.4f},
+        {60, static_cast<UINT32>(-56)},
         {8.27748f, -15.60308f}}},
       {"window form with a negative area word: no pupil",
        [] {
          FSAMPLE s = blank();
-         qvrw::put_camera_window(s, 0, eye(101.5, 96.2, 2100, 90.8, 110.4, 35), 176, 190, 3, 1);
+         qvrw::put_camera_window(s, 0, eye(101.5, 96.2, 2100, 90.8, 110.4, 35),
+                                 176, 190, 3, 1);
          s.hdata[4] = -5;
          return s;
        },
-       0, CameraSettings{},
+       0,
+       CameraSettings{},
        {0, {M, M}, 35, {90.8f, 110.4f}, {0, 0}, {M, M}}},
       // Overlap: the pupil centre is drawn towards the CR, its area grows.
       // Expected values of the correction computed separately in double
@@ -151,7 +178,8 @@ std::vector<FormCase> formCases() {
          qvrw::pack_camera_eye(s, 0, eye(100, 100, 1000, 103, 100, 50), 10);
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        {1000, {100, 100}, 50, {103, 100}, {0, 0}, {-4.66084f, -2.0f}}},
       {"CR at the pupil's edge: a partial blend",
        [] {
@@ -159,7 +187,8 @@ std::vector<FormCase> formCases() {
          qvrw::pack_camera_eye(s, 0, eye(100, 100, 1000, 118, 100, 50), 10);
          return s;
        },
-       0, kP10,
+       0,
+       kP10,
        {1000, {100, 100}, 50, {118, 100}, {0, 0}, {-18.76579f, -2.0f}}},
       {"CR far from the pupil: the plain difference",
        [] {
@@ -167,8 +196,14 @@ std::vector<FormCase> formCases() {
          qvrw::pack_camera_eye(s, 0, eye(100, 100, 1000, 140, 100, 50), 10);
          return s;
        },
-       0, kP10,
-       {1000, {100, 100}, 50, {140, 100}, {0, 0}, {100.0f - 140.0f * 1.02f, -2.0f}}},
+       0,
+       kP10,
+       {1000,
+        {100, 100},
+        50,
+        {140, 100},
+        {0, 0},
+        {100.0f - 140.0f * 1.02f, -2.0f}}},
   };
 }
 
@@ -193,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Raw, StorageForms, ::testing::ValuesIn(formCases()),
                          [](const auto& info) {
                            std::string n;
                            for (char ch : info.param.name)
-                             n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             n += std::isalnum(static_cast<unsigned char>(ch))
+                                      ? ch
+                                      : '_';
                            return n;
                          });
 
@@ -291,7 +328,8 @@ TEST(RawValues, OverlapCorrectionMovesPupilAndArea) {
 
 TEST(RawValues, CInterfaceRefusesBadArgumentsWithoutStoring) {
   FSAMPLE s = blank();
-  qvrw::pack_camera_eye(s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40), 10);
+  qvrw::pack_camera_eye(s, 0, eye(312.25, 240.5, 1800, 330.75, 251.125, 40),
+                        10);
   float f[2] = {7, 7};
   UINT32 u[2] = {7, 7};
   EXPECT_EQ(qvr_get_uncorrected_raw_pupil(nullptr, nullptr, 0, f), -1);
@@ -331,8 +369,9 @@ TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
     bs.gaze_prescale = static_cast<std::int16_t>(prescalers[b]);
     w.start_block(bs);
     FSAMPLE s = qvrw::blank_sample(bs.time + 1, content);
-    qvrw::pack_camera_eye(s, 0, eye(312.25 + b, 240.5, 1800, 330.75, 251.125, 40 + b, 52, 47),
-                          w.gaze_prescale());
+    qvrw::pack_camera_eye(
+        s, 0, eye(312.25 + b, 240.5, 1800, 330.75, 251.125, 40 + b, 52, 47),
+        w.gaze_prescale());
     w.sample(s);
     w.end_block(bs.time + 2);
   }
@@ -366,7 +405,7 @@ TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
       EXPECT_EQ(u[1], 40u + static_cast<UINT32>(seen));
       EXPECT_EQ(u[2], 52u);
       EXPECT_EQ(u[3], 47u);
-      EXPECT_EQ(u[6], 88u);  // the window of a recording: 176 x 190
+      EXPECT_EQ(u[6], 88u);           // the window of a recording: 176 x 190
       EXPECT_EQ(u[7], 95u + 64 * 8);  // input 0x8000: not recorded
       ++seen;
     }

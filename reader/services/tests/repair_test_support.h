@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"

@@ -325,7 +325,8 @@ TEST_F(SampleQueueTest, LongWalkKeepsEverySampleAndZeroFreeSlots) {
     ASSERT_NE(s, nullptr) << i;
     ASSERT_EQ(s->timeStamp, 2000u + 2 * i);
     ASSERT_EQ(s->fs.gx[0], float(i));
-    ASSERT_EQ(s - &queue->at(0), std::ptrdiff_t(i < 447 ? i : 320 + (i - 448) % 128))
+    ASSERT_EQ(s - &queue->at(0),
+              std::ptrdiff_t(i < 447 ? i : 320 + (i - 448) % 128))
         << i;
   }
   // Each batch after the first reads one record again and 128 new ones.
@@ -338,12 +339,12 @@ TEST_F(SampleQueueTest, LongWalkKeepsEverySampleAndZeroFreeSlots) {
 }
 
 TEST_F(SampleQueueTest, BatchPassesOverEventsAndStopsAtBlockEnd) {
-  rec.block(3, 1000, 250, 0, 1);             // items 0-2, keys 2000..2016
-  rec.event(2017, ITEM_FIXATION_START);      // item 3, in the file too
-  rec.record(FakeRecording::kEvent);         // in the file only
-  rec.block(2, 1012, 250, 3, 1);             // items 4-5, keys 2024, 2032
-  rec.event(2033, ITEM_SAMPLES_END);         // item 6
-  rec.block(5, 2000, 250, 0, 1);             // next block, items 7-11
+  rec.block(3, 1000, 250, 0, 1);         // items 0-2, keys 2000..2016
+  rec.event(2017, ITEM_FIXATION_START);  // item 3, in the file too
+  rec.record(FakeRecording::kEvent);     // in the file only
+  rec.block(2, 1012, 250, 3, 1);         // items 4-5, keys 2024, 2032
+  rec.event(2033, ITEM_SAMPLES_END);     // item 6
+  rec.block(5, 2000, 250, 0, 1);         // next block, items 7-11
 
   ASSERT_NE(queue->getSample(0), nullptr);
   EXPECT_EQ(keys(), (std::vector<UINT64>{2000, 2008, 2016, 2024, 2032}));
@@ -708,7 +709,7 @@ TEST_F(SampleQueueTest, BlinkInAWindowNeighbour) {
   ASSERT_NE(queue->getSample(0), nullptr);
   const FSAMPLE s = deliver(5);
   EXPECT_EQ(s.gxvel[0], 250.0f * (25 - 16) / 10);  // backward form
-  EXPECT_EQ(s.gxvel[1], 250.0f);                    // five-point
+  EXPECT_EQ(s.gxvel[1], 250.0f);                   // five-point
   // The plain model does not look at the blinking sample's own position;
   // the smoothed one does.
   EXPECT_EQ(deliver(6).gxvel[0], 250.0f * (49 + (-16 - 25) + 64) / 6 / 10);
@@ -723,9 +724,9 @@ TEST_F(SampleQueueTest, BlinkInAWindowNeighbour) {
 std::vector<float> pairValues(const FSAMPLE& s) {
   std::vector<float> v;
   for (int e = 0; e < 2; ++e)
-    for (const float* f : {s.gxvel, s.gyvel, s.hxvel, s.hyvel, s.rxvel,
-                           s.ryvel, s.fgxvel, s.fgyvel, s.fhxvel, s.fhyvel,
-                           s.frxvel, s.fryvel})
+    for (const float* f :
+         {s.gxvel, s.gyvel, s.hxvel, s.hyvel, s.rxvel, s.ryvel, s.fgxvel,
+          s.fgyvel, s.fhxvel, s.fhyvel, s.frxvel, s.fryvel})
       v.push_back(f[e]);
   return v;
 }
@@ -751,8 +752,8 @@ TEST_F(SampleQueueTest, VelocityUseComputesOnlyTheChosenPairs) {
     queue->setVelocityUse(QVR_VELOCITY_ALL);
     const std::vector<float> all = pairValues(deliver(30));
     const std::vector<float> none = pairValues(queue->getSample(30)->fs);
-    for (const unsigned use : {0u, 0x01u, 0x02u, 0x04u, 0x08u, 0x10u, 0x20u,
-                               0x09u, 0x3Fu}) {
+    for (const unsigned use :
+         {0u, 0x01u, 0x02u, 0x04u, 0x08u, 0x10u, 0x20u, 0x09u, 0x3Fu}) {
       queue->setVelocityUse(use);
       const std::vector<float> got = pairValues(deliver(30));
       for (std::size_t k = 0; k < got.size(); ++k) {

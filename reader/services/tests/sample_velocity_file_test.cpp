@@ -47,8 +47,8 @@ std::string writeRecording(qvrw::TrackerModel model, const std::string& name,
       ++next;
       continue;
     }
-    FSAMPLE s = qvrw::blank_sample(kStart + 2 * UINT32(i),
-                                   qvrw::kDefaultSampleContent);
+    FSAMPLE s =
+        qvrw::blank_sample(kStart + 2 * UINT32(i), qvrw::kDefaultSampleContent);
     for (int e = 0; e < 2; ++e) {
       s.gx[e] = gazeX(i);
       s.gy[e] = gazeY(i);
@@ -83,8 +83,8 @@ std::vector<Delivered> readSamples(const std::string& path, int consistency,
     EXPECT_NE(d, nullptr);
     if (d == nullptr) break;
     const FSAMPLE& s = d->fs;
-    out.push_back({s.time, s.flags, s.gx[0], s.gxvel[0], s.gyvel[1],
-                   s.fgxvel[1]});
+    out.push_back(
+        {s.time, s.flags, s.gx[0], s.gxvel[0], s.gyvel[1], s.fgxvel[1]});
   }
   qvr_close_file(f);
   std::remove(path.c_str());
@@ -100,8 +100,8 @@ class SampleVelocityFileTest : public ::testing::Test {
 };
 
 TEST_F(SampleVelocityFileTest, PlainModelOnEverySample) {
-  const std::vector<Delivered> got = readSamples(
-      writeRecording(qvrw::TrackerModel::MX, "velocity_mx.qvr"), 0);
+  const std::vector<Delivered> got =
+      readSamples(writeRecording(qvrw::TrackerModel::MX, "velocity_mx.qvr"), 0);
   ASSERT_EQ(got.size(), std::size_t(kSamples));
   for (int i = 0; i < kSamples; ++i) {
     const Delivered& s = got[i];
@@ -115,8 +115,8 @@ TEST_F(SampleVelocityFileTest, PlainModelOnEverySample) {
 }
 
 TEST_F(SampleVelocityFileTest, SmoothedModelNeedsFourOnEachSide) {
-  const std::vector<Delivered> got = readSamples(
-      writeRecording(qvrw::TrackerModel::LT, "velocity_lt.qvr"), 0);
+  const std::vector<Delivered> got =
+      readSamples(writeRecording(qvrw::TrackerModel::LT, "velocity_lt.qvr"), 0);
   ASSERT_EQ(got.size(), std::size_t(kSamples));
   // 500 per second: group means of two, 10 units of difference * 0.167 *
   // 1.2 * 250 / 20 per unit of motion; fast: 3 units * 0.5 * 1.2 * 12.5.
@@ -136,10 +136,10 @@ TEST_F(SampleVelocityFileTest, SmoothedModelNeedsFourOnEachSide) {
 TEST_F(SampleVelocityFileTest, GapsFilledByTheScanHaveNoVelocity) {
   // Samples 700-702 and 704 are missing; with repairs on the scan fills the
   // gaps, and sample 703 is left alone between them.
-  const std::vector<Delivered> got = readSamples(
-      writeRecording(qvrw::TrackerModel::MX, "velocity_gap.qvr",
-                     {700, 701, 702, 704}),
-      2);
+  const std::vector<Delivered> got =
+      readSamples(writeRecording(qvrw::TrackerModel::MX, "velocity_gap.qvr",
+                                 {700, 701, 702, 704}),
+                  2);
   ASSERT_EQ(got.size(), std::size_t(kSamples));
   for (int i = 0; i < kSamples; ++i) {
     const Delivered& s = got[i];
@@ -163,8 +163,8 @@ TEST_F(SampleVelocityFileTest, GapsFilledByTheScanHaveNoVelocity) {
 
 TEST_F(SampleVelocityFileTest, OnlyTheChosenPairsAreComputed) {
   const std::vector<Delivered> got =
-      readSamples(writeRecording(qvrw::TrackerModel::MX, "velocity_use.qvr"),
-                  0, QVR_VELOCITY_GAZE);
+      readSamples(writeRecording(qvrw::TrackerModel::MX, "velocity_use.qvr"), 0,
+                  QVR_VELOCITY_GAZE);
   ASSERT_EQ(got.size(), std::size_t(kSamples));
   for (int i = 0; i < kSamples; ++i) {
     EXPECT_FLOAT_EQ(got[i].gxvel, 50.0f) << i;

@@ -148,7 +148,11 @@ TEST(SmoothedVelocityModel, SteadyMotionAtEveryRate) {
       {"2000 fast", 2000, true, {}, 7.5f * 1.0434783f * 250},
       {"499 uses the 250 groups", 499, false, {}, 6 * 0.167f * 250},
       {"999 uses the 500 groups", 999, false, {}, 10 * 0.167f * 1.2f * 250},
-      {"value outside the span", 1000, false, {9}, 22 * 0.167f * 1.0909091f * 250},
+      {"value outside the span",
+       1000,
+       false,
+       {9},
+       22 * 0.167f * 1.0909091f * 250},
       {"250: outside the span", 250, false, {16, 22}, 6 * 0.167f * 250},
   };
   for (const SmoothedCase& c : cases) {
@@ -183,8 +187,8 @@ TEST(SmoothedVelocityModel, AnyMissingValueInTheSpanGivesMissing) {
 TEST(SmoothedVelocityModel, At250WithTwoNeighboursEachSide) {
   const Window x = accelerating();
   // (60 + 136 - 0 - 10) * 0.167 * 250 / 10
-  EXPECT_NEAR(calcVelocity_vs5200(false, x.data(), 39, 10.0f, 250.0f),
-              776.55, 1e-3);
+  EXPECT_NEAR(calcVelocity_vs5200(false, x.data(), 39, 10.0f, 250.0f), 776.55,
+              1e-3);
   // (60 - 10) * 0.5 * 250 / 10
   EXPECT_EQ(calcVelocity_vs5200(true, x.data(), 39, 10.0f, 250.0f), 625.0f);
 }
@@ -200,9 +204,9 @@ TEST(SmoothedVelocityModel, WindowTooShortForTheRate) {
 // ---- one velocity pair over a window of samples ----
 
 constexpr UINT16 kBoth = SAMPLE_LEFT | SAMPLE_RIGHT;
-constexpr UINT16 kAllGroups =
-    SAMPLE_GAZEXY | SAMPLE_HREFXY | SAMPLE_PUPILXY | SAMPLE_GAZERES |
-    SAMPLE_PUPILSIZE | SAMPLE_PRESENT;
+constexpr UINT16 kAllGroups = SAMPLE_GAZEXY | SAMPLE_HREFXY | SAMPLE_PUPILXY |
+                              SAMPLE_GAZERES | SAMPLE_PUPILSIZE |
+                              SAMPLE_PRESENT;
 
 // 39 samples whose gaze, HREF and raw positions of both eyes follow `x`
 // (y twice x), with resolution 10 and pupil size 800.
@@ -278,7 +282,7 @@ TEST(GetVelocity, ImplausibleResolutionGivesMissing) {
 
 TEST(GetVelocity, SmallPupilMakesANeighbourMissing) {
   SampleWindow w(accelerating());
-  w.samples[kMid + 1].pa[0] = 14.9f;  // left eye only
+  w.samples[kMid + 1].pa[0] = 14.9f;                  // left eye only
   EXPECT_EQ(w.velocity(kGazePosition, 0).x, 200.0f);  // backward form
   EXPECT_EQ(w.velocity(kGazePosition, 1).x, 310.0f);  // five-point
   // Without the pupil-size group the size is not looked at.
@@ -288,8 +292,8 @@ TEST(GetVelocity, SmallPupilMakesANeighbourMissing) {
 
 TEST(GetVelocity, NeighboursWithoutTheEyeOrGroupAreMissing) {
   SampleWindow w(accelerating());
-  w.samples[kMid - 1].flags &= ~SAMPLE_LEFT;   // right eye only
-  w.samples[kMid + 1].flags &= ~SAMPLE_HREFXY;  // no HREF
+  w.samples[kMid - 1].flags &= ~SAMPLE_LEFT;          // right eye only
+  w.samples[kMid + 1].flags &= ~SAMPLE_HREFXY;        // no HREF
   EXPECT_EQ(w.velocity(kGazePosition, 0).x, 300.0f);  // forward form
   EXPECT_EQ(w.velocity(kGazePosition, 1).x, 310.0f);
   EXPECT_EQ(w.velocity(kHrefPosition, 1, 2, 10, 10).x, 200.0f);  // backward

@@ -1,6 +1,5 @@
 // The compressed item stream, deliberate damage and file output.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,7 +48,8 @@ TEST(Compression, HeaderStaysTextAndTheRestIsOneZlibStream) {
 
   // RFC 1950 framing with the default 15-bit window: CMF 0x78.
   EXPECT_EQ(file[header.size()], 0x78);
-  std::span<const std::uint8_t> packed(file.data() + header.size(), file.size() - header.size());
+  std::span<const std::uint8_t> packed(file.data() + header.size(),
+                                       file.size() - header.size());
   bool complete = false;
   EXPECT_EQ(qvrw::inflate_bytes(packed, &complete), w.item_bytes());
   EXPECT_TRUE(complete);
@@ -61,26 +61,32 @@ TEST(Compression, PlainAndCompressedCarryTheSameItems) {
   QvrWriter packed = small_recording(true);
   EXPECT_EQ(plain.item_bytes(), packed.item_bytes());
   Bytes file = plain.bytes();
-  EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(plain.header_size()), file.end()),
-            plain.item_bytes());
+  EXPECT_EQ(
+      Bytes(file.begin() + static_cast<std::ptrdiff_t>(plain.header_size()),
+            file.end()),
+      plain.item_bytes());
 
   // set_compressed overrides the first line: a plain name over packed data.
   plain.set_compressed(true);
-  EXPECT_EQ(plain.bytes().size(), plain.header_size() + (packed.bytes().size() - packed.header_size()));
+  EXPECT_EQ(plain.bytes().size(), plain.header_size() + (packed.bytes().size() -
+                                                         packed.header_size()));
 }
 
 TEST(Compression, ACutStreamInflatesToAPrefix) {
   QvrWriter w = small_recording(true);
   Bytes file = w.bytes();
   std::size_t packed_size = file.size() - w.header_size();
-  for (std::size_t keep : {packed_size - 1, packed_size / 2, std::size_t{2}, std::size_t{0}}) {
+  for (std::size_t keep :
+       {packed_size - 1, packed_size / 2, std::size_t{2}, std::size_t{0}}) {
     Bytes cut = qvrw::truncate(file, w.header_size() + keep);
     std::span<const std::uint8_t> rest(cut.data() + w.header_size(), keep);
     bool complete = true;
     Bytes inflated = qvrw::inflate_bytes(rest, &complete);
     EXPECT_FALSE(complete) << keep;
     ASSERT_LE(inflated.size(), w.item_bytes().size());
-    EXPECT_TRUE(std::equal(inflated.begin(), inflated.end(), w.item_bytes().begin())) << keep;
+    EXPECT_TRUE(
+        std::equal(inflated.begin(), inflated.end(), w.item_bytes().begin()))
+        << keep;
   }
 }
 

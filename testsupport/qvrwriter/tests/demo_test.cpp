@@ -1,7 +1,6 @@
 // The demo program: runs, writes the same recording every time, and the
 // recording decodes to its end with the trials it promises.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,14 +23,16 @@ qvrw::Bytes items_of(const qvrw::Bytes& file, bool compressed) {
   std::string text(file.begin(), file.end());
   std::size_t end = text.find("ENDP:\n");
   if (end == std::string::npos) return {};
-  qvrw::Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(end + 6), file.end());
+  qvrw::Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(end + 6),
+                   file.end());
   return compressed ? qvrw::inflate_bytes(rest) : rest;
 }
 
 TEST(Demo, WritesADeterministicRecordingThatDecodesToItsEnd) {
   char dir[] = "/tmp/qvrdemo_test_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string plain = std::string(dir) + "/a.qvr", again = std::string(dir) + "/b.qvr",
+  const std::string plain = std::string(dir) + "/a.qvr",
+                    again = std::string(dir) + "/b.qvr",
                     packed = std::string(dir) + "/z.qvr";
   ASSERT_EQ(run(plain), 0);
   ASSERT_EQ(run(again), 0);

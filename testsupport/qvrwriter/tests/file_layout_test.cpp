@@ -11,7 +11,9 @@ using qvrw::FileKind;
 using qvrw::LineEnd;
 using qvrw::QvrWriter;
 
-std::string as_text(const qvrw::Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string as_text(const qvrw::Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 struct FirstLineCase {
   FileKind kind;
@@ -23,7 +25,8 @@ struct FirstLineCase {
 TEST(FirstLine, EveryAcceptedLineAndTheRejectedCombinedZip) {
   const FirstLineCase cases[] = {
       {FileKind::Vorsan5200, true, LineEnd::LF, "TORVANE_LAB_5200FILE ZIP\n"},
-      {FileKind::Vorsan5200, true, LineEnd::CRLF, "TORVANE_LAB_5200FILE ZIP\r\n"},
+      {FileKind::Vorsan5200, true, LineEnd::CRLF,
+       "TORVANE_LAB_5200FILE ZIP\r\n"},
       {FileKind::VorsanQ, true, LineEnd::LF, "TORVANE_LAB_VSQFILE ZIP\n"},
       {FileKind::VorsanQ, true, LineEnd::CRLF, "TORVANE_LAB_VSQFILE ZIP\r\n"},
       {FileKind::Combined, false, LineEnd::LF, "TORVANE_LAB_COMBFILE\n"},
@@ -53,19 +56,24 @@ TEST(FirstLine, EveryAcceptedLineAndTheRejectedCombinedZip) {
 
 TEST(FirstLine, ArbitraryBytesAreWrittenAsGiven) {
   QvrWriter w;
-  w.first_line_raw("TORVANE_LAB_COMBFILE");  // no line end: the preamble follows at once
+  w.first_line_raw(
+      "TORVANE_LAB_COMBFILE");  // no line end: the preamble follows at once
   w.preamble_line("DATE: x");
   EXPECT_EQ(as_text(w.bytes()), "TORVANE_LAB_COMBFILEDATE: x\nENDP:\n");
 }
 
 TEST(Preamble, LinesEndInLineFeedAndTheEndLineIsAddedOnce) {
   QvrWriter w;
-  w.preamble_line("DATE: x").preamble_line("TYPE: y\r").preamble_line("ENDP:\r");
-  EXPECT_EQ(as_text(w.bytes()), "TORVANE_LAB_5200FILE\nDATE: x\nTYPE: y\r\nENDP:\r\nENDP:\n");
+  w.preamble_line("DATE: x")
+      .preamble_line("TYPE: y\r")
+      .preamble_line("ENDP:\r");
+  EXPECT_EQ(as_text(w.bytes()),
+            "TORVANE_LAB_5200FILE\nDATE: x\nTYPE: y\r\nENDP:\r\nENDP:\n");
 
   QvrWriter ended;
   ended.preamble_line("A").preamble_end().preamble_line("after the end");
-  EXPECT_EQ(as_text(ended.bytes()), "TORVANE_LAB_5200FILE\nA\nENDP:\nafter the end\n");
+  EXPECT_EQ(as_text(ended.bytes()),
+            "TORVANE_LAB_5200FILE\nA\nENDP:\nafter the end\n");
 
   QvrWriter cut;
   cut.preamble_line("A").preamble_raw("VERSION: VORS").omit_preamble_end();

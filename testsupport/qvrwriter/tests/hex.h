@@ -8,7 +8,8 @@
 #include "qvr_writer.h"
 
 // "18 00 21 ..." for the bytes [from, from + n) (to the end when n is 0).
-inline std::string hex(const qvrw::Bytes& b, std::size_t from = 0, std::size_t n = 0) {
+inline std::string hex(const qvrw::Bytes& b, std::size_t from = 0,
+                       std::size_t n = 0) {
   std::string out;
   std::size_t to = n == 0 ? b.size() : std::min(b.size(), from + n);
   for (std::size_t i = from; i < to; ++i) {

@@ -28,9 +28,11 @@ BlockSettings block_500() {
 }
 
 const std::string kSamplesStart500 =
-    "0F C0 21 00 00 03 E8 41 01 F4 00 00 30 00 0A 51 00 0A 56 00 01 4B 01 21 00 00 B4 C4 00 00";
+    "0F C0 21 00 00 03 E8 41 01 F4 00 00 30 00 0A 51 00 0A 56 00 01 4B 01 21 "
+    "00 00 B4 C4 00 00";
 const std::string kEventsStart500 =
-    "11 C0 21 00 00 03 E8 41 01 F4 00 00 30 00 0A 51 00 0A 56 00 01 4B 01 21 00 00 55 C0 00 B4 "
+    "11 C0 21 00 00 03 E8 41 01 F4 00 00 30 00 0A 51 00 0A 56 00 01 4B 01 21 "
+    "00 00 55 C0 00 B4 "
     "00 00 00";
 
 std::vector<RecordCase> record_cases() {
@@ -42,12 +44,15 @@ std::vector<RecordCase> record_cases() {
        [](QvrWriter& w) { w.message(0x01020304, "", 0, 0x23); },
        "18 22 21 01 02 03 04 5E 00 01 00 00"},
       {"message body given byte for byte",
-       [](QvrWriter& w) { w.message_body(1, qvrw::Bytes{'x', 0, 'y'}); },
+       [](QvrWriter& w) {
+         w.message_body(1, qvrw::Bytes{'x', 0, 'y'});
+       },
        "18 00 21 00 00 00 01 5E 00 03 78 00 79 00"},
       {"block start, samples then events, 500 Hz as 0x01F40000",
        [](QvrWriter& w) { w.start_block(block_500()); },
        kSamplesStart500 + " " + kEventsStart500},
-      {"block start, events first, 1000 Hz as 0x03E80000, divisor and head prescaler",
+      {"block start, events first, 1000 Hz as 0x03E80000, divisor and head "
+       "prescaler",
        [](QvrWriter& w) {
          BlockSettings b = block_500();
          b.sample_rate = 1000.0f;
@@ -62,9 +67,11 @@ std::vector<RecordCase> record_cases() {
          b.pos_type = 128;
          w.start_block(b);
        },
-       "11 80 21 00 00 03 E8 41 03 E8 00 00 30 00 0A 51 00 0A 56 00 01 93 00 05 4B 00 00 FF FF 55 "
+       "11 80 21 00 00 03 E8 41 03 E8 00 00 30 00 0A 51 00 0A 56 00 01 93 00 "
+       "05 4B 00 00 FF FF 55 "
        "80 00 B4 00 00 00 "
-       "0F 80 21 00 00 03 E8 41 03 E8 00 00 30 00 0A 51 00 0A 72 00 02 56 00 01 93 00 05 4B 00 00 "
+       "0F 80 21 00 00 03 E8 41 03 E8 00 00 30 00 0A 51 00 0A 72 00 02 56 00 "
+       "01 93 00 05 4B 00 00 "
        "FF FF B4 44 00 00"},
       {"samples start without prescalers, rate or mode",
        [](QvrWriter& w) {
@@ -87,8 +94,10 @@ std::vector<RecordCase> record_cases() {
          w.end_block(2000);
        },
        kSamplesStart500 + " " + kEventsStart500 +
-           " 10 C0 21 00 00 07 D0 41 00 00 07 D0 00 12 C0 21 00 00 07 D0 41 00 00 07 D0 00"},
-      {"sample 0xE401: both eyes, absolute time, gaze words divided by the prescaler",
+           " 10 C0 21 00 00 07 D0 41 00 00 07 D0 00 12 C0 21 00 00 07 D0 41 00 "
+           "00 07 D0 00"},
+      {"sample 0xE401: both eyes, absolute time, gaze words divided by the "
+       "prescaler",
        [](QvrWriter& w) {
          w.start_block(block_500());
          FSAMPLE s = qvrw::blank_sample(1000, 0xC400);
@@ -97,7 +106,8 @@ std::vector<RecordCase> record_cases() {
          s.gx[1] = 100.0f;  // gy[1] stays missing
          w.sample(s);
        },
-       kSamplesStart500 + " " + kEventsStart500 + " E4 01 00 00 03 E8 14 03 0F 05 03 E8 80 00"},
+       kSamplesStart500 + " " + kEventsStart500 +
+           " E4 01 00 00 03 E8 14 03 0F 05 03 E8 80 00"},
       {"sample 0x8401: left only, one time-increment byte",
        [](QvrWriter& w) {
          w.start_block(block_500());
@@ -112,7 +122,8 @@ std::vector<RecordCase> record_cases() {
       {"two samples in one millisecond (2000 Hz): increment 0, then 1",
        [](QvrWriter& w) {
          w.sample(qvrw::blank_sample(500, 0x8001));
-         w.sample(qvrw::blank_sample(500, 0x8003));  // the half-ms bit is never stored
+         w.sample(qvrw::blank_sample(
+             500, 0x8003));  // the half-ms bit is never stored
          w.sample(qvrw::blank_sample(501, 0x8001));
        },
        "A0 01 00 00 01 F4 80 01 00 80 01 01"},
@@ -156,7 +167,8 @@ std::vector<RecordCase> record_cases() {
          s.hdata[2] = 0x7FFF;
          w.sample(s);
        },
-       "FF F1 00 00 00 10 00 01 00 02 00 03 80 00 00 04 00 05 00 06 00 07 00 08 00 09 00 0A 00 0B "
+       "FF F1 00 00 00 10 00 01 00 02 00 03 80 00 00 04 00 05 00 06 00 07 00 "
+       "08 00 09 00 0A 00 0B "
        "00 0C 00 0D 03 20 03 84 01 02 00 FF 03 01 03 00 01 FF FF 7F FF"},
       {"extension and skipped blocks, each run closed by a zero byte",
        [](QvrWriter& w) {
@@ -169,7 +181,9 @@ std::vector<RecordCase> record_cases() {
        },
        "A0 0D 00 00 00 01 02 09 AA BB 00 02 05 01 02 01 06 07 00"},
       {"fixation start of the right eye: tag 0x4700",
-       [](QvrWriter& w) { w.event(qvrw::blank_event(7, 1, 1010, 1010), {qvrw::kStartTime}); },
+       [](QvrWriter& w) {
+         w.event(qvrw::blank_event(7, 1, 1010, 1010), {qvrw::kStartTime});
+       },
        "47 00 21 00 00 03 F2 00"},
       {"fixation start of the left eye: tag 0x8700, parse flags kept",
        [](QvrWriter& w) {
@@ -179,7 +193,9 @@ std::vector<RecordCase> record_cases() {
        },
        "87 C0 21 00 00 03 F2 00"},
       {"a field code the format does not know is written alone",
-       [](QvrWriter& w) { w.event(qvrw::blank_event(9, 0, 5, 5), {0x7F, qvrw::kStartTime}); },
+       [](QvrWriter& w) {
+         w.event(qvrw::blank_event(9, 0, 5, 5), {0x7F, qvrw::kStartTime});
+       },
        "09 00 7F 21 00 00 00 05 00"},
       {"button and input records",
        [](QvrWriter& w) {
@@ -232,8 +248,8 @@ TEST(RecordBytes, EveryEventFieldCode) {
   ev.input = 0x1234;
   ev.buttons = 0x5678;
   ev.flags = 0x9ABC;
-  w.event(ev, {'!', 'A', '(', ')', '*', 'H', 'I', 'J', 'h', 'i', 'j', '0', 'Q', 'r', '3', 'S',
-               's', 0x93, '+', 'K', 'U', 'V', 0xB4});
+  w.event(ev, {'!', 'A', '(', ')', '*', 'H',  'I', 'J', 'h', 'i', 'j', '0',
+               'Q', 'r', '3', 'S', 's', 0x93, '+', 'K', 'U', 'V', 0xB4});
   EXPECT_EQ(hex(w.item_bytes()),
             "88 00 21 00 00 01 00 41 00 00 02 00 "
             "28 00 01 00 02 29 00 01 00 02 2A 00 0F 00 19 "
@@ -251,8 +267,11 @@ TEST(RecordBytes, MissingValuesStoreTheMissingWord) {
   QvrWriter w;
   FEVENT ev = qvrw::blank_event(6, 1, 1, 2);
   w.event(ev, {'(', ')', '*', '3', '0'});
-  EXPECT_EQ(hex(w.item_bytes()), "46 00 28 80 00 80 00 29 80 00 80 00 2A 80 00 80 00 33 80 00 30 80 00 00");
-  EXPECT_EQ(QvrWriter::checked_word(-40000.0f), -32767);  // never the missing word by accident
+  EXPECT_EQ(hex(w.item_bytes()),
+            "46 00 28 80 00 80 00 29 80 00 80 00 2A 80 00 80 00 33 80 00 30 80 "
+            "00 00");
+  EXPECT_EQ(QvrWriter::checked_word(-40000.0f),
+            -32767);  // never the missing word by accident
   EXPECT_EQ(QvrWriter::plain_word(-40000.0f), -32768);
 }
 
@@ -271,15 +290,17 @@ TEST(RecordBytes, ExtendedEventData) {
   const qvrw::Bytes& b = w.item_bytes();
   ASSERT_EQ(b.size(), at + 2 + 3 + 147 + 1);
   EXPECT_EQ(hex(b, 0, 12), "88 00 5E 00 93 00 92 02 3F 80 00 00");
-  EXPECT_EQ(hex(b, 8 + 4, 4), "C7 00 00 00");                // headInSpaceX_end missing
-  EXPECT_EQ(hex(b, 8 + 29 * 4, 4), "C0 00 00 00");           // headPositionZ_avg
-  EXPECT_EQ(hex(b, 8 + 30 * 4, 4), "42 C8 00 00");           // genx, not prescaled
-  EXPECT_EQ(hex(b, 8 + 35 * 4, 5), "3F 00 00 00 00");        // gavy, then field code 0
+  EXPECT_EQ(hex(b, 8 + 4, 4), "C7 00 00 00");       // headInSpaceX_end missing
+  EXPECT_EQ(hex(b, 8 + 29 * 4, 4), "C0 00 00 00");  // headPositionZ_avg
+  EXPECT_EQ(hex(b, 8 + 30 * 4, 4), "42 C8 00 00");  // genx, not prescaled
+  EXPECT_EQ(hex(b, 8 + 35 * 4, 5),
+            "3F 00 00 00 00");  // gavy, then field code 0
 
   // The default codes of an event add the extended data when read has 0x4000.
   QvrWriter d;
   d.event(ev);
-  EXPECT_EQ(d.item_bytes().size(), 2 + 5 + 5 + 5 + 5 + 5 + 3 + 3 + 3 + 5 + 5 + 150 + 1u);
+  EXPECT_EQ(d.item_bytes().size(),
+            2 + 5 + 5 + 5 + 5 + 5 + 3 + 3 + 3 + 5 + 5 + 150 + 1u);
 }
 
 // Extension block forms: length and kind bytes, and the float payloads.
@@ -351,7 +372,8 @@ TEST(RecordBytes, PupilPrescalerAppliesToVorsanQOnly) {
   b.eye = 1;
   b.sample_content = 0x0100;
   b.pupil_prescale = 10;
-  for (auto [line, word] : {std::pair{"VERSION: VORSAN Q 2", "0F 3E"}, {"VERSION: VORSAN MX 4", "01 86"}}) {
+  for (auto [line, word] : {std::pair{"VERSION: VORSAN Q 2", "0F 3E"},
+                            {"VERSION: VORSAN MX 4", "01 86"}}) {
     QvrWriter w;
     w.preamble_line(line);
     w.start_block(b);
@@ -371,7 +393,8 @@ TEST(LongMessage, PiecesCarryTheirMarkersAndFitTheBody) {
   EXPECT_EQ(texts[4], "!V LONGMS_CONT_7 g");
 
   std::string text(2000, 'x');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char>('a' + i % 26);
   std::string joined;
   for (const std::string& t : qvrw::long_message_texts("id42", text)) {
     EXPECT_LE(t.size() + 1, qvrw::kMaxStringLength);
@@ -381,9 +404,11 @@ TEST(LongMessage, PiecesCarryTheirMarkersAndFitTheBody) {
 
   QvrWriter w;
   w.long_message(5, "7", "abcd", 19);
-  EXPECT_EQ(hex(w.item_bytes()),
-            "18 00 21 00 00 00 05 5E 00 13 " + hex_text("!V LONGMS_ST_7 abc") + " 00 00 "
-            "18 00 21 00 00 00 05 5E 00 13 " + hex_text("!V LONGMS_CONT_7 d") + " 00 00");
+  EXPECT_EQ(hex(w.item_bytes()), "18 00 21 00 00 00 05 5E 00 13 " +
+                                     hex_text("!V LONGMS_ST_7 abc") +
+                                     " 00 00 "
+                                     "18 00 21 00 00 00 05 5E 00 13 " +
+                                     hex_text("!V LONGMS_CONT_7 d") + " 00 00");
 }
 
 }  // namespace

@@ -21,11 +21,13 @@ struct BlockCase {
   float tolerance;  // half a stored unit of the coarsest prescaler
 };
 
-BlockSettings settings(std::optional<std::int16_t> gaze, std::optional<std::int16_t> velocity,
+BlockSettings settings(std::optional<std::int16_t> gaze,
+                       std::optional<std::int16_t> velocity,
                        std::uint16_t pupil) {
   BlockSettings b;
   b.time = 5000;
-  b.sample_content = 0xFFF0;  // every group except the blocks, which the extras add
+  b.sample_content =
+      0xFFF0;  // every group except the blocks, which the extras add
   b.gaze_prescale = gaze;
   b.velocity_prescale = velocity;
   b.pupil_prescale = pupil;
@@ -34,10 +36,12 @@ BlockSettings settings(std::optional<std::int16_t> gaze, std::optional<std::int1
 
 std::vector<BlockCase> block_cases() {
   return {
-      {"gaze and velocity prescalers 10", "VERSION: VORSAN MX 4", settings(10, 10, 1), 0.051f},
+      {"gaze and velocity prescalers 10", "VERSION: VORSAN MX 4",
+       settings(10, 10, 1), 0.051f},
       {"no prescaler fields: words unscaled", "VERSION: VORSAN MX 4",
        settings(std::nullopt, std::nullopt, 1), 0.51f},
-      {"Vorsan Q with pupil prescaler 10", "VERSION: VORSAN Q 3", settings(20, 4, 10), 0.126f},
+      {"Vorsan Q with pupil prescaler 10", "VERSION: VORSAN Q 3",
+       settings(20, 4, 10), 0.126f},
   };
 }
 
@@ -87,7 +91,8 @@ FSAMPLE make_sample(std::uint32_t t, std::uint16_t content, int i) {
   return s;
 }
 
-void expect_near_or_missing(float written, float read, float tol, const char* what) {
+void expect_near_or_missing(float written, float read, float tol,
+                            const char* what) {
   if (written == MISSING_VALUE) {
     EXPECT_EQ(read, MISSING_VALUE) << what;
   } else {
@@ -139,7 +144,8 @@ TEST(RoundTrip, SamplesInEveryBlockSetting) {
     std::uint32_t t = c.block.time;
     for (int i = 0; i < 40; ++i) {
       t += (i == 20) ? 400 : 1;  // one gap too long for a time increment
-      written.push_back(make_sample(t, w.block_content() | qvrw::kSampleExtended, i));
+      written.push_back(
+          make_sample(t, w.block_content() | qvrw::kSampleExtended, i));
       w.sample(written.back(), extras);
     }
     w.end_tag();
