@@ -274,15 +274,20 @@ void redactFile(const GlobalOption& gopts,
   log.stream() << "OPTIONS:\n" << gopts.text();
   for (const MatchOption& mopt : mopts) log.stream() << mopt.text() << "\n";
 
-  // A failure on the way (a recording that cannot be walked further, an
-  // output that cannot be written) leaves both outputs unfinished, and
-  // their temporary files go with them: a copy cut short would still hold
-  // the personal text of the events not reached, under the name of a
-  // redacted one.
-  {
+  // A copy cut short by a failure is never left: it would still hold the
+  // personal text of the events not reached, under the name of a redacted
+  // file, so its temporary file goes.  After a recording that cannot be
+  // walked further the log keeps what it says so far, which shows where the
+  // run stopped; an output that cannot be written leaves neither.
+  try {
     MappedCopy mapped(name, copy);
     qvrredact(gopts, patterns, name, mapped.map(), log.stream());
     mapped.close();
+  } catch (const WriteFailure&) {
+    throw;
+  } catch (const RunFailure&) {
+    log.finish();
+    throw;
   }
   finishBoth(log, copy);
 }

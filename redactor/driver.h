@@ -45,8 +45,9 @@ void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
 
 // Copies, maps and redacts one input file.  Throws RunFailure (a recording
 // that cannot be walked safely; a WriteFailure for a full disk or a folder
-// that cannot be written into); then neither the copy nor the log is left
-// under its name.
+// that cannot be written into); then the copy is not left under its name,
+// and the log only after a RunFailure that is not a WriteFailure, with what
+// it said so far.
 void redactFile(const GlobalOption& gopts,
                 const std::vector<MatchOption>& mopts, PatternChain& patterns,
                 const std::string& name);

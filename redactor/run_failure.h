@@ -2,8 +2,9 @@
 // Failures that end a redaction run with exit status 1: a recording the
 // redactor cannot walk safely, text the chosen codec cannot carry, or an
 // output that cannot be written.  The driver prints the message on the error
-// stream and stops; the input file is never touched, and neither the copy
-// nor the log of the input that failed is left under its name.
+// stream and stops; the input file is never touched and the copy of the
+// input that failed is not left under its name.  After a recording or a
+// text that cannot be dealt with, the log keeps what it says so far.
 
 #include <stdexcept>
 

@@ -298,10 +298,11 @@ TEST_F(RedactRun, OverLengthWarningOncePerFile) {
       << log;
 }
 
-// A recording that cannot be walked to its end stops the run, and leaves
-// neither output of it: a copy cut short at the damage would still hold the
-// personal text of everything after it, under the name of a redacted file.
-TEST_F(RedactRun, DamagedRecordingStopsTheRunAndLeavesNoOutputs) {
+// A recording that cannot be walked to its end stops the run, and leaves no
+// copy: one cut short at the damage would still hold the personal text of
+// everything after it, under the name of a redacted file.  The log keeps
+// what was logged before the damage.
+TEST_F(RedactRun, DamagedRecordingStopsTheRunAndLeavesNoCopy) {
   qvrw::QvrWriter bad;
   bad.preamble_line("RECORDED BY Jane Doe");
   bad.message(1, "Jane Doe was here");
@@ -318,8 +319,11 @@ TEST_F(RedactRun, DamagedRecordingStopsTheRunAndLeavesNoOutputs) {
             "Bad.qvr redacted to Bad_redacted.qvr with log Bad_log.txt\n");
   EXPECT_EQ(qvrw::read_bytes(path("Bad.qvr").string()), input);
   // The inputs after it are not processed.
-  EXPECT_EQ(folderNames(), (std::set<std::string>{"Bad.qvr", "Good.qvr",
-                                                  "out.txt", "err.txt"}));
+  EXPECT_EQ(folderNames(),
+            (std::set<std::string>{"Bad.qvr", "Good.qvr", "Bad_log.txt",
+                                   "out.txt", "err.txt"}));
+  EXPECT_NE(readText(path("Bad_log.txt")).find("MSG\t1 ******** was here\n\n"),
+            std::string::npos);
 }
 
 TEST_F(RedactRun, RunEndingFailures) {
@@ -328,37 +332,47 @@ TEST_F(RedactRun, RunEndingFailures) {
     Bytes bytes;
     std::vector<std::string> extra;
     std::string err;
+    std::string category;  // the header written before the failure, if any
   };
   auto bytesOf = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   std::vector<Case> cases = {
-      {"Empty.qvr", {}, {}, "Cannot redact empty file: Empty.qvr\n"},
+      {"Empty.qvr", {}, {}, "Cannot redact empty file: Empty.qvr\n", ""},
       {"NoEnd.qvr",
        bytesOf("ENDP:\nrest"),
        {},
-       "QVR preamble does not end with newline\n"},
+       "QVR preamble does not end with newline\n",
+       ""},
       {"Latin.qvr",
        bytesOf("A\nrecorded by Jos\xe9\nENDP:\n"),
        {"-d", "ascii"},
-       "QVR preamble line 2 cannot be decoded with codec ascii\n"},
+       "QVR preamble line 2 cannot be decoded with codec ascii\n",
+       ""},
       {"Viewer.qvr",
        bytesOf(std::string("\x18\x00!\x00\x00\x00\x09^\x00\x10"
                            "!V V_RT BUTTON\x00\x00\x00",
                            27)),
        {},
-       "Unexpected regex match failure: !V V_RT BUTTON\n"},
+       "Unexpected regex match failure: !V V_RT BUTTON\n",
+       "MESSAGE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write(c.name, c.bytes);
     std::vector<std::string> args = {c.name, "-m", "x"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    std::set<std::string> before = folderNames();
-    before.insert({"out.txt", "err.txt"});
+    const std::string stem = c.name.substr(0, c.name.size() - 4);
+    std::set<std::string> after = folderNames();
+    after.insert({"out.txt", "err.txt", stem + "_log.txt"});
     RunResult r = run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(qvrw::read_bytes(path(c.name).string()), c.bytes);
-    EXPECT_EQ(folderNames(), before);  // no copy, no log
+    EXPECT_EQ(folderNames(), after);  // the log, but no copy
+    const std::string tail =
+        c.category.empty() ? "" : "\n\nEvent category : " + c.category + "\n\n";
+    const std::string codec = c.extra.empty() ? "utf-8" : c.extra.back();
+    EXPECT_EQ(readText(path(stem + "_log.txt")),
+              optionsBlock("--match x", codec) + tail);
   }
 }
 
