@@ -5,6 +5,7 @@
 
 #include "library_config.h"
 #include "log.h"
+#include "open_or_null.h"
 #include "physical_setup.h"
 #include "qvr.h"
 #include "qvr_exception.h"
@@ -18,25 +19,6 @@ namespace {
 CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
 
 QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
-
-// Runs `open`, which makes a file object.  No exception may cross into C
-// callers: a failure gives null and *rv = -1, with the message logged.
-template <typename Open>
-QVRFILE* openOrNull(int* rv, Open open) {
-  if (rv != nullptr) *rv = 0;
-  try {
-    return open();
-  } catch (QVRException* raw) {
-    QVRExceptionGuard e(raw);
-    if (rv != nullptr) *rv = -1;
-    print_log("%s\n", e->getMessage());
-  } catch (const std::exception& e) {
-    // Out of memory, mostly.
-    if (rv != nullptr) *rv = -1;
-    print_log("%s\n", e.what());
-  }
-  return nullptr;
-}
 
 // Runs `call`.  An exception that reaches the interface (out of memory,
 // mostly: a failure to read an item is handled where the item is read)
