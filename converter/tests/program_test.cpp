@@ -225,7 +225,10 @@ std::string asc_body(const fs::path& file) {
 // the reader inflates the item stream where it reads it.  A read-only TMPDIR
 // alone would not stop a temporary file in /tmp, and to root no folder's
 // permissions would: where the test can make a mount namespace of its own,
-// /tmp itself is a read-only file system for the run.
+// /tmp itself is a read-only file system for the run.  The program is
+// opened before the mount and run through that descriptor, as a build
+// under /tmp would be hidden by it (the test's folder is the working
+// directory, which the mount does not take away).
 TEST_F(Program, CompressedRecordingConvertsWithTheTemporaryFolderReadOnly) {
   write_recording(dir_ / "plain.qvr", 20000);
   write_recording(dir_ / "zipped.qvr", 20000, true);
@@ -234,8 +237,9 @@ TEST_F(Program, CompressedRecordingConvertsWithTheTemporaryFolderReadOnly) {
   std::string wrapper = "TMPDIR='" + (dir_ / "ro").string() + "'";
   if (std::system("unshare -rm true >/dev/null 2>&1") == 0)
     wrapper +=
-        " unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs /tmp &&"
-        " ! (: >/tmp/probe) 2>/dev/null && exec \"$0\" \"$@\"'";
+        " unshare -rm sh -c 'exec 3<\"$0\" &&"
+        " mount -t tmpfs -o ro tmpfs /tmp &&"
+        " ! (: >/tmp/probe) 2>/dev/null && exec /proc/self/fd/3 \"$@\"'";
   ASSERT_EQ(run("-q -y plain.qvr", dir_).status, 0);
   const Result r = run("-q -y zipped.qvr", dir_, wrapper);
   EXPECT_EQ(r.status, 0) << r.out;
