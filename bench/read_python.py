@@ -1,9 +1,11 @@
 """Timings of the Python package for scripts/benchmark.sh (not a test).
 
-    read_python.py read <recording.qvr>
+    read_python.py read <recording.qvr> [<short recording.qvr>]
         qvr.read with samples and events: the call's wall and processor
         seconds, the frames' size and the process's peak memory above what it
-        held before the call (interpreter, numpy, pandas).
+        held before the call (interpreter, numpy, pandas).  A short recording
+        is read first, so that what the first read of a process costs once
+        (the parts of pandas that making frames loads) is not counted.
     read_python.py index <recording.qvr>
         the reader's index: the memory the open reader holds once it has
         delivered every item (its item index, with the access points into
@@ -44,9 +46,11 @@ def frames_bytes(frames):
     return sum(int(f.memory_usage(index=True, deep=True).sum()) for f in frames)
 
 
-def bench_read(path):
+def bench_read(path, warm_up=None):
     import qvr
 
+    if warm_up is not None:
+        repr(qvr.read(warm_up))
     before = current_rss_bytes()
     recording, wall, cpu = timed(lambda: qvr.read(path))
     frames = [recording.samples, recording.fixations, recording.saccades, recording.blinks,
@@ -100,4 +104,4 @@ def bench_asc(path):
 
 
 if __name__ == "__main__":
-    {"read": bench_read, "index": bench_index, "asc": bench_asc}[sys.argv[1]](sys.argv[2])
+    {"read": bench_read, "index": bench_index, "asc": bench_asc}[sys.argv[1]](*sys.argv[2:])

@@ -19,7 +19,10 @@
 # reader holds while the recording is open (its item index, with the access
 # points into the compressed stream and its buffers).  Its goals: qvr.read
 # takes no longer than qvr2asc, the text route at least ten times as long,
-# and the peak memory is at most the frames plus the index.
+# and the peak memory is at most the frames plus the index.  Before the
+# timed read each process reads a short recording, so that what a process's
+# first read costs once (the parts of pandas that making frames loads) is
+# not counted as memory of the read.
 #
 # The machine may be shared: besides wall-clock seconds the figures are given
 # in processor seconds (user + system), which other load disturbs far less;
@@ -67,6 +70,11 @@ if [ ! -s "$qvr" ] || [ "$build/bench/make_long_recording" -nt "$qvr" ]; then
   "$build/bench/make_long_recording" "$qvr" "$minutes"
 fi
 input_bytes=$(stat -c %s "$qvr")
+# A short recording for the Python read to make first (see read_python.py).
+short="$data/short.qvr"
+if [ ! -s "$short" ] || [ "$build/bench/make_long_recording" -nt "$short" ]; then
+  "$build/bench/make_long_recording" "$short" 0.2 >/dev/null
+fi
 
 # Runs "$@" under /usr/bin/time; sets wall, cpu (user + system) and rss_kb.
 timed() {
@@ -130,17 +138,18 @@ report "-vel -res" "$data/vel-res.asc"
 # The Python package: best of the runs, each in a process of its own so that
 # its peak memory is its own.
 python_best() {
-  local mode=$1 input=$2
+  local mode=$1
+  shift
   : >"$data/python.txt"
   for ((r = 1; r <= runs; ++r)); do
-    PYTHONPATH="$build/python" "$python" bench/read_python.py "$mode" "$input" >>"$data/python.txt"
+    PYTHONPATH="$build/python" "$python" bench/read_python.py "$mode" "$@" >>"$data/python.txt"
   done
 }
 pvalue() { awk -v k="$1" '$1 == k && (m == "" || $2 < m) { m = $2 } END { print m }' "$data/python.txt"; }
 pmax() { awk -v k="$1" '$1 == k && $2 > m { m = $2 } END { print m + 0 }' "$data/python.txt"; }
 
 if ((with_python)); then
-  python_best read "$qvr"
+  python_best read "$qvr" "$short"
   read_wall=$(pvalue seconds) read_cpu=$(pvalue cpu_seconds)
   read_samples=$(pvalue samples) read_events=$(pvalue events)
   frames=$(pvalue frames_bytes) peak_above=$(pmax peak_above_start_bytes)

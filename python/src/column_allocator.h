@@ -8,10 +8,9 @@
 // taken whole: one that the column ends in early would hold up to two
 // megabytes that no row uses.  So only the whole huge pages of the size
 // asked for are marked for huge pages, and the rest (less than one huge page)
-// keeps ordinary pages.  A sample column, reserved for all the recording's
-// items, ends a little short of its reservation (by the items that are not
-// samples): in that rest it holds no memory beyond its rows, and in a huge
-// page no more than the part of its reservation that it leaves unused.
+// keeps ordinary pages.  A sample column is reserved for the recording's
+// sample items and fills its reservation but for samples without a row: in
+// that rest it holds no memory beyond its rows.
 #ifndef QVR_PYTHON_COLUMN_ALLOCATOR_H
 #define QVR_PYTHON_COLUMN_ALLOCATOR_H
 

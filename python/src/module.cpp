@@ -20,10 +20,16 @@ namespace qvrpy {
 
 namespace {
 
-// A vector as a numpy array that owns it.
+// A vector as a numpy array that owns it.  A column that grew by doubling
+// holds up to twice its rows: a small one is copied to its size, which
+// costs little; a large one keeps its room, whose pages beyond the rows
+// were never touched and hold no memory.
 template <class T>
 py::array to_array(Column<T>&& column) {
   if (column.empty()) return py::array_t<T>(0);
+  if (column.capacity() > column.size() &&
+      column.size() * sizeof(T) < kHugePage)
+    column.shrink_to_fit();
   auto* owner = new Column<T>(std::move(column));
   py::capsule release(owner,
                       [](void* p) { delete static_cast<Column<T>*>(p); });

@@ -179,12 +179,14 @@ unsigned RecordingWalk::block_interval() const {
 }
 
 // A whole read reserves room for as many samples as the recording has
-// items: one allocation per column instead of a doubling series (whose
-// copies would double the peak memory), and the pages beyond the last
-// sample are never touched, so they cost no memory.
+// sample items: one allocation per column instead of a doubling series
+// (whose copies would double the peak memory).  Only samples outside every
+// block (which have no row) or that cannot be read are left over, so the
+// columns end where their reservation does and no huge page of theirs is
+// left partly used.
 void RecordingWalk::reserve_samples(SampleTable& t) const {
   if (!options_.samples) return;
-  int count = qvr_get_element_count(handle_);
+  int count = qvr_get_sample_count(handle_);
   if (count <= 0) return;
   auto n = static_cast<std::size_t>(count);
   t.time.reserve(n);

@@ -81,6 +81,14 @@ int QVRFile::getElementCount() const {
          (numOfLogMsg > 0 ? numOfLogMsg : 0);
 }
 
+int QVRFile::getSampleCount() const {
+  // Counted when asked rather than kept: a client asks once per file, and
+  // a pass over the index costs a few milliseconds for an hour's recording.
+  return static_cast<int>(
+      std::count_if(index.items.begin(), index.items.end(),
+                    [](const QVRItem& item) { return item.isSample(); }));
+}
+
 void QVRFile::gotoIndex(int at) {
   if (at < 0 || static_cast<size_t>(at) >= index.items.size()) return;
   cursor->moveTo(static_cast<uint32_t>(at));

@@ -97,6 +97,8 @@ class QVRFile : public _QVRFILE {
   ALLF_DATA* getSampleCloseToTime(UINT64 key);
   // The items of the index and the messages read from the message log.
   int getElementCount() const;
+  // The samples among the index's items.
+  int getSampleCount() const;
   int getElementIndex() const { return static_cast<int>(cursor->position()); }
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use) { cursor->setVelocityUse(use); }

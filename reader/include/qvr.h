@@ -83,6 +83,10 @@ RECORDINGS* qvr_get_recording(ALLF_DATA* d);
 /* Number of items the stream holds: items in the index plus messages read
  * from the message log. */
 int qvr_get_element_count(QVRFILE* ef);
+/* Number of those items that are samples, the ones the repairs made for
+ * missing samples included: the most sample records the stream delivers,
+ * for sizing a client's columns once. */
+int qvr_get_sample_count(QVRFILE* ef);
 
 /* ---- Preamble and file properties ---- */
 

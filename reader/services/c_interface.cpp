@@ -131,6 +131,8 @@ RECORDINGS* qvr_get_recording(ALLF_DATA* d) {
 
 int qvr_get_element_count(QVRFILE* ef) { return fileOf(ef)->getElementCount(); }
 
+int qvr_get_sample_count(QVRFILE* ef) { return fileOf(ef)->getSampleCount(); }
+
 // ---- Preamble and file properties ----
 
 int qvr_get_preamble_text_length(QVRFILE* ef) {

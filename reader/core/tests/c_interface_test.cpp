@@ -24,6 +24,7 @@ TEST(CInterface, WalksARecordingToItsEnd) {
   EXPECT_EQ(qvr_get_float_data(ef), nullptr);  // no current item yet
   EXPECT_EQ(qvr_get_event_data(ef), nullptr);
   EXPECT_EQ(qvr_get_element_count(ef), 3 + 10 + 1 + 3);
+  EXPECT_EQ(qvr_get_sample_count(ef), 10);
   std::vector<int> seen;
   for (int t; (t = qvr_get_next_data(ef)) != ITEM_NONE;) {
     seen.push_back(t);
