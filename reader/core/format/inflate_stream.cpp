@@ -4,26 +4,42 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
-InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src)
+namespace {
+
+bool runsAhead(InputStream& source, InflateInputStream::ReadAhead mode) {
+  using ReadAhead = InflateInputStream::ReadAhead;
+  if (mode != ReadAhead::WhenLong) return mode == ReadAhead::Always;
+  const int64_t compressed = source.getFileSize() - source.getFilePos();
+  return compressed >= InflateInputStream::kReadAheadFrom &&
+         std::thread::hardware_concurrency() > 1;
+}
+
+}  // namespace
+
+InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src,
+                                       ReadAhead readAhead)
     : source(std::move(src)),
-      cursor(*source, source->getFilePos()),
+      pass(*source, source->getFilePos(), kAccessPointSpacing,
+           runsAhead(*source, readAhead)),
       window(
           std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
-  if (cursor.ended()) {  // zlib could not be set up: no data, as always
+  if (pass.ended()) {  // zlib could not be set up: no data, as always
     length = 0;
     return;
   }
   // Without the point at the start no read could go back; later points
   // that find no memory only make the reads after them dearer.
-  auto first = cursor.accessPoint();
+  auto first = pass.accessPoint();
   if (first == nullptr) throw std::bad_alloc();
   accessPoints.push_back(std::move(first));
+  pass.pointsFrom(kAccessPointSpacing);
 }
 
 int64_t InflateInputStream::getFileSize() {
   if (length < 0 && goNear(std::numeric_limits<int64_t>::max()))
-    while (!cursor.ended()) inflateMore();
+    while (!pass.ended()) inflateMore();
   pointAtPosition();  // the window may have moved on
   return length;
 }
@@ -101,22 +117,24 @@ bool InflateInputStream::goNear(int64_t position) {
       [](int64_t p, const auto& point) { return p < point->position(); });
   if (after == accessPoints.begin()) return false;  // none could be kept
   const InflateCursor::AccessPoint& point = **(after - 1);
-  const int64_t here = cursor.produced();
+  const int64_t here = pass.produced();
   // Going on from here inflates no more than starting at the point would.
   // (A pass that ended on its own did so at the end of the data, which
   // the caller has ruled out; one that ended otherwise starts again.)
-  if (!cursor.ended() && here >= point.position() && here <= position)
+  if (!pass.ended() && here >= point.position() && here <= position)
     return true;
-  if (!cursor.resume(point)) return false;
-  if (length >= 0) cursor.stopChecking();  // `length` holds it to checked bytes
+  if (!pass.resume(point)) return false;
+  if (length >= 0) pass.stopChecking();  // `length` holds it to checked bytes
+  // Points are taken on new ground only: past the last one.
+  pass.pointsFrom(accessPoints.back()->position() + kAccessPointSpacing);
   windowStart = point.position();
   windowLength = 0;
   return true;
 }
 
 bool InflateInputStream::inflateTo(int64_t position) {
-  while (position >= cursor.produced()) {
-    if (cursor.ended()) return false;
+  while (position >= pass.produced()) {
+    if (pass.ended()) return false;
     inflateMore();
   }
   return true;
@@ -139,16 +157,13 @@ void InflateInputStream::makeRoom() {
 
 void InflateInputStream::inflateMore() {
   if (windowSize - windowLength < InflateCursor::kChunk) makeRoom();
-  windowLength += cursor.step(window.get() + windowLength);
+  std::unique_ptr<InflateCursor::AccessPoint> point;
+  windowLength += pass.step(window.get() + windowLength, point);
   if (length >= 0 && windowStart + static_cast<int64_t>(windowLength) > length)
     windowLength = static_cast<size_t>(length - windowStart);
-  if (cursor.ended()) {
-    if (length < 0) length = cursor.produced();
+  if (pass.ended()) {
+    if (length < 0) length = pass.produced();
     return;
   }
-  const int64_t last =
-      accessPoints.empty() ? 0 : accessPoints.back()->position();
-  if (cursor.produced() >= last + kAccessPointSpacing)
-    if (auto point = cursor.accessPoint())
-      accessPoints.push_back(std::move(point));
+  if (point != nullptr) accessPoints.push_back(std::move(point));
 }

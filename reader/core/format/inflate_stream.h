@@ -11,8 +11,12 @@
 // markForRereading) are copied aside, so that a walk that decodes only those
 // does not inflate the whole stream again.
 //
+// A long stream is inflated ahead of its reads on a second thread (see
+// inflate_pass.h).
+//
 // Memory: the window, about 40 KB per megabyte of inflated data for the
-// access points, and the copied records up to their limit.  Positions count
+// access points, the copied records up to their limit, and half a megabyte
+// for the calls made ahead.  Positions count
 // inflated bytes from 0.  The data ends where a pass from the start ends: at
 // the end of the zlib stream, or before the damage or the cut of a damaged
 // or truncated one.
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "inflate_cursor.h"
+#include "inflate_pass.h"
 #include "input_stream.h"
 #include "kept_records.h"
 
@@ -37,8 +42,13 @@ class InflateInputStream final : public InputStream {
   // far without inflating again.
   static constexpr size_t kWindowHistory = 1 << 18;
 
+  // Compressed bytes from which inflation runs ahead on a thread.
+  static constexpr int64_t kReadAheadFrom = 1 << 20;
+  enum class ReadAhead { Never, Always, WhenLong };
+
   // Inflates the zlib stream that starts at the position of `source`.
-  explicit InflateInputStream(std::unique_ptr<InputStream> source);
+  explicit InflateInputStream(std::unique_ptr<InputStream> source,
+                              ReadAhead readAhead = ReadAhead::WhenLong);
   InflateInputStream(const InflateInputStream&) = delete;
   InflateInputStream& operator=(const InflateInputStream&) = delete;
 
@@ -67,15 +77,15 @@ class InflateInputStream final : public InputStream {
   // Inflates on until the window holds `position`; false at the end of the
   // data.
   bool inflateTo(int64_t position);
-  // One call of the pass, appended to the window; notes an access point
-  // when the pass is on new ground.
+  // One call of the pass, appended to the window, with the access point
+  // the pass took after it (on new ground).
   void inflateMore();
   // Makes room in the window for one call: grows it, or drops all but its
   // last kWindowHistory bytes.
   void makeRoom();
 
   std::unique_ptr<InputStream> source;
-  InflateCursor cursor;
+  InflatePass pass;
   std::vector<std::unique_ptr<InflateCursor::AccessPoint>> accessPoints;
   // The window: inflated bytes [windowStart, windowStart + windowLength),
   // the last ones the pass gave.

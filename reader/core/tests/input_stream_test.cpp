@@ -217,13 +217,16 @@ qvrw::QvrWriter longRecording() {
   return w;
 }
 
+using ReadAhead = InflateInputStream::ReadAhead;
+
 // The inflated stream of `zipped`, whose zlib stream starts at `start`.
-std::unique_ptr<InflateInputStream> inflating(const Bytes& zipped,
-                                              size_t start) {
+std::unique_ptr<InflateInputStream> inflating(
+    const Bytes& zipped, size_t start,
+    ReadAhead readAhead = ReadAhead::WhenLong) {
   auto source =
       std::make_unique<MemoryInputStream>(zipped.data(), zipped.size());
   source->seek(static_cast<int64_t>(start));
-  return std::make_unique<InflateInputStream>(std::move(source));
+  return std::make_unique<InflateInputStream>(std::move(source), readAhead);
 }
 
 // Reads at `count` random positions, mostly near the one before (as
@@ -253,12 +256,22 @@ void expectRandomReads(InputStream& s, const Bytes& plain, int count) {
   }
 }
 
-TEST(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
+// Every inflating test runs with the pass inflating ahead on its thread and
+// without: the bytes, and where a damaged stream ends, must not differ.
+class Inflate : public testing::TestWithParam<ReadAhead> {};
+INSTANTIATE_TEST_SUITE_P(Pass, Inflate,
+                         testing::Values(ReadAhead::Never, ReadAhead::Always),
+                         [](const auto& info) {
+                           return info.param == ReadAhead::Never ? "InPlace"
+                                                                 : "Ahead";
+                         });
+
+TEST_P(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
   const qvrw::QvrWriter w = longRecording();
   const Bytes& plain = w.item_bytes();
   ASSERT_GT(plain.size(), 3u * InflateInputStream::kAccessPointSpacing);
   const Bytes file = w.bytes();
-  auto s = inflating(file, w.header_size());
+  auto s = inflating(file, w.header_size(), GetParam());
   // A first pass in order, as the scan reads, that marks stretches of 40
   // bytes for reading again; reads that begin in one are served from its
   // copy, and may run on past it.
@@ -270,7 +283,7 @@ TEST(Inflate, ReadsAtAnyPositionGiveThePlainBytes) {
   EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(plain.size()));
 }
 
-TEST(Inflate, KeptRecordsWithinTheirLimits) {
+TEST(KeptRecords, WithinTheirLimits) {
   KeptRecords kept;
   const Bytes data(KeptRecords::kLongest + 1, 7);
   kept.add(100, data.data(), 10);
@@ -297,7 +310,7 @@ TEST(Inflate, KeptRecordsWithinTheirLimits) {
 }
 
 // A damaged or cut stream ends where it always ended, however it is read.
-TEST(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
+TEST_P(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
   const qvrw::QvrWriter w = longRecording();
   const Bytes& plain = w.item_bytes();
   const Bytes z = qvrw::deflate_bytes(plain);
@@ -330,7 +343,7 @@ TEST(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes expected = inflatedInSteps(c.zipped);
-    auto s = inflating(c.zipped, 0);
+    auto s = inflating(c.zipped, 0, GetParam());
     Bytes all(expected.size() + 10);
     EXPECT_EQ(s->getRawData(all.data(), all.size()), expected.size());
     all.resize(expected.size());
@@ -341,6 +354,64 @@ TEST(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
     EXPECT_EQ(s->getFileSize(), static_cast<int64_t>(expected.size()));
     expectRandomReads(*s, expected, 40);
   }
+}
+
+// Compressed bytes in memory whose reads fail once, by throwing the
+// library's exception, when they first reach `failAt`.
+class FailingOnce final : public InputStream {
+ public:
+  FailingOnce(const Bytes& bytes, int64_t failAt)
+      : memory(bytes.data(), bytes.size()), failAt(failAt) {}
+  int64_t getFileSize() override { return memory.getFileSize(); }
+  bool eof() override { return memory.eof(); }
+  size_t getRawData(void* buffer, size_t count) override {
+    const int64_t at = memory.getFilePos();
+    if (!failed && at + static_cast<int64_t>(count) > failAt) {
+      failed = true;
+      throw new QVRException("read failed");
+    }
+    const size_t n = memory.getRawData(buffer, count);
+    pos = memory.getFilePos();
+    return n;
+  }
+  void seek(int64_t position) override {
+    memory.seek(position);
+    pos = memory.getFilePos();
+  }
+  int getTerminatedString(char* buffer, int size) override {
+    return memory.getTerminatedString(buffer, size);
+  }
+
+ private:
+  MemoryInputStream memory;
+  const int64_t failAt;
+  bool failed = false;
+};
+
+// A read that fails in the pass reaches the reader as it was thrown, from
+// the thread too, and the next read takes the pass up where it stood.
+TEST_P(Inflate, AFailedReadIsThrownToTheReaderAndTheNextGoesOn) {
+  const qvrw::QvrWriter w = longRecording();
+  const Bytes& plain = w.item_bytes();
+  const Bytes z = qvrw::deflate_bytes(plain);
+  InflateInputStream s(
+      std::make_unique<FailingOnce>(z, static_cast<int64_t>(z.size() / 2)),
+      GetParam());
+  Bytes all(plain.size());
+  size_t got = 0;
+  try {
+    got = s.getRawData(all.data(), all.size());
+    ADD_FAILURE() << "no exception";
+  } catch (QVRException* raw) {
+    QVRExceptionGuard e(raw);
+    EXPECT_STREQ(e->getMessage(), "read failed");
+  }
+  // The bytes before the failure stay readable, and reading on gives the
+  // rest.
+  s.seek(0);
+  got = s.getRawData(all.data(), all.size());
+  EXPECT_EQ(got, plain.size());
+  EXPECT_EQ(all, plain);
 }
 
 }  // namespace
