@@ -12,7 +12,10 @@
  * Ownership: every record returned belongs to the file object and stays valid
  * until the next call that reads an item from the same file.  The library has
  * no locks; its log function, message-log name, default CONFIG and physical
- * set-up are process-wide, so use it from one thread at a time.
+ * set-up are process-wide, so use it from one thread at a time.  (Inside,
+ * a handle on a long compressed recording inflates ahead of its reads on a
+ * thread of its own, which touches nothing but that handle's stream and is
+ * stopped by qvr_close_file; it calls no client code.)
  */
 #ifndef QVR_H
 #define QVR_H
