@@ -1,5 +1,7 @@
 #include "inflate_pass.h"
 
+#include <pthread.h>
+
 #include <cstring>
 
 InflatePass::InflatePass(InputStream& source, int64_t start, int64_t spacing,
@@ -108,6 +110,10 @@ bool InflatePass::start() {
     made = taken = 0;
     stopping = finished = false;
     thread = std::thread([this] { run(); });
+#ifdef __linux__
+    // Named, so that it shows apart from its reader in top and perf.
+    pthread_setname_np(thread.native_handle(), "qvr-inflate");
+#endif
     return true;
   } catch (const std::exception&) {  // no memory, or no thread
     return false;
