@@ -3,7 +3,9 @@
 #include "sample_queue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "qvr.h"
@@ -96,8 +98,13 @@ QueuedSample& SampleQueue::nextSlot() {
 }
 
 void SampleQueue::zeroSlots(int from, int to) {
+  // One memset over the run: filling slot by slot from a zero value copies
+  // each slot separately, which took several times as long.  All-zero bytes
+  // are the zero value of every field (integers, floats).
+  static_assert(std::is_trivially_copyable_v<QueuedSample>);
   if (from < to)
-    std::fill(store.get() + from, store.get() + to, QueuedSample{});
+    std::memset(static_cast<void*>(store.get() + from), 0,
+                static_cast<std::size_t>(to - from) * sizeof(QueuedSample));
 }
 
 void SampleQueue::compact() {
