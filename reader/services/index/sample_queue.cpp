@@ -3,6 +3,7 @@
 #include "sample_queue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -244,20 +245,24 @@ int SampleQueue::quickCheck(UINT64 time) const {
   if (!guessableInterval(d)) return -1;
 
   // From the front, from the back, and from the back at the last interval
-  // (a gap near the front shifts the first guess).
+  // (a gap near the front shifts the first guess), each tried only when
+  // the one before misses: this runs for every sample delivered, and the
+  // first guess nearly always holds.  The interval is a power of two, so
+  // its divisions are shifts.
+  const auto holds = [&](INT64 p) {
+    return p >= 0 && p < sqsize && sqbuf[p].timeStamp == time;
+  };
+  const int shift = std::countr_zero(d);
+  const UINT64 fromFront = (time - first) >> shift;
+  if (fromFront < UINT64(kCapacity) && holds(INT64(fromFront)))
+    return static_cast<int>(fromFront);
   const INT64 lastPos = sqsize - 1;
   const UINT64 tail = last - time;
+  INT64 p = lastPos - INT64(std::min<UINT64>(tail >> shift, kCapacity));
+  if (holds(p)) return static_cast<int>(p);
   const UINT64 lastStep = last - sqbuf[sqsize - 2].timeStamp;
-  const UINT64 fromFront = (time - first) / d;
-  const INT64 guesses[3] = {
-      fromFront < UINT64(kCapacity) ? INT64(fromFront) : -1,
-      lastPos - INT64(std::min<UINT64>(tail / d, kCapacity)),
-      lastPos - INT64(std::min<UINT64>(tail / lastStep, kCapacity)),
-  };
-  for (INT64 p : guesses)
-    if (p >= 0 && p < sqsize && sqbuf[p].timeStamp == time)
-      return static_cast<int>(p);
-  return -1;
+  p = lastPos - INT64(std::min<UINT64>(tail / lastStep, kCapacity));
+  return holds(p) ? static_cast<int>(p) : -1;
 }
 
 const QueuedSample* SampleQueue::getOldSample(UINT64 time, int* pos) const {
