@@ -101,8 +101,8 @@ bool Scanner::passedScanLimit(int64_t pos) {
 bool Scanner::scanSample(ScanState& st, int failsafe) {
   const int64_t p = decoder->stream().getFilePos();
   const uint16_t tag = decoder->nextTag();
-  Sample& s = st.sample;
-  const int r = decoder->read_combfile_sample(&s, 0, failsafe);
+  SampleSummary& s = st.sample;
+  const int r = decoder->read_sample_summary(&s, failsafe);
   if (r == 0) {
     st.sampleDecoded = true;
     if (!st.firstRecordSeen) index.minTime = s.time;

@@ -125,7 +125,8 @@ Recording* Scanner::scanBlockEnd(ScanState& st, const EData& ev) {
 }
 
 // The block's last sample tells whether its head data words are real.
-void Scanner::adjustBlockSampleFlags(Recording& block, const Sample& last) {
+void Scanner::adjustBlockSampleFlags(Recording& block,
+                                     const SampleSummary& last) {
   const INT16 htype = last.htype;
   if ((htype & 0x8) != 0 && htype != NOT_RECORDED) {
     block.updateSFlags(static_cast<UINT16>(block.sflags | 0x0001));

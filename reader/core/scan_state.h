@@ -6,7 +6,7 @@
 #include "debug_trace.h"
 #include "edata.h"
 #include "recording.h"
-#include "sample.h"
+#include "sample_summary.h"
 #include "scanner.h"
 
 // Pairing of the two records that open (or close) one recording block: a
@@ -35,8 +35,8 @@ struct Scanner::ScanState {
   int64_t last_insert_pos = 0;  // position of the last long-message start
   bool firstRecordSeen = false;
   bool sampleDecoded = false;
-  bool stop = false;  // the 2 GB limit was passed: end after this record
-  Sample sample;      // the last sample decoded
+  bool stop = false;     // the 2 GB limit was passed: end after this record
+  SampleSummary sample;  // the last sample decoded
   EData event;
   DebugParaT debug;  // the debug trace, when CONFIG asks for it
 };

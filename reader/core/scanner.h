@@ -19,7 +19,7 @@
 #include "qvr_item.h"
 #include "qvr_records.h"
 #include "recording.h"
-#include "sample.h"
+#include "sample_summary.h"
 
 struct DebugParaT;
 
@@ -60,7 +60,7 @@ class Scanner {
   void collectItems();
   Recording* scanBlockStart(ScanState& st, const EData& ev);
   Recording* scanBlockEnd(ScanState& st, const EData& ev);
-  void adjustBlockSampleFlags(Recording& block, const Sample& last);
+  void adjustBlockSampleFlags(Recording& block, const SampleSummary& last);
   void noteFixationEnd(ScanState& st, const EData& ev);
   void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
   bool passedScanLimit(int64_t pos);

@@ -16,6 +16,7 @@
 #include "input_stream.h"
 #include "qvr_records.h"
 #include "sample.h"
+#include "sample_summary.h"
 
 class ItemDecoder {
  public:
@@ -60,6 +61,11 @@ class ItemDecoder {
   // the time of a sample stored as an increment.
   int read_combfile_sample_noexcept(FSAMPLE* s, UINT32 expectedTime);
   int read_combfile_sample(FSAMPLE* s, UINT32 expectedTime, int catchFlag);
+  // The same record read for the scan: the same bytes consumed, the same
+  // decoder state after it and the same failures, but only the summary's
+  // fields decoded.  `s` keeps its pupil sizes when the record has none.
+  int read_sample_summary_noexcept(SampleSummary* s);
+  int read_sample_summary(SampleSummary* s, int catchFlag);
   int read_combfile_event_noexcept(EData* ev);
   int read_combfile_event(EData* ev, int catchFlag);
 
@@ -82,7 +88,21 @@ class ItemDecoder {
   float velocityWord();
   float pupilWord();
   float checkedWord();
-  void readSampleGroups(FSAMPLE* s, UINT16 content);
+  float gazeValue(int16_t word) const;
+  float pupilSizeValue(int16_t word) const;
+  // The receivers of a sample record's groups (sample_decoder.cpp).
+  struct RecordSink;
+  struct SummarySink;
+  // The tag of the sample record under the position (read ahead or read
+  // now); nonzero when there is none.
+  int readSampleTag(UINT16* tag);
+  // Its time, stored whole or as an increment on the sample before.
+  UINT32 readSampleTime(UINT16 tag, UINT32 expectedTime);
+  void finishSample(UINT32 time);
+  // Everything of a sample record after its time, into the public record.
+  void readSampleBody(FSAMPLE* s, UINT16 content);
+  template <class Sink>
+  void readSampleGroups(Sink& out, UINT16 content);
   void readExtensionBlocks(FSAMPLE* s);
   void readEllipse(FSAMPLE* s);
   void skipCountedBlocks();

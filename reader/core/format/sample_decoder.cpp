@@ -1,4 +1,5 @@
-// Decoding of one sample record into a Sample.
+// Decoding of one sample record: into the public record, or into the
+// summary the scan reads.
 #include <algorithm>
 #include <memory>
 
@@ -46,12 +47,23 @@ float ItemDecoder::checkedWord() {
   return w == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(w);
 }
 
-float ItemDecoder::gazeWord() {
-  float v = checkedWord();
+float ItemDecoder::gazeValue(int16_t word) const {
+  float v = word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
   if (v != MISSING_VALUE && gaze_prescale > qvrfmt::kMinPrescaler)
     v /= gaze_prescale;
   return v;
 }
+
+float ItemDecoder::pupilSizeValue(int16_t word) const {
+  // Vorsan Q recordings store prescaled pupil sizes; older ones plain words.
+  if (vorsan_revision <= 3) return static_cast<float>(word);
+  float v = word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
+  if (v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler)
+    v /= pupil_prescale;
+  return v;
+}
+
+float ItemDecoder::gazeWord() { return gazeValue(file->getWord()); }
 
 float ItemDecoder::velocityWord() {
   float v = checkedWord();
@@ -67,16 +79,123 @@ float ItemDecoder::pupilWord() {
   return v;
 }
 
-int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s,
-                                               UINT32 expectedTime) {
-  if (s == nullptr || combfile_status() != 0 || is_input == 0) return -1;
-  if (last_tag == 0 && next_combfile_item(nullptr) == -1) return -1;
-  const UINT16 tag = last_tag;
-  if ((tag & qvrfmt::kSampleTagBit) == 0) return -2;
-  sam_data = static_cast<int16_t>(sam_data | tag);
-  last_tag = 0;
-  s->flags = tag;
+// ---- The groups of a sample record ----
 
+// Builds the public record.
+struct ItemDecoder::RecordSink {
+  const ItemDecoder& dec;
+  FSAMPLE* s;
+
+  void pupilXY(int e, int16_t x, int16_t y) {
+    s->px[e] = x;
+    s->py[e] = y;
+  }
+  void hrefXY(int e, int16_t x, int16_t y) {
+    s->hx[e] = x;
+    s->hy[e] = y;
+  }
+  void gazeXY(int e, int16_t x, int16_t y) {
+    s->gx[e] = dec.gazeValue(x);
+    s->gy[e] = dec.gazeValue(y);
+  }
+  void resolution(int16_t x, int16_t y) {
+    s->rx = dec.gazeValue(x);
+    s->ry = dec.gazeValue(y);
+  }
+  void pupilSize(int e, int16_t w) { s->pa[e] = dec.pupilSizeValue(w); }
+  void pupilAbsent(int e) { s->pa[e] = kNotRecorded; }
+  void errors(UINT16 w) { s->errors = w; }
+  void input(UINT16 w) { s->input = w; }
+  void buttons(UINT16 w) { s->buttons = w; }
+  void head(uint8_t type) {
+    s->htype = type;
+    for (int i = 0; i < 8; ++i) s->hdata[i] = 0;
+  }
+  void headWord(int i, int16_t w) { s->hdata[i] = w; }
+  void noHead() { s->htype = static_cast<INT16>(qvrfmt::kAbsentWord); }
+};
+
+// Keeps what the scan looks at.
+struct ItemDecoder::SummarySink {
+  const ItemDecoder& dec;
+  SampleSummary* s;
+
+  void pupilXY(int, int16_t, int16_t) {}
+  void hrefXY(int, int16_t, int16_t) {}
+  void gazeXY(int e, int16_t x, int16_t) { s->gx[e] = dec.gazeValue(x); }
+  void resolution(int16_t, int16_t) {}
+  void pupilSize(int e, int16_t w) { s->pa[e] = dec.pupilSizeValue(w); }
+  void pupilAbsent(int e) { s->pa[e] = kNotRecorded; }
+  void errors(UINT16) {}
+  void input(UINT16 w) { s->input = w; }
+  void buttons(UINT16) {}
+  void head(uint8_t type) { s->htype = type; }
+  void headWord(int, int16_t) {}
+  void noHead() { s->htype = static_cast<INT16>(qvrfmt::kAbsentWord); }
+};
+
+// The groups in the order the file stores them; each per-eye group holds
+// the left eye first.  Whoever receives them, the same bytes are read in
+// the same order, so the stream and its failures do not depend on it.
+template <class Sink>
+void ItemDecoder::readSampleGroups(Sink& out, UINT16 content) {
+  const bool eye[2] = {(content & kEyeMask[0]) != 0,
+                       (content & kEyeMask[1]) != 0};
+  auto pairs = [&](UINT16 group, void (Sink::*put)(int, int16_t, int16_t)) {
+    if ((content & group) == 0) return;
+    for (int e = 0; e < 2; ++e) {
+      if (!eye[e]) continue;
+      const int16_t x = file->getWord();
+      const int16_t y = file->getWord();
+      (out.*put)(e, x, y);
+    }
+  };
+  pairs(SAMPLE_PUPILXY, &Sink::pupilXY);
+  pairs(SAMPLE_HREFXY, &Sink::hrefXY);
+  pairs(SAMPLE_GAZEXY, &Sink::gazeXY);
+  if ((content & SAMPLE_GAZERES) != 0) {
+    const int16_t x = file->getWord();
+    const int16_t y = file->getWord();
+    out.resolution(x, y);
+  }
+  if ((content & SAMPLE_PUPILSIZE) != 0) {
+    for (int e = 0; e < 2; ++e) {
+      if (eye[e])
+        out.pupilSize(e, file->getWord());
+      else
+        out.pupilAbsent(e);
+    }
+  }
+  auto word = [&](UINT16 group, UINT16 absent) {
+    return (content & group) != 0 ? static_cast<UINT16>(file->getWord())
+                                  : absent;
+  };
+  out.errors(word(SAMPLE_STATUS, qvrfmt::kAbsentWord));
+  out.input(word(SAMPLE_INPUTS, qvrfmt::kAbsentWord));
+  out.buttons(word(SAMPLE_BUTTONS, 0));
+  if ((content & SAMPLE_HEADPOS) != 0) {
+    const uint8_t type = file->getByte();
+    out.head(type);
+    const int n = std::min(type & 0x0F, qvrfmt::kMaxHeadWords);
+    for (int i = 0; i < n; ++i) out.headWord(i, file->getWord());
+  } else {
+    out.noHead();
+  }
+}
+
+// ---- Whole records ----
+
+int ItemDecoder::readSampleTag(UINT16* tag) {
+  if (combfile_status() != 0 || is_input == 0) return -1;
+  if (last_tag == 0 && next_combfile_item(nullptr) == -1) return -1;
+  *tag = last_tag;
+  if ((*tag & qvrfmt::kSampleTagBit) == 0) return -2;
+  sam_data = static_cast<int16_t>(sam_data | *tag);
+  last_tag = 0;
+  return 0;
+}
+
+UINT32 ItemDecoder::readSampleTime(UINT16 tag, UINT32 expectedTime) {
   UINT32 t;
   if ((tag & SAMPLE_TIMESTAMP) != 0) {
     t = static_cast<UINT32>(file->getInt());
@@ -84,14 +203,34 @@ int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s,
     t = curr_time + file->getByte();
     if (expectedTime != 0 && t != expectedTime) t = expectedTime;
   }
-  curr_time = s->time = t;
+  curr_time = t;
+  return t;
+}
 
-  setDefaults(s);
-  readSampleGroups(s, tag);
-
-  if (first_time == 0 || first_time > s->time) first_time = s->time;
-  if (s->time > last_time) last_time = s->time;
+void ItemDecoder::finishSample(UINT32 time) {
+  if (first_time == 0 || first_time > time) first_time = time;
+  if (time > last_time) last_time = time;
   first_sample = 0;
+}
+
+void ItemDecoder::readSampleBody(FSAMPLE* s, UINT16 content) {
+  setDefaults(s);
+  RecordSink sink{*this, s};
+  readSampleGroups(sink, content);
+  setExtendedMissing(s);
+  if ((content & SAMPLE_EXTENDED) != 0) readExtensionBlocks(s);
+  if ((content & SAMPLE_ADD_OFFSET) != 0) skipCountedBlocks();
+}
+
+int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s,
+                                               UINT32 expectedTime) {
+  UINT16 tag;
+  const int r = s != nullptr ? readSampleTag(&tag) : -1;
+  if (r != 0) return r;
+  s->flags = tag;
+  const UINT32 t = s->time = readSampleTime(tag, expectedTime);
+  readSampleBody(s, tag);
+  finishSample(t);
   return 0;
 }
 
@@ -107,60 +246,44 @@ int ItemDecoder::read_combfile_sample(FSAMPLE* s, UINT32 expectedTime,
   }
 }
 
-// The groups of a sample record, in the order the file stores them; each
-// per-eye group holds the left eye first.
-void ItemDecoder::readSampleGroups(FSAMPLE* s, UINT16 content) {
-  auto perEye = [&](UINT16 group, auto&& read) {
-    if ((content & group) == 0) return;
-    for (int e = 0; e < 2; ++e)
-      if ((content & kEyeMask[e]) != 0) read(e);
-  };
-  perEye(SAMPLE_PUPILXY, [&](int e) {
-    s->px[e] = file->getWord();
-    s->py[e] = file->getWord();
-  });
-  perEye(SAMPLE_HREFXY, [&](int e) {
-    s->hx[e] = file->getWord();
-    s->hy[e] = file->getWord();
-  });
-  perEye(SAMPLE_GAZEXY, [&](int e) {
-    s->gx[e] = gazeWord();
-    s->gy[e] = gazeWord();
-  });
-  if ((content & SAMPLE_GAZERES) != 0) {
-    s->rx = gazeWord();
-    s->ry = gazeWord();
-  }
-  if ((content & SAMPLE_PUPILSIZE) != 0) {
-    // Vorsan Q recordings store prescaled pupil sizes.
+int ItemDecoder::read_sample_summary_noexcept(SampleSummary* s) {
+  UINT16 tag;
+  const int r = s != nullptr ? readSampleTag(&tag) : -1;
+  if (r != 0) return r;
+  s->flags = tag;
+  const UINT32 t = s->time = readSampleTime(tag, 0);
+  if ((tag & SAMPLE_EXTENDED) != 0) {
+    // Extension blocks may set the gaze as well: such (rare) records are
+    // built whole, on the pupil sizes the summary carries.
+    FSAMPLE whole{};
+    whole.pa[0] = s->pa[0];
+    whole.pa[1] = s->pa[1];
+    readSampleBody(&whole, tag);
     for (int e = 0; e < 2; ++e) {
-      if ((content & kEyeMask[e]) == 0)
-        s->pa[e] = kNotRecorded;
-      else
-        s->pa[e] = vorsan_revision > 3 ? pupilWord()
-                                       : static_cast<float>(file->getWord());
+      s->gx[e] = whole.gx[e];
+      s->pa[e] = whole.pa[e];
     }
-  }
-  s->errors = (content & SAMPLE_STATUS) != 0
-                  ? static_cast<UINT16>(file->getWord())
-                  : qvrfmt::kAbsentWord;
-  s->input = (content & SAMPLE_INPUTS) != 0
-                 ? static_cast<UINT16>(file->getWord())
-                 : qvrfmt::kAbsentWord;
-  s->buttons = (content & SAMPLE_BUTTONS) != 0
-                   ? static_cast<UINT16>(file->getWord())
-                   : 0;
-  if ((content & SAMPLE_HEADPOS) != 0) {
-    s->htype = file->getByte();
-    int n = std::min(s->htype & 0x0F, qvrfmt::kMaxHeadWords);
-    for (int i = 0; i < 8; ++i) s->hdata[i] = 0;
-    for (int i = 0; i < n; ++i) s->hdata[i] = file->getWord();
+    s->input = whole.input;
+    s->htype = whole.htype;
   } else {
-    s->htype = static_cast<INT16>(qvrfmt::kAbsentWord);
+    s->gx[0] = s->gx[1] = kNotRecorded;
+    SummarySink sink{*this, s};
+    readSampleGroups(sink, tag);
+    if ((tag & SAMPLE_ADD_OFFSET) != 0) skipCountedBlocks();
   }
-  setExtendedMissing(s);
-  if ((content & SAMPLE_EXTENDED) != 0) readExtensionBlocks(s);
-  if ((content & SAMPLE_ADD_OFFSET) != 0) skipCountedBlocks();
+  finishSample(t);
+  return 0;
+}
+
+int ItemDecoder::read_sample_summary(SampleSummary* s, int catchFlag) {
+  try {
+    return read_sample_summary_noexcept(s);
+  } catch (QVRException* raw) {
+    if (catchFlag == 0) throw;
+    QVRExceptionGuard e(raw);
+    print_log("Error %s \n", e->getMessage());
+    return -1;
+  }
 }
 
 void ItemDecoder::skipCountedBlocks() {

@@ -3,6 +3,8 @@
 // directly from there.
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "item_decoder.h"
 #include "test_support.h"
@@ -202,6 +204,85 @@ TEST_F(Decoder, HeadWordsDeriveHeadPose) {
   EXPECT_FLOAT_EQ(+s.headRotation[1], 2.0f);
   EXPECT_FLOAT_EQ(+s.headRotation[2], -1.0f);
   EXPECT_FLOAT_EQ(+s.headPosition[2], 3.0f);
+}
+
+// The scan's summary of a sample record must hold what the whole record
+// holds in its fields, consume the same bytes and fail the same way: here
+// over a run of records of every group, extension blocks, a negative pupil
+// size, a record without pupil sizes (which keeps the ones before) and a
+// record cut short.
+TEST_F(Decoder, SampleSummaryAgreesWithTheWholeRecord) {
+  Be rec;
+  rec.w(0xE401).l(1000).w(100).w(200).w(-32768 & 0xFFFF).w(40);
+  rec.w(0xC501).u8(2).w(15).w(25).w(35).w(45).w(-7 & 0xFFFF).w(600);
+  rec.w(0xC401).u8(2).w(16).w(26).w(36).w(46);  // no pupil sizes
+  rec.w(0xBFF1).l(77).w(-32768 & 0xFFFF).w(2).w(3).w(4).w(50).w(60).w(30);
+  rec.w(31).w(700).w(0x0102).w(0x0304).w(0x0506).u8(0x03).w(11).w(12).w(13);
+  rec.w(0xA019).l(500).u8(0x08);
+  for (int v : {182, 364, -182, 10, 20, 30, 0x1234, 0x0085}) rec.w(v & 0xFFFF);
+  rec.u8(24).u8(1);
+  for (int i = 0; i < 12; ++i) rec.w(i * 10);
+  rec.u8(0);
+  rec.w(0xA00D).l(510).u8(2).u8(9).u8(1).u8(2).u8(0).u8(0);
+  rec.w(0xE401).l(520).w(1);  // cut short
+  constexpr int kRecords = 7;
+
+  struct Read {
+    int result;
+    int64_t pos;
+    SampleSummary fields;
+  };
+  std::vector<Read> whole, summary;
+  std::string wholeLog, summaryLog;
+  {
+    LogCapture log;
+    loadPrescaled(rec.b);
+    Sample s;
+    for (int i = 0; i < kRecords; ++i) {
+      const int r = file->read_combfile_sample(&s, 0, 1);
+      SampleSummary f;
+      f.time = s.time;
+      f.flags = s.flags;
+      f.gx[0] = s.gx[0];
+      f.gx[1] = s.gx[1];
+      f.pa[0] = s.pa[0];
+      f.pa[1] = s.pa[1];
+      f.input = s.input;
+      f.htype = s.htype;
+      whole.push_back({r, pos(), f});
+    }
+    wholeLog = LogCapture::all();
+  }
+  {
+    LogCapture log;
+    loadPrescaled(rec.b);
+    SampleSummary f;
+    for (int i = 0; i < kRecords; ++i) {
+      const int r = file->read_sample_summary(&f, 1);
+      summary.push_back({r, pos(), f});
+    }
+    summaryLog = LogCapture::all();
+  }
+  EXPECT_EQ(whole[kRecords - 1].result, -1);
+  EXPECT_LT(whole[1].fields.pa[0], 0.0f);
+  EXPECT_EQ(whole[2].fields.pa[1], whole[1].fields.pa[1]);  // kept
+  for (int i = 0; i < kRecords; ++i) {
+    SCOPED_TRACE(i);
+    const Read& a = whole[i];
+    const Read& b = summary[i];
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.pos, b.pos);
+    if (a.result != 0) continue;
+    EXPECT_EQ(a.fields.time, b.fields.time);
+    EXPECT_EQ(a.fields.flags, b.fields.flags);
+    for (int e = 0; e < 2; ++e) {
+      EXPECT_EQ(a.fields.gx[e], b.fields.gx[e]);
+      EXPECT_EQ(a.fields.pa[e], b.fields.pa[e]);
+    }
+    EXPECT_EQ(a.fields.input, b.fields.input);
+    EXPECT_EQ(a.fields.htype, b.fields.htype);
+  }
+  EXPECT_EQ(wholeLog, summaryLog);
 }
 
 TEST_F(Decoder, EventTagsGiveTypeEyeAndParseFlags) {
