@@ -100,6 +100,21 @@ int ItemReader::readEvent(const QVRItem& item) {
   return 0;
 }
 
+namespace {
+
+// Copied in one piece, the record's 322 bytes make the compiler emit a
+// string move, whose start-up alone takes longer than the vector moves of
+// two halves; this runs for every sample delivered.
+void copySample(FSAMPLE* to, const FSAMPLE& from) {
+  constexpr std::size_t kHalf = sizeof(FSAMPLE) / 2;
+  auto* dst = reinterpret_cast<unsigned char*>(to);
+  const auto* src = reinterpret_cast<const unsigned char*>(&from);
+  std::memcpy(dst, src, kHalf);
+  std::memcpy(dst + kHalf, src + kHalf, sizeof(FSAMPLE) - kHalf);
+}
+
+}  // namespace
+
 // The queue is asked first even with no block in force: it reads ahead as
 // it would, so that the samples that follow are delivered the same way.
 // The record then stays as the previous call left it.
@@ -115,7 +130,7 @@ int ItemReader::readSample(const QVRItem& item, size_t at,
     return -1;
   }
   auto* out = reinterpret_cast<Sample*>(fData.get());
-  std::memcpy(static_cast<void*>(out), &qs->fs, sizeof(FSAMPLE));
+  copySample(out, qs->fs);
   out->timeStamp = qs->timeStamp;
   const bool haveConfig = config != nullptr;
   queue.setVelocity(*out, qs->timeStamp,

@@ -122,12 +122,15 @@ bool Scanner::scanSample(ScanState& st, int failsafe) {
   }
   if (loadSamples == 0) return false;
 
-  // Samples with a negative pupil size carry raw camera values.
+  // Samples with a negative pupil size carry raw camera values.  (The
+  // pupil size is asked first: it is rarely negative, and then the gaze
+  // need not be worked out.)
   auto rawEye = [&](int e, UINT16 mask) {
-    return (s.flags & mask) != 0 && s.gx[e] != NOT_RECORDED && s.pa[e] < 0;
+    return (s.flags & mask) != 0 && s.pa[e].negative() &&
+           s.gx[e].value() != NOT_RECORDED;
   };
-  if (st.raw_sam_chk != 0 && (((s.flags & SAMPLE_LEFT) && s.pa[0] < 0) ||
-                              ((s.flags & SAMPLE_RIGHT) && s.pa[1] < 0)))
+  if (st.raw_sam_chk != 0 && (((s.flags & SAMPLE_LEFT) && s.pa[0].negative()) ||
+                              ((s.flags & SAMPLE_RIGHT) && s.pa[1].negative())))
     index.raw_samples = 1;
   if ((s.flags & SAMPLE_PUPILSIZE) != 0 &&
       (rawEye(0, SAMPLE_LEFT) || rawEye(1, SAMPLE_RIGHT)))

@@ -86,10 +86,10 @@ class ItemDecoder {
  private:
   float gazeWord();
   float velocityWord();
-  float pupilWord();
   float checkedWord();
+  SampleSummary::Scaled gazeScaled(int16_t word) const;
+  SampleSummary::Scaled pupilSizeScaled(int16_t word) const;
   float gazeValue(int16_t word) const;
-  float pupilSizeValue(int16_t word) const;
   // The receivers of a sample record's groups (sample_decoder.cpp).
   struct RecordSink;
   struct SummarySink;

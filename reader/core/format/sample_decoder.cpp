@@ -47,20 +47,29 @@ float ItemDecoder::checkedWord() {
   return w == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(w);
 }
 
-float ItemDecoder::gazeValue(int16_t word) const {
-  float v = word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
-  if (v != MISSING_VALUE && gaze_prescale > qvrfmt::kMinPrescaler)
-    v /= gaze_prescale;
-  return v;
+// A gaze word as a number: NOT_RECORDED reads as MISSING_VALUE, and the
+// rest are divided by the gaze prescaler when it is in use.
+SampleSummary::Scaled ItemDecoder::gazeScaled(int16_t word) const {
+  const float v =
+      word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
+  const bool divide =
+      v != MISSING_VALUE && gaze_prescale > qvrfmt::kMinPrescaler;
+  return {v, divide ? gaze_prescale : 0.0f};
 }
 
-float ItemDecoder::pupilSizeValue(int16_t word) const {
-  // Vorsan Q recordings store prescaled pupil sizes; older ones plain words.
-  if (vorsan_revision <= 3) return static_cast<float>(word);
-  float v = word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
-  if (v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler)
-    v /= pupil_prescale;
-  return v;
+// Vorsan Q recordings store prescaled pupil sizes (read as gaze words are);
+// older ones plain words.
+SampleSummary::Scaled ItemDecoder::pupilSizeScaled(int16_t word) const {
+  if (vorsan_revision <= 3) return {static_cast<float>(word), 0.0f};
+  const float v =
+      word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
+  const bool divide =
+      v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler;
+  return {v, divide ? pupil_prescale : 0.0f};
+}
+
+float ItemDecoder::gazeValue(int16_t word) const {
+  return gazeScaled(word).value();
 }
 
 float ItemDecoder::gazeWord() { return gazeValue(file->getWord()); }
@@ -69,13 +78,6 @@ float ItemDecoder::velocityWord() {
   float v = checkedWord();
   if (v != MISSING_VALUE && velocity_prescale > qvrfmt::kMinPrescaler)
     v /= velocity_prescale;
-  return v;
-}
-
-float ItemDecoder::pupilWord() {
-  float v = checkedWord();
-  if (v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler)
-    v /= pupil_prescale;
   return v;
 }
 
@@ -102,7 +104,9 @@ struct ItemDecoder::RecordSink {
     s->rx = dec.gazeValue(x);
     s->ry = dec.gazeValue(y);
   }
-  void pupilSize(int e, int16_t w) { s->pa[e] = dec.pupilSizeValue(w); }
+  void pupilSize(int e, int16_t w) {
+    s->pa[e] = dec.pupilSizeScaled(w).value();
+  }
   void pupilAbsent(int e) { s->pa[e] = kNotRecorded; }
   void errors(UINT16 w) { s->errors = w; }
   void input(UINT16 w) { s->input = w; }
@@ -122,10 +126,10 @@ struct ItemDecoder::SummarySink {
 
   void pupilXY(int, int16_t, int16_t) {}
   void hrefXY(int, int16_t, int16_t) {}
-  void gazeXY(int e, int16_t x, int16_t) { s->gx[e] = dec.gazeValue(x); }
+  void gazeXY(int e, int16_t x, int16_t) { s->gx[e] = dec.gazeScaled(x); }
   void resolution(int16_t, int16_t) {}
-  void pupilSize(int e, int16_t w) { s->pa[e] = dec.pupilSizeValue(w); }
-  void pupilAbsent(int e) { s->pa[e] = kNotRecorded; }
+  void pupilSize(int e, int16_t w) { s->pa[e] = dec.pupilSizeScaled(w); }
+  void pupilAbsent(int e) { s->pa[e] = {kNotRecorded, 0.0f}; }
   void errors(UINT16) {}
   void input(UINT16 w) { s->input = w; }
   void buttons(UINT16) {}
@@ -141,18 +145,21 @@ template <class Sink>
 void ItemDecoder::readSampleGroups(Sink& out, UINT16 content) {
   const bool eye[2] = {(content & kEyeMask[0]) != 0,
                        (content & kEyeMask[1]) != 0};
-  auto pairs = [&](UINT16 group, void (Sink::*put)(int, int16_t, int16_t)) {
+  auto pairs = [&](UINT16 group, auto&& put) {
     if ((content & group) == 0) return;
     for (int e = 0; e < 2; ++e) {
       if (!eye[e]) continue;
       const int16_t x = file->getWord();
       const int16_t y = file->getWord();
-      (out.*put)(e, x, y);
+      put(e, x, y);
     }
   };
-  pairs(SAMPLE_PUPILXY, &Sink::pupilXY);
-  pairs(SAMPLE_HREFXY, &Sink::hrefXY);
-  pairs(SAMPLE_GAZEXY, &Sink::gazeXY);
+  pairs(SAMPLE_PUPILXY,
+        [&](int e, int16_t x, int16_t y) { out.pupilXY(e, x, y); });
+  pairs(SAMPLE_HREFXY,
+        [&](int e, int16_t x, int16_t y) { out.hrefXY(e, x, y); });
+  pairs(SAMPLE_GAZEXY,
+        [&](int e, int16_t x, int16_t y) { out.gazeXY(e, x, y); });
   if ((content & SAMPLE_GAZERES) != 0) {
     const int16_t x = file->getWord();
     const int16_t y = file->getWord();
@@ -195,7 +202,7 @@ int ItemDecoder::readSampleTag(UINT16* tag) {
   return 0;
 }
 
-UINT32 ItemDecoder::readSampleTime(UINT16 tag, UINT32 expectedTime) {
+inline UINT32 ItemDecoder::readSampleTime(UINT16 tag, UINT32 expectedTime) {
   UINT32 t;
   if ((tag & SAMPLE_TIMESTAMP) != 0) {
     t = static_cast<UINT32>(file->getInt());
@@ -213,7 +220,7 @@ void ItemDecoder::finishSample(UINT32 time) {
   first_sample = 0;
 }
 
-void ItemDecoder::readSampleBody(FSAMPLE* s, UINT16 content) {
+inline void ItemDecoder::readSampleBody(FSAMPLE* s, UINT16 content) {
   setDefaults(s);
   RecordSink sink{*this, s};
   readSampleGroups(sink, content);
@@ -256,17 +263,17 @@ int ItemDecoder::read_sample_summary_noexcept(SampleSummary* s) {
     // Extension blocks may set the gaze as well: such (rare) records are
     // built whole, on the pupil sizes the summary carries.
     FSAMPLE whole{};
-    whole.pa[0] = s->pa[0];
-    whole.pa[1] = s->pa[1];
+    whole.pa[0] = s->pa[0].value();
+    whole.pa[1] = s->pa[1].value();
     readSampleBody(&whole, tag);
     for (int e = 0; e < 2; ++e) {
-      s->gx[e] = whole.gx[e];
-      s->pa[e] = whole.pa[e];
+      s->gx[e] = {whole.gx[e], 0.0f};
+      s->pa[e] = {whole.pa[e], 0.0f};
     }
     s->input = whole.input;
     s->htype = whole.htype;
   } else {
-    s->gx[0] = s->gx[1] = kNotRecorded;
+    s->gx[0] = s->gx[1] = {kNotRecorded, 0.0f};
     SummarySink sink{*this, s};
     readSampleGroups(sink, tag);
     if ((tag & SAMPLE_ADD_OFFSET) != 0) skipCountedBlocks();

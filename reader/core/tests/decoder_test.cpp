@@ -243,10 +243,10 @@ TEST_F(Decoder, SampleSummaryAgreesWithTheWholeRecord) {
       SampleSummary f;
       f.time = s.time;
       f.flags = s.flags;
-      f.gx[0] = s.gx[0];
-      f.gx[1] = s.gx[1];
-      f.pa[0] = s.pa[0];
-      f.pa[1] = s.pa[1];
+      for (int e = 0; e < 2; ++e) {
+        f.gx[e] = {s.gx[e], 0.0f};
+        f.pa[e] = {s.pa[e], 0.0f};
+      }
       f.input = s.input;
       f.htype = s.htype;
       whole.push_back({r, pos(), f});
@@ -264,8 +264,9 @@ TEST_F(Decoder, SampleSummaryAgreesWithTheWholeRecord) {
     summaryLog = LogCapture::all();
   }
   EXPECT_EQ(whole[kRecords - 1].result, -1);
-  EXPECT_LT(whole[1].fields.pa[0], 0.0f);
-  EXPECT_EQ(whole[2].fields.pa[1], whole[1].fields.pa[1]);  // kept
+  EXPECT_LT(whole[1].fields.pa[0].value(), 0.0f);
+  // kept from the record before
+  EXPECT_EQ(whole[2].fields.pa[1].value(), whole[1].fields.pa[1].value());
   for (int i = 0; i < kRecords; ++i) {
     SCOPED_TRACE(i);
     const Read& a = whole[i];
@@ -276,8 +277,9 @@ TEST_F(Decoder, SampleSummaryAgreesWithTheWholeRecord) {
     EXPECT_EQ(a.fields.time, b.fields.time);
     EXPECT_EQ(a.fields.flags, b.fields.flags);
     for (int e = 0; e < 2; ++e) {
-      EXPECT_EQ(a.fields.gx[e], b.fields.gx[e]);
-      EXPECT_EQ(a.fields.pa[e], b.fields.pa[e]);
+      EXPECT_EQ(a.fields.gx[e].value(), b.fields.gx[e].value());
+      EXPECT_EQ(a.fields.pa[e].value(), b.fields.pa[e].value());
+      EXPECT_EQ(a.fields.pa[e].negative(), b.fields.pa[e].negative());
     }
     EXPECT_EQ(a.fields.input, b.fields.input);
     EXPECT_EQ(a.fields.htype, b.fields.htype);
