@@ -1,5 +1,9 @@
 #include "recording_walk.h"
 
+#include <optional>
+#include <vector>
+
+#include "column_prefault.h"
 #include "event_rows.h"
 #include "qvr_velocity_use.h"
 #include "sample_rows.h"
@@ -70,7 +74,11 @@ RecordingWalk::RecordingWalk(QVRFILE* handle, const ReadOptions& options)
 
 bool RecordingWalk::read(FrameTables& tables, bool one_block) {
   if (finished_ && !pending_start_) return false;
-  if (!one_block) reserve_samples(tables.samples);
+  std::optional<ColumnPrefault> prefault;
+  if (!one_block) {
+    reserve_samples(tables.samples);
+    prefault.emplace(reserved_ranges(tables.samples));
+  }
   open_block_row_ = -1;
   bool any = false;
   bool block_met = false;
@@ -204,6 +212,28 @@ void RecordingWalk::reserve_samples(SampleTable& t) const {
     t.res_x.reserve(n);
     t.res_y.reserve(n);
   }
+}
+
+// The reserved sample columns that have pages of their own (see
+// column_allocator.h), to be faulted in while the walk runs.
+std::vector<ColumnPrefault::Range> RecordingWalk::reserved_ranges(
+    SampleTable& t) {
+  std::vector<ColumnPrefault::Range> ranges;
+  auto add = [&](auto& column) {
+    const std::size_t bytes = column.capacity() * sizeof(column[0]);
+    if (bytes >= kHugePage) ranges.push_back({column.data(), bytes});
+  };
+  add(t.time);
+  for (int e = 0; e < 2; ++e) {
+    add(t.x[e]);
+    add(t.y[e]);
+    add(t.pupil[e]);
+    add(t.vx[e]);
+    add(t.vy[e]);
+  }
+  add(t.res_x);
+  add(t.res_y);
+  return ranges;
 }
 
 }  // namespace qvrpy

@@ -4,6 +4,9 @@
 #ifndef QVR_PYTHON_RECORDING_WALK_H
 #define QVR_PYTHON_RECORDING_WALK_H
 
+#include <vector>
+
+#include "column_prefault.h"
 #include "frame_tables.h"
 #include "qvr.h"
 #include "read_options.h"
@@ -34,6 +37,7 @@ class RecordingWalk {
   void block_end(BlockTable& blocks, const RECORDINGS& r);
   unsigned block_interval() const;
   void reserve_samples(SampleTable& samples) const;
+  static std::vector<ColumnPrefault::Range> reserved_ranges(SampleTable& t);
 
   QVRFILE* handle_;
   ReadOptions options_;
