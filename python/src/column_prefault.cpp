@@ -29,28 +29,54 @@ ColumnPrefault::ColumnPrefault(std::vector<Range> ranges)
 }
 
 ColumnPrefault::~ColumnPrefault() {
-  stop_.store(true, std::memory_order_relaxed);
+  // The row count changes so that a waiting thread wakes; it looks at
+  // stop_ before it touches another page.
+  stop_.store(true);
+  rows_.fetch_add(1);
+  rows_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
 
-// One huge page of each column in turn: the walk writes every column at the
-// same row, so their fronts advance together.
+void ColumnPrefault::advance(std::size_t rows) {
+  rows_.store(rows, std::memory_order_relaxed);
+  rows_.notify_one();
+}
+
 void ColumnPrefault::run() {
   pthread_setname_np(pthread_self(), "qvr-prefault");
-  for (std::size_t offset = 0;; offset += kHugePage) {
-    bool more = false;
-    for (const Range& r : ranges_) {
-      if (offset >= r.bytes) continue;
-      if (stop_.load(std::memory_order_relaxed)) return;
-      more = true;
-      // Whole pages only: the call refuses a range that does not start on
-      // a page boundary.
-      auto* at = static_cast<char*>(r.start) + offset;
-      const std::size_t n = std::min(kHugePage, r.bytes - offset);
-      if (madvise(at, n, MADV_POPULATE_WRITE) != 0) return;
-    }
-    if (!more) return;
+  std::vector<std::size_t> done(ranges_.size(), 0);
+  std::size_t rows = 0;
+  for (;;) {
+    if (!populate_to(rows, done)) return;
+    bool all = true;
+    for (std::size_t c = 0; c < ranges_.size(); ++c)
+      all = all && done[c] >= ranges_[c].bytes;
+    if (all || stop_.load()) return;
+    rows_.wait(rows);
+    rows = rows_.load();
   }
+}
+
+// A huge page of each column in turn: the walk writes every column at the
+// same row, so their fronts advance together.
+bool ColumnPrefault::populate_to(std::size_t rows,
+                                 std::vector<std::size_t>& done) {
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t c = 0; c < ranges_.size(); ++c) {
+      const Range& r = ranges_[c];
+      const std::size_t front = rows * r.value_size;
+      if (done[c] >= r.bytes || done[c] > front) continue;
+      if (stop_.load()) return false;
+      const std::size_t n = std::min(kHugePage, r.bytes - done[c]);
+      if (madvise(static_cast<char*>(r.start) + done[c], n,
+                  MADV_POPULATE_WRITE) != 0)
+        return false;
+      done[c] += n;
+      more = true;
+    }
+  }
+  return true;
 }
 
 }  // namespace qvrpy

@@ -1,5 +1,5 @@
 // Faults the pages of freshly reserved columns in on a thread of its own,
-// ahead of the rows the walk writes into them.
+// just ahead of the rows the walk writes into them.
 //
 // A recording of an hour fills over a hundred megabytes of columns.  On a
 // virtual machine the first touch of memory the host has not backed yet is
@@ -9,6 +9,11 @@
 // changes what a page holds once it is there: the walk may write into a
 // page before, while or after it is populated.  Where the kernel lacks the
 // call, or the machine has a single core, nothing is done.
+//
+// A column is reserved for every sample item, but samples outside a block
+// have no row, so the thread keeps no more than a huge page of each column
+// ahead of the rows the walk has reported (advance): pages no row will use
+// are not touched, and the memory of a read stays that of its rows.
 #ifndef QVR_PYTHON_COLUMN_PREFAULT_H
 #define QVR_PYTHON_COLUMN_PREFAULT_H
 
@@ -22,23 +27,33 @@ namespace qvrpy {
 class ColumnPrefault {
  public:
   struct Range {
-    void* start;
-    std::size_t bytes;
+    void* start;             // at a page boundary
+    std::size_t bytes;       // reserved
+    std::size_t value_size;  // bytes per row
   };
 
-  // Starts faulting `ranges` in, all of them a slice at a time from their
-  // fronts, as the walk fills them.  The ranges must stay mapped until this
+  // Rows between two reports of the walk's progress.
+  static constexpr std::size_t kReportEvery = std::size_t{1} << 16;
+
+  // Starts faulting `ranges` in.  The ranges must stay mapped until this
   // object is gone.
   explicit ColumnPrefault(std::vector<Range> ranges);
-  // Stops (at the next slice) and waits for the thread.
+  // Stops (at the next page) and waits for the thread.
   ~ColumnPrefault();
   ColumnPrefault(const ColumnPrefault&) = delete;
   ColumnPrefault& operator=(const ColumnPrefault&) = delete;
 
+  // The walk has written `rows` rows of every column.
+  void advance(std::size_t rows);
+
  private:
   void run();
+  // Populates each column up to a huge page past `rows`; false when the
+  // kernel refuses or the thread is to stop.
+  bool populate_to(std::size_t rows, std::vector<std::size_t>& done);
 
   std::vector<Range> ranges_;
+  std::atomic<std::size_t> rows_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

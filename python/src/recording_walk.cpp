@@ -79,6 +79,12 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
     reserve_samples(tables.samples);
     prefault.emplace(reserved_ranges(tables.samples));
   }
+  // dispatch reports the rows to it while it lives.
+  struct Forget {
+    ColumnPrefault*& prefault;
+    ~Forget() { prefault = nullptr; }
+  } forget{prefault_};
+  prefault_ = prefault ? &*prefault : nullptr;
   open_block_row_ = -1;
   bool any = false;
   bool block_met = false;
@@ -137,8 +143,11 @@ void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item) {
       block_end(tables.blocks, item.rec);
   } else if (type == ITEM_SAMPLE) {
     // Samples outside a recording block have no line.
-    if (state_.in_block && options_.samples)
-      add_sample(tables.samples, item.fs, state_, options_);
+    if (!state_.in_block || !options_.samples) return;
+    add_sample(tables.samples, item.fs, state_, options_);
+    const std::size_t rows = tables.samples.time.size();
+    if (prefault_ != nullptr && rows % ColumnPrefault::kReportEvery == 0)
+      prefault_->advance(rows);
   }
 }
 
@@ -220,8 +229,9 @@ std::vector<ColumnPrefault::Range> RecordingWalk::reserved_ranges(
     SampleTable& t) {
   std::vector<ColumnPrefault::Range> ranges;
   auto add = [&](auto& column) {
-    const std::size_t bytes = column.capacity() * sizeof(column[0]);
-    if (bytes >= kHugePage) ranges.push_back({column.data(), bytes});
+    const std::size_t size = sizeof(column[0]);
+    const std::size_t bytes = column.capacity() * size;
+    if (bytes >= kHugePage) ranges.push_back({column.data(), bytes, size});
   };
   add(t.time);
   for (int e = 0; e < 2; ++e) {

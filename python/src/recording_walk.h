@@ -46,6 +46,7 @@ class RecordingWalk {
   bool pending_start_ = false;  // a block start read but left for the next read
   RECORDINGS pending_{};
   long open_block_row_ = -1;  // row of the block whose end is still to come
+  ColumnPrefault* prefault_ = nullptr;  // of the read under way, if any
 };
 
 }  // namespace qvrpy
