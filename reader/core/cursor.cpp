@@ -48,6 +48,18 @@ int Cursor::step() {
   return logMerge->getNextDataMergeWithLog(side);
 }
 
+std::size_t Cursor::skipSamples(std::size_t most) {
+  if (logMerge != nullptr) return 0;
+  const auto& items = file.index.items;
+  const std::size_t from = currentData;
+  const std::size_t end =
+      from + std::min(most, items.size() - std::min(items.size(), from));
+  std::size_t n = from;
+  while (n < end && items[n].getType() == ITEM_SAMPLE) ++n;
+  currentData = static_cast<uint32_t>(n);
+  return n - from;
+}
+
 bool Cursor::atLogMessage() const {
   return logMerge != nullptr && logMerge->atLogMessage();
 }

@@ -76,6 +76,13 @@ class Cursor {
   // outside every block or cannot be read.
   ALLF_DATA* deliverSampleAt(size_t index);
 
+  // Steps over the samples that follow the position, at most `most` of
+  // them, as that many steps would, and returns how many.  Samples are the
+  // bulk of a stream, and stepping over one changes nothing but the
+  // position.  With a log to merge none are skipped: a log message may lie
+  // between them.
+  std::size_t skipSamples(std::size_t most);
+
   // ---- Position ----
   uint32_t position() const { return currentData; }
   size_t itemCount() const { return file.index.items.size(); }

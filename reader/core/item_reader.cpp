@@ -132,6 +132,7 @@ int ItemReader::readSample(const QVRItem& item, size_t at,
   auto* out = reinterpret_cast<Sample*>(fData.get());
   copySample(out, qs->fs);
   out->timeStamp = qs->timeStamp;
+  if (queue.getVelocityUse() == 0) return 0;  // no velocities to compute
   const bool haveConfig = config != nullptr;
   queue.setVelocity(*out, qs->timeStamp,
                     haveConfig ? config->default_rx : MISSING_VALUE,

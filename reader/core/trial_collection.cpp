@@ -181,6 +181,9 @@ std::vector<QVRTrial> collectTrialList(Cursor& walker, const ItemList& items,
   std::vector<QVRTrial> trials;
   TrialWalk walk(trials, items, markers.ignoreRecordStart);
   for (size_t step = 0; step < steps; ++step) {
+    // No trial looks at a sample.
+    step += walker.skipSamples(steps - step);
+    if (step == steps) break;
     const int before = static_cast<int>(walker.position());
     const int type = walker.step();
     if (type == ITEM_NONE) break;
