@@ -65,8 +65,10 @@ bool ColumnPrefault::populate_to(std::size_t rows,
     more = false;
     for (std::size_t c = 0; c < ranges_.size(); ++c) {
       const Range& r = ranges_[c];
-      const std::size_t front = rows * r.value_size;
-      if (done[c] >= r.bytes || done[c] > front) continue;
+      // A whole huge page ahead of the rows, so that the walk does not
+      // reach the end of what is populated between two reports.
+      const std::size_t ahead = rows * r.value_size + kHugePage;
+      if (done[c] >= r.bytes || done[c] > ahead) continue;
       if (stop_.load()) return false;
       const std::size_t n = std::min(kHugePage, r.bytes - done[c]);
       if (madvise(static_cast<char*>(r.start) + done[c], n,

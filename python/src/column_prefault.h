@@ -11,9 +11,10 @@
 // call, or the machine has a single core, nothing is done.
 //
 // A column is reserved for every sample item, but samples outside a block
-// have no row, so the thread keeps no more than a huge page of each column
-// ahead of the rows the walk has reported (advance): pages no row will use
-// are not touched, and the memory of a read stays that of its rows.
+// have no row, so the thread keeps no more than two huge pages of each
+// column ahead of the rows the walk has reported (advance): pages no row
+// will use are not touched, and the memory of a read stays that of its
+// rows.
 #ifndef QVR_PYTHON_COLUMN_PREFAULT_H
 #define QVR_PYTHON_COLUMN_PREFAULT_H
 
@@ -48,8 +49,8 @@ class ColumnPrefault {
 
  private:
   void run();
-  // Populates each column up to a huge page past `rows`; false when the
-  // kernel refuses or the thread is to stop.
+  // Populates each column to more than a huge page past `rows`; false when
+  // the kernel refuses or the thread is to stop.
   bool populate_to(std::size_t rows, std::vector<std::size_t>& done);
 
   std::vector<Range> ranges_;

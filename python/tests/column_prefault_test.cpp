@@ -76,13 +76,12 @@ TEST(ColumnPrefault, PagesFarBeyondTheRowsAreLeftAlone) {
     c.write(kRows, prefault);
   }
   for (const auto& r : c.ranges()) {
-    // The rows' pages, the huge page they end in and one huge page ahead.
+    // The rows' pages, the huge page they end in and two huge pages ahead.
     const std::size_t used =
         (kRows * r.value_size + kHugePage - 1) / kHugePage * kHugePage;
-    const std::size_t from = used + kHugePage;
+    const std::size_t from = used + 2 * kHugePage;
     ASSERT_LT(from, r.bytes);
-    EXPECT_EQ(residentBytes(static_cast<char*>(r.start) + from,
-                            r.bytes - from),
+    EXPECT_EQ(residentBytes(static_cast<char*>(r.start) + from, r.bytes - from),
               0u);
   }
 }
