@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "caught_read.h"
 #include "item_decoder.h"
 #include "qvr.h"
 #include "qvr_exception.h"
@@ -20,14 +21,8 @@ bool isBlockStart(int type) {
 }  // namespace
 
 int ItemDecoder::read_combfile_event(EData* ev, int catchFlag) {
-  try {
-    return read_combfile_event_noexcept(ev);
-  } catch (QVRException* raw) {
-    if (catchFlag == 0) throw;
-    QVRExceptionGuard e(raw);
-    print_log("Error %s \n", e->getMessage());
-    return -1;
-  }
+  return readCatching(catchFlag,
+                      [&] { return read_combfile_event_noexcept(ev); });
 }
 
 int ItemDecoder::read_combfile_event_noexcept(EData* ev) {

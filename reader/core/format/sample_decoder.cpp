@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "caught_read.h"
 #include "item_decoder.h"
 #include "qvr.h"
 #include "qvr_exception.h"
@@ -243,14 +244,9 @@ int ItemDecoder::read_combfile_sample_noexcept(FSAMPLE* s,
 
 int ItemDecoder::read_combfile_sample(FSAMPLE* s, UINT32 expectedTime,
                                       int catchFlag) {
-  try {
+  return readCatching(catchFlag, [&] {
     return read_combfile_sample_noexcept(s, expectedTime);
-  } catch (QVRException* raw) {
-    if (catchFlag == 0) throw;
-    QVRExceptionGuard e(raw);
-    print_log("Error %s \n", e->getMessage());
-    return -1;
-  }
+  });
 }
 
 int ItemDecoder::read_sample_summary_noexcept(SampleSummary* s) {
@@ -283,14 +279,8 @@ int ItemDecoder::read_sample_summary_noexcept(SampleSummary* s) {
 }
 
 int ItemDecoder::read_sample_summary(SampleSummary* s, int catchFlag) {
-  try {
-    return read_sample_summary_noexcept(s);
-  } catch (QVRException* raw) {
-    if (catchFlag == 0) throw;
-    QVRExceptionGuard e(raw);
-    print_log("Error %s \n", e->getMessage());
-    return -1;
-  }
+  return readCatching(catchFlag,
+                      [&] { return read_sample_summary_noexcept(s); });
 }
 
 void ItemDecoder::skipCountedBlocks() {
