@@ -159,7 +159,7 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
     st.samPeriod = static_cast<int32_t>(learned > 8 ? -1 : learned);
     if (st.samPeriod < 1 || st.samPeriod > 8) return;
   } else {
-    const int r = static_cast<int>(2000.0f / decoder->sampleRate());
+    const int r = periodOfRate(st, decoder->sampleRate());
     if (r >= 1 && r <= 8 && r != st.samPeriod) {
       print_log(
           "Intersample period does not match with the sample rate given by "
@@ -188,6 +188,17 @@ void Scanner::fillSampleGap(ScanState& st, int64_t key) {
     appended.push_back(QVRItem::placeholders(
         static_cast<uint64_t>(k1 + st.samPeriod), static_cast<uint32_t>(m - 1),
         static_cast<uint32_t>(st.samPeriod)));
+}
+
+// The sampling period (half milliseconds) of a block's rate: asked for every
+// sample, and the rate changes only at block starts, so the division is
+// made once per rate.
+int Scanner::periodOfRate(ScanState& st, float rate) {
+  if (rate != st.periodRate) {
+    st.periodRate = rate;
+    st.ratePeriod = static_cast<int>(2000.0f / rate);
+  }
+  return st.ratePeriod;
 }
 
 // Placeholders cost one entry per gap, but clients count each of them as an

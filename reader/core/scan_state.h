@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "debug_trace.h"
 #include "edata.h"
@@ -30,6 +31,9 @@ struct Scanner::ScanState {
   int64_t lastSampleTime = -1;  // last two indexed samples of the block
   int64_t lastLastSampleTime = -1;
   int32_t samPeriod = -1;  // half ms between samples, -1 unknown
+  // The rate ratePeriod was worked out for; none at first.
+  float periodRate = std::numeric_limits<float>::quiet_NaN();
+  int ratePeriod = 0;  // 2000 / periodRate, truncated
   int raw_sam_chk = 1;
   int64_t fix_pair[2][2] = {};  // per eye: last SFIX sttime, last EFIX entime
   int64_t last_insert_pos = 0;  // position of the last long-message start

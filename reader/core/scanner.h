@@ -55,6 +55,7 @@ class Scanner {
   void preScan(int failsafe);
   bool scanSample(ScanState& st, int failsafe);
   bool scanEvent(ScanState& st, int failsafe);
+  static int periodOfRate(ScanState& st, float rate);
   void fillSampleGap(ScanState& st, int64_t key);
   bool roomForPlaceholders(int64_t n);
   void collectItems();
