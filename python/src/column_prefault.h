@@ -7,8 +7,9 @@
 // leaves the second core mostly idle, would otherwise pay it row by row.
 // The pages are populated by the kernel (MADV_POPULATE_WRITE), which never
 // changes what a page holds once it is there: the walk may write into a
-// page before, while or after it is populated.  Where the kernel lacks the
-// call, or the machine has a single core, nothing is done.
+// page before, while or after it is populated.  The thread runs only when a
+// core is idle.  Where the kernel lacks the call, or the machine has a
+// single core, nothing is done.
 //
 // A column is reserved for every sample item, but samples outside a block
 // have no row, so the thread keeps no more than two huge pages of each
