@@ -87,6 +87,7 @@ class ItemDecoder {
   float gazeWord();
   float velocityWord();
   float checkedWord();
+  static SampleSummary::Scaled scaledWord(int16_t word, float prescaler);
   SampleSummary::Scaled gazeScaled(int16_t word) const;
   SampleSummary::Scaled pupilSizeScaled(int16_t word) const;
   float gazeValue(int16_t word) const;

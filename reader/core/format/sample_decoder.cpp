@@ -48,25 +48,23 @@ float ItemDecoder::checkedWord() {
   return w == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(w);
 }
 
-// A gaze word as a number: NOT_RECORDED reads as MISSING_VALUE, and the
-// rest are divided by the gaze prescaler when it is in use.
-SampleSummary::Scaled ItemDecoder::gazeScaled(int16_t word) const {
+// A word as a number: NOT_RECORDED reads as MISSING_VALUE, and the rest
+// are divided by `prescaler` when it is in use.
+SampleSummary::Scaled ItemDecoder::scaledWord(int16_t word, float prescaler) {
   const float v =
       word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
-  const bool divide =
-      v != MISSING_VALUE && gaze_prescale > qvrfmt::kMinPrescaler;
-  return {v, divide ? gaze_prescale : 0.0f};
+  const bool divide = v != MISSING_VALUE && prescaler > qvrfmt::kMinPrescaler;
+  return {v, divide ? prescaler : 0.0f};
 }
 
-// Vorsan Q recordings store prescaled pupil sizes (read as gaze words are);
-// older ones plain words.
+SampleSummary::Scaled ItemDecoder::gazeScaled(int16_t word) const {
+  return scaledWord(word, gaze_prescale);
+}
+
+// Vorsan Q recordings store prescaled pupil sizes; older ones plain words.
 SampleSummary::Scaled ItemDecoder::pupilSizeScaled(int16_t word) const {
   if (vorsan_revision <= 3) return {static_cast<float>(word), 0.0f};
-  const float v =
-      word == NOT_RECORDED ? MISSING_VALUE : static_cast<float>(word);
-  const bool divide =
-      v != MISSING_VALUE && pupil_prescale > qvrfmt::kMinPrescaler;
-  return {v, divide ? pupil_prescale : 0.0f};
+  return scaledWord(word, pupil_prescale);
 }
 
 float ItemDecoder::gazeValue(int16_t word) const {
@@ -76,10 +74,7 @@ float ItemDecoder::gazeValue(int16_t word) const {
 float ItemDecoder::gazeWord() { return gazeValue(file->getWord()); }
 
 float ItemDecoder::velocityWord() {
-  float v = checkedWord();
-  if (v != MISSING_VALUE && velocity_prescale > qvrfmt::kMinPrescaler)
-    v /= velocity_prescale;
-  return v;
+  return scaledWord(file->getWord(), velocity_prescale).value();
 }
 
 // ---- The groups of a sample record ----
