@@ -79,12 +79,7 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
     reserve_samples(tables.samples);
     prefault.emplace(reserved_ranges(tables.samples));
   }
-  // dispatch reports the rows to it while it lives.
-  struct Forget {
-    ColumnPrefault*& prefault;
-    ~Forget() { prefault = nullptr; }
-  } forget{prefault_};
-  prefault_ = prefault ? &*prefault : nullptr;
+  ColumnPrefault* const prefaulting = prefault ? &*prefault : nullptr;
   open_block_row_ = -1;
   bool any = false;
   bool block_met = false;
@@ -109,7 +104,7 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
       }
       block_met = true;
     }
-    dispatch(tables, type, *item);
+    dispatch(tables, type, *item, prefaulting);
     any = true;
   }
   return any;
@@ -129,7 +124,8 @@ TrialTable RecordingWalk::trials() {
   return t;
 }
 
-void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item) {
+void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item,
+                             ColumnPrefault* prefault) {
   if (is_event_code(type)) {
     add_event(tables, item.fe, block_interval(), state_, options_);
   } else if (is_block_event(type)) {
@@ -146,8 +142,8 @@ void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item) {
     if (!state_.in_block || !options_.samples) return;
     add_sample(tables.samples, item.fs, state_, options_);
     const std::size_t rows = tables.samples.time.size();
-    if (prefault_ != nullptr && rows % ColumnPrefault::kReportEvery == 0)
-      prefault_->advance(rows);
+    if (prefault != nullptr && rows % ColumnPrefault::kReportEvery == 0)
+      prefault->advance(rows);
   }
 }
 

@@ -32,7 +32,9 @@ class RecordingWalk {
   TrialTable trials();
 
  private:
-  void dispatch(FrameTables& tables, int type, ALLF_DATA& item);
+  // `prefault`, when not null, is told of the sample rows added.
+  void dispatch(FrameTables& tables, int type, ALLF_DATA& item,
+                ColumnPrefault* prefault);
   void block_start(BlockTable& blocks, const RECORDINGS& r);
   void block_end(BlockTable& blocks, const RECORDINGS& r);
   unsigned block_interval() const;
@@ -46,7 +48,6 @@ class RecordingWalk {
   bool pending_start_ = false;  // a block start read but left for the next read
   RECORDINGS pending_{};
   long open_block_row_ = -1;  // row of the block whose end is still to come
-  ColumnPrefault* prefault_ = nullptr;  // of the read under way, if any
 };
 
 }  // namespace qvrpy
