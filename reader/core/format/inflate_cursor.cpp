@@ -1,5 +1,7 @@
 #include "inflate_cursor.h"
 
+#include <libdeflate.h>
+
 #include <new>
 
 InflateCursor::AccessPoint::~AccessPoint() { inflateEnd(&state); }
@@ -7,6 +9,8 @@ InflateCursor::AccessPoint::~AccessPoint() { inflateEnd(&state); }
 InflateCursor::InflateCursor(InputStream& source, int64_t start)
     : source(source), start(start) {
   live = inflateInit(&zs) == Z_OK;
+  // zlib still reads the trailer, but leaves its comparison to step().
+  if (live) inflateValidate(&zs, 0);
   ended_ = !live;
 }
 
@@ -40,16 +44,33 @@ size_t InflateCursor::step(unsigned char* dest) {
     return 0;
   }
   const size_t n = kChunk - zs.avail_out;
+  if (checking) check = libdeflate_adler32(check, dest, n);
+  if (ret == Z_STREAM_END) {
+    ended_ = true;
+    if (checking && !trailerMatches()) return 0;  // as Z_DATA_ERROR above
+  }
   produced_ += static_cast<int64_t>(n);
-  if (ret == Z_STREAM_END) ended_ = true;
   // A call that stops short of a full output has used up its input (or
   // could make no progress, Z_BUF_ERROR): the next one reads more.
   needInput = zs.avail_out != 0;
   return n;
 }
 
-void InflateCursor::stopChecking() {
-  if (live) inflateValidate(&zs, 0);
+// The trailer is the four bytes (big-endian) that inflate took last.  They
+// may have come in with the block of input before this one, so they are
+// read again from the source when this block does not hold them all.
+bool InflateCursor::trailerMatches() {
+  const int64_t end = start + inputRead - zs.avail_in;
+  const unsigned char* bytes = zs.next_in - 4;
+  unsigned char reread[4];
+  if (zs.next_in - input < 4) {
+    source.seek(end - 4);
+    if (source.getRawData(reread, 4) != 4) return false;
+    bytes = reread;
+  }
+  const uint32_t stored = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
+                          uint32_t{bytes[2]} << 8 | bytes[3];
+  return stored == check;
 }
 
 std::unique_ptr<InflateCursor::AccessPoint> InflateCursor::accessPoint() {
@@ -60,6 +81,8 @@ std::unique_ptr<InflateCursor::AccessPoint> InflateCursor::accessPoint() {
   p->inputRead = inputRead;
   p->inputLeft = zs.avail_in;
   p->needInput = needInput;
+  p->check = check;
+  p->checking = checking;
   return p;
 }
 
@@ -72,6 +95,8 @@ bool InflateCursor::resume(const AccessPoint& point) {
   produced_ = point.produced;
   inputRead = point.inputRead;
   needInput = point.needInput;
+  check = point.check;
+  checking = point.checking;
   if (!live) return false;
   // The input block's bytes that inflate had not taken yet, read again.
   zs.next_in = input;

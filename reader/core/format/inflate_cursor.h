@@ -11,9 +11,15 @@
 //
 // An access point is the whole inflate state between two calls: zlib's
 // state with its 32 KB window (copied with inflateCopy, so that a pass may be
-// taken up between any two calls, not only at a deflate block boundary, and
-// still checks the stream's trailer), where the pass stands in the
-// compressed input, and how many bytes it has given.
+// taken up between any two calls, not only at a deflate block boundary), the
+// check value so far, where the pass stands in the compressed input, and how
+// many bytes it has given.
+//
+// The stream's check value (the Adler-32 of the inflated bytes, which the
+// trailer holds) is computed here rather than by zlib: zlib's own routine
+// took a tenth of the inflating thread's time, libdeflate's vectorised one
+// takes a tenth of that.  A trailer that does not match fails the call that
+// reaches it, exactly as zlib's check would.
 #pragma once
 
 #include <zlib.h>
@@ -46,6 +52,8 @@ class InflateCursor {
     int64_t inputRead = 0;  // compressed bytes read, from the stream start
     uInt inputLeft = 0;     // of those, not yet taken by inflate
     bool needInput = true;
+    uint32_t check = 1;
+    bool checking = true;
   };
 
   // The compressed bytes start at `start` in `source`, which the cursor
@@ -69,14 +77,15 @@ class InflateCursor {
   // Takes the pass up at `point`; false (and the pass ended) when there is
   // no memory for it.
   bool resume(const AccessPoint& point);
-  // Stops computing the stream's check value (its Adler-32), which costs a
-  // few percent: for a pass over data that an earlier pass has checked to
-  // its end.  Such a pass no longer notices damage in the trailer, so its
-  // bytes are only good up to where the checked pass ended.
-  void stopChecking();
+  // Stops computing the stream's check value, which costs a little: for a
+  // pass over data that an earlier pass has checked to its end.  Such a pass
+  // no longer notices damage in the trailer, so its bytes are only good up
+  // to where the checked pass ended.
+  void stopChecking() { checking = false; }
 
  private:
   bool readInput();
+  bool trailerMatches();
 
   InputStream& source;
   const int64_t start;
@@ -84,6 +93,8 @@ class InflateCursor {
   bool live = false;  // zs holds an inflate state
   bool ended_ = false;
   bool needInput = true;  // the last call left room: read the next block
+  bool checking = true;
+  uint32_t check = 1;  // Adler-32 of the bytes given so far
   int64_t produced_ = 0;
   int64_t inputRead = 0;
   unsigned char input[kChunk];

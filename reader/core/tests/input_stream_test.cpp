@@ -356,6 +356,49 @@ TEST_P(Inflate, DamagedStreamsEndWhereTheyAlwaysDid) {
   }
 }
 
+// A stored (uncompressed) zlib stream of `plain` (at most 65,535 bytes),
+// whose byte counts are exact: where its trailer lies is chosen by the length.
+Bytes storedStream(const Bytes& plain) {
+  const auto n = static_cast<uint16_t>(plain.size());
+  Bytes z = {0x78,
+             0x01,
+             0x01,
+             static_cast<uint8_t>(n),
+             static_cast<uint8_t>(n >> 8),
+             static_cast<uint8_t>(~n),
+             static_cast<uint8_t>(~n >> 8)};
+  z.insert(z.end(), plain.begin(), plain.end());
+  const auto check = static_cast<uint32_t>(
+      adler32(1, plain.data(), static_cast<uInt>(plain.size())));
+  for (int shift : {24, 16, 8, 0})
+    z.push_back(static_cast<uint8_t>(check >> shift));
+  return z;
+}
+
+// The check value is compared with a trailer that the last two reads of
+// input brought in half each.
+TEST_P(Inflate, ATrailerSplitBetweenTwoReadsIsChecked) {
+  Bytes plain(2 * InflateCursor::kChunk - 9);
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const Bytes z = storedStream(plain);
+  ASSERT_EQ(z.size() - 4, 2 * InflateCursor::kChunk - 2);
+  for (size_t damaged : {size_t{0}, z.size() - 4, z.size() - 1}) {
+    SCOPED_TRACE(damaged);
+    Bytes zipped = z;
+    if (damaged != 0) zipped[damaged] ^= 0x10;
+    const Bytes expected = inflatedInSteps(zipped);
+    if (damaged == 0) {
+      EXPECT_EQ(expected, plain);
+    }
+    auto s = inflating(zipped, 0, GetParam());
+    Bytes all(plain.size() + 10);
+    EXPECT_EQ(s->getRawData(all.data(), all.size()), expected.size());
+    all.resize(expected.size());
+    EXPECT_EQ(all, expected);
+  }
+}
+
 // Compressed bytes in memory whose reads fail once, by throwing the
 // library's exception, when they first reach `failAt`.
 class FailingOnce final : public InputStream {
