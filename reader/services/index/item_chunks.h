@@ -2,13 +2,16 @@
 // fixed size, so that growing never copies what is there and never needs
 // twice the memory.  When the scan is done, the chunks are moved into one
 // vector, each released as soon as it is copied: at no moment is there a
-// second copy of the index.
+// second copy of the index.  Once the index is longer than a chunk, the next
+// chunk is mapped ahead and faulted in while the current one fills
+// (block_prefault.h).
 #pragma once
 
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+#include "block_prefault.h"
 #include "item_vector.h"
 
 class ItemChunks {
@@ -35,4 +38,7 @@ class ItemChunks {
   void addChunk();
 
   std::vector<ItemVector> chunks;
+  ItemVector ahead;  // the next chunk, reserved, once there is one
+  // Declared last: its thread is stopped before the chunks are released.
+  BlockPrefault prefault;
 };
