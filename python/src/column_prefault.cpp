@@ -1,8 +1,9 @@
 #include "column_prefault.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,16 +46,14 @@ void ColumnPrefault::advance(std::size_t rows) {
 
 void ColumnPrefault::run() {
   pthread_setname_np(pthread_self(), "qvr-prefault");
-#ifdef SCHED_IDLE
-  // Only on a core no one else wants: the walk waits on the inflation
-  // thread, which shares the second core with this one, and faulting cold
-  // pages in takes as long as inflating.  When this thread falls behind,
-  // the walk faults its pages in itself, as it would without it.
-  // (Alternating runs a few seconds apart, when the host has taken freed
-  // memory back: walk 0.43-0.53 s with this, 0.50-0.69 s without.)
-  const sched_param none{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-#endif
+  // Below the walk and inflation, which it must not slow down: the walk
+  // waits on the inflation thread, which shares the second core with this
+  // one.  When this thread falls behind, the walk faults its pages in
+  // itself, as it would without it.  Not at idle priority: with every core
+  // busy with other work, an idle thread may wait seconds for the time to
+  // finish a huge page, and the read waits for it at its end (measured:
+  // reads of 1.4 s took 4 to 5 s beside two busy processes).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
   std::vector<std::size_t> done(ranges_.size(), 0);
   std::size_t rows = 0;
   for (;;) {

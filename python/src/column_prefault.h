@@ -7,9 +7,9 @@
 // leaves the second core mostly idle, would otherwise pay it row by row.
 // The pages are populated by the kernel (MADV_POPULATE_WRITE), which never
 // changes what a page holds once it is there: the walk may write into a
-// page before, while or after it is populated.  The thread runs only when a
-// core is idle.  Where the kernel lacks the call, or the machine has a
-// single core, nothing is done.
+// page before, while or after it is populated.  The thread runs at a lower
+// priority than the walk (kNice).  Where the kernel lacks the call, or the
+// machine has a single core, nothing is done.
 //
 // A column is reserved for every sample item, but samples outside a block
 // have no row, so the thread keeps no more than two huge pages of each
@@ -34,6 +34,9 @@ class ColumnPrefault {
     std::size_t value_size;  // bytes per row
   };
 
+  // The thread's nice value: it gets a small share of a core that others
+  // want, and all of one that no one wants.
+  static constexpr int kNice = 10;
   // Rows between two reports of the walk's progress.
   static constexpr std::size_t kReportEvery = std::size_t{1} << 16;
 

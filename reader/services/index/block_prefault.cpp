@@ -7,8 +7,9 @@
 
 #if defined(__linux__)
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "item_vector.h"
@@ -54,9 +55,8 @@ void BlockPrefault::prepare(void* block, std::size_t bytes) {
 void BlockPrefault::run() {
 #if defined(__linux__)
   pthread_setname_np(pthread_self(), "qvr-prefault");
-  // Only on a core no one else wants (see the header).
-  const sched_param none{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+  // Below the scan and inflation (see the header).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
 #endif
   for (;;) {
     char* block;

@@ -9,8 +9,11 @@
 // populated by the kernel (MADV_POPULATE_WRITE) while the current one
 // fills.  The kernel never changes what a page holds once it is there, so
 // the scan may write into a page before, while or after it is populated.
-// The thread runs only when a core is idle: it never takes time from the
-// scan or from inflation.  Where the kernel lacks the call, or the machine
+// The thread runs at a lower priority than the scan and inflation: it gets
+// a small share of a core that they want, and all of one that no one wants.
+// (Not at idle priority: with every core busy with other work, an idle
+// thread may wait seconds for the time to finish a huge page, and the scan
+// waits for it at its end.)  Where the kernel lacks the call, or the machine
 // has a single core, nothing is done and the scan faults its pages in
 // itself.
 #pragma once
@@ -32,6 +35,8 @@ class BlockPrefault {
   // before and not yet begun.  The first call starts the thread (when there
   // is a core for it): a short scan never has one.
   void prepare(void* block, std::size_t bytes);
+  // The thread's nice value.
+  static constexpr int kNice = 10;
   // Stops (at the next huge page) and waits for the thread.
   void stop();
 
