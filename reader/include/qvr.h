@@ -15,7 +15,9 @@
  * set-up are process-wide, so use it from one thread at a time.  (Inside,
  * a handle on a long compressed recording inflates ahead of its reads on a
  * thread of its own, which touches nothing but that handle's stream and is
- * stopped by qvr_close_file; it calls no client code.)
+ * stopped by qvr_close_file; and opening a long recording faults the memory
+ * of its index in on another, at a low priority, which ends before
+ * qvr_open_file_ex returns.  Neither calls client code.)
  */
 #ifndef QVR_H
 #define QVR_H
