@@ -84,10 +84,28 @@ QVRItem lastSampleOf(const QVRItem& entry) {
 // moves nothing (its insertion steps and merges look only at neighbours),
 // so it can be left out.  The samples within a run are in order.
 bool alreadyOrdered(const ItemVector& items) {
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (sortByTime(items[i], lastSampleOf(items[i - 1]))) return false;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const QVRItem& entry = items[i];
+    const QVRItem& before = items[i - 1];
+    // sortByTime, with its common case (different keys) worked out here:
+    // the pass runs over the whole index several times while it opens.
+    const uint64_t key = entry.getTimeStamp();
+    const uint64_t keyBefore =
+        before.isRun() ? before.lastKey() : before.getTimeStamp();
+    if (key != keyBefore) {
+      if (key < keyBefore) return false;
+      continue;
+    }
+    if (sameKeyOrder(entry, lastSampleOf(before))) return false;
+  }
   return true;
 }
+
+// sortByTime as an object rather than a function pointer, so that the sort
+// can inline it: it is called about once per entry and window.
+constexpr auto kByTime = [](const QVRItem& a, const QVRItem& b) {
+  return sortByTime(a, b);
+};
 
 // The whole index, or its windows, sorted in place: for an index without
 // runs, where every entry is one position.
@@ -98,7 +116,7 @@ void sortEntries(ItemVector& items) {
   std::vector<QVRItem> buffer(span);
   QVRItem* const base = items.data();
   if (n <= kWholeSortLimit) {
-    qvrsort::stableSort(base, base + n, buffer.data(), sortByTime);
+    qvrsort::stableSort(base, base + n, buffer.data(), kByTime);
     return;
   }
   // Windows overlap so that an item out of place near a window's end is
@@ -106,7 +124,7 @@ void sortEntries(ItemVector& items) {
   std::size_t begin = 0;
   for (;;) {
     const std::size_t end = std::min(begin + kSortWindow, n);
-    qvrsort::stableSort(base + begin, base + end, buffer.data(), sortByTime);
+    qvrsort::stableSort(base + begin, base + end, buffer.data(), kByTime);
     if (end == n) break;
     begin = end - kSortWindowOverlap;
   }
@@ -154,7 +172,7 @@ void PositionSort::run() {
       ++taken;
     }
     qvrsort::stableSort(window.data(), window.data() + window.size(),
-                        buffer.data(), sortByTime);
+                        buffer.data(), kByTime);
     // The last window is written whole; every other keeps its overlap for
     // the next one.
     const std::size_t done =
