@@ -84,20 +84,8 @@ QVRItem lastSampleOf(const QVRItem& entry) {
 // moves nothing (its insertion steps and merges look only at neighbours),
 // so it can be left out.  The samples within a run are in order.
 bool alreadyOrdered(const ItemVector& items) {
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const QVRItem& entry = items[i];
-    const QVRItem& before = items[i - 1];
-    // sortByTime, with its common case (different keys) worked out here:
-    // the pass runs over the whole index several times while it opens.
-    const uint64_t key = entry.getTimeStamp();
-    const uint64_t keyBefore =
-        before.isRun() ? before.lastKey() : before.getTimeStamp();
-    if (key != keyBefore) {
-      if (key < keyBefore) return false;
-      continue;
-    }
-    if (sameKeyOrder(entry, lastSampleOf(before))) return false;
-  }
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (sortByTime(items[i], lastSampleOf(items[i - 1]))) return false;
   return true;
 }
 
