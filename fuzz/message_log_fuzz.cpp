@@ -3,10 +3,14 @@
 // interface as a client walks it: trials collected over the merged stream,
 // the whole stream, a jump to a trial and the rest of the stream from there.
 //
-// Input: the bytes of the log.  The recording is fixed: one block of
-// samples from 1000 to 1100 ms with messages of its own, one of them a
-// synchronisation message, so that logs whose times land near the items
-// meet every case of the merge.
+// Input: a byte that chooses the recording, then the bytes of the log.  The
+// recordings are fixed, plain or compressed (bit 0 of the first byte):
+// a short one (bit 1 clear), one block of samples from 1000 to 1100 ms
+// with messages of its own, one of them a synchronisation message, so that
+// logs whose times land near the items meet every case of the merge; and a
+// long one (bit 1 set), a block of 1,500 samples from 1000 ms at 500 Hz with
+// a trial message every 100 samples and a synchronisation message at
+// 2001 ms, so that long logs merge into a long run of samples.
 #include <unistd.h>
 
 #include <cstddef>
@@ -32,9 +36,11 @@ void require(bool ok) {
 
 void quiet(char*) {}
 
-void writeRecording(const fs::path& path) {
-  qvrw::QvrWriter w;
-  w.tracker_preamble(qvrw::TrackerModel::MX);
+// The recordings, by the bits of the first input byte.
+constexpr const char* kRecordings[] = {"short.qvr", "short_zip.qvr", "long.qvr",
+                                       "long_zip.qvr"};
+
+void writeShortRecording(qvrw::QvrWriter& w) {
   qvrw::BlockSettings block;
   block.time = 1000;
   w.start_block(block);
@@ -47,8 +53,38 @@ void writeRecording(const fs::path& path) {
     if (t == 1060) w.message(1062, "TRIAL end");
   }
   w.end_block(1100);
-  w.end_tag();
-  require(w.write_file(path.string()));
+}
+
+void writeLongRecording(qvrw::QvrWriter& w) {
+  qvrw::BlockSettings block;
+  block.time = 1000;
+  block.sample_rate = 500.0f;
+  w.start_block(block);
+  for (std::uint32_t i = 0; i < 1500; ++i) {
+    const std::uint32_t t = 1000 + 2 * i;
+    FSAMPLE s = qvrw::blank_sample(t, w.block_content());
+    s.gx[0] = s.gx[1] = 300.0f + static_cast<float>(i % 50);
+    s.gy[0] = s.gy[1] = 200.0f + static_cast<float>(i % 30);
+    w.sample(s);
+    if (i % 100 == 10) w.message(t + 1, "TRIAL start");
+    if (i % 100 == 90) w.message(t + 1, "TRIAL end");
+    if (t == 2000) w.message(t + 1, "TRACKER_TIME 1 2001");
+  }
+  w.end_block(4000);
+}
+
+void writeRecordings() {
+  for (int which = 0; which < 4; ++which) {
+    qvrw::QvrWriter w;
+    w.first_line(qvrw::FileKind::Vorsan5200, (which & 1) != 0);
+    w.tracker_preamble(qvrw::TrackerModel::MX);
+    if ((which & 2) != 0)
+      writeLongRecording(w);
+    else
+      writeShortRecording(w);
+    w.end_tag();
+    require(w.write_file((folder / kRecordings[which]).string()));
+  }
 }
 
 void removeFolder() {
@@ -79,21 +115,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder = fs::temp_directory_path() /
            ("qvr_fuzz_message_log_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  writeRecording(folder / "run.qvr");
+  writeRecordings();
   std::atexit(removeFolder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
+  if (size == 0) return 0;
+  const char* recording = kRecordings[data[0] & 3];
   {
     std::FILE* log = std::fopen((folder / "qk_messages.log").c_str(), "wb");
     require(log != nullptr);
-    require(std::fwrite(data, 1, size, log) == size);
+    require(std::fwrite(data + 1, 1, size - 1, log) == size - 1);
     require(std::fclose(log) == 0);
   }
   int rv = 0;
-  QVRFILE* ef = qvr_open_file((folder / "run.qvr").c_str(), 2, 3, 1, &rv);
+  QVRFILE* ef = qvr_open_file((folder / recording).c_str(), 2, 3, 1, &rv);
   require(ef != nullptr);
   char start[] = "TRIAL start", end[] = "TRIAL end";
   qvr_set_trial_identifier(ef, start, end);

@@ -1,13 +1,18 @@
 // Fuzz target: the reader library, opened on a recording in memory through
 // the same steps as a file, then used as its clients use it.
 //
-// Input: two option bytes, then the bytes of the recording.
+// Input: a form byte, two option bytes, then the bytes of the recording.
 //
-//   byte 0  the opening: bits 0-1 consistency (repairs with 2), bit 2
+//   byte 0  the form: bit 0 clear, the recording as it is stored; bit 0 set,
+//           a plain recording that the target compresses itself (see
+//           zip_recording.h), so that mutations of its items reach the
+//           decoder through inflation, with bits 1-2 the deflate level and
+//           bits 3-4 how the zlib stream ends
+//   byte 1  the opening: bits 0-1 consistency (repairs with 2), bit 2
 //           failsafe, bit 3 no time fix, bit 4 message time offsets (the
 //           consistency argument's bits), bit 5 no events, bit 6 no samples,
 //           bit 7 a default resolution in CONFIG
-//   byte 1  the reading: bits 0-5 the velocity pairs the samples get,
+//   byte 2  the reading: bits 0-5 the velocity pairs the samples get,
 //           bit 6 trial markers "TRIALID" and "TRIAL_RESULT" (else trials
 //           are the recording blocks), bit 7 the sample close to a time
 //
@@ -22,9 +27,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "memory_open.h"
 #include "qvr.h"
 #include "qvr_velocity_use.h"
+#include "zip_recording.h"
 
 namespace {
 
@@ -135,11 +142,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  if (size < 2) return 0;
-  const int opening = data[0];
-  const int reading = data[1];
+  if (size < 3) return 0;
+  const int form = data[0];
+  const int opening = data[1];
+  const int reading = data[2];
   // An exact-size copy, so that a read past the end of the recording is seen.
-  const std::vector<std::uint8_t> bytes(data + 2, data + size);
+  std::vector<std::uint8_t> bytes(data + 3, data + size);
+  if ((form & 1) != 0) {
+    const std::vector<std::uint8_t> zipped =
+        fuzzing::zipRecording(fuzzing::asText(bytes.data(), bytes.size()),
+                              fuzzing::deflationFromBits(form >> 1));
+    bytes = std::vector<std::uint8_t>(zipped.begin(), zipped.end());
+  }
 
   CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
   if ((opening & 0x80) != 0) config.default_rx = config.default_ry = 37.5f;

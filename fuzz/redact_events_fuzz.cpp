@@ -10,6 +10,9 @@
 //   d <codec>             codec (-d)
 //   m|M|a|A <match>       match options (-m, -M, -a, -A)
 //   r|R <match> <items>   replace options (-r, -R)
+//   z <number>            the recording is a plain one that the target
+//                         compresses itself (see zip_recording.h), the
+//                         number's low four bits choosing how
 //
 // Options that the command line refuses, and match strings that no pattern
 // can be built from, end the input early, as they end the program before any
@@ -35,6 +38,7 @@
 #include "run_failure.h"
 #include "utf8.h"
 #include "warning.h"
+#include "zip_recording.h"
 
 namespace {
 
@@ -62,6 +66,7 @@ const char* matchKind(std::string_view letter) {
 struct Job {
   GlobalOption gopts;
   std::vector<MatchOption> mopts;
+  std::optional<fuzzing::Deflation> deflation;
 };
 
 // The options of one input, or none when the command line would refuse them.
@@ -83,6 +88,9 @@ std::optional<Job> readOptions(std::string_view text) {
     } else if (f[0] == "d") {
       if (!Codec::exists(value)) return std::nullopt;
       job.gopts.codec = value;
+    } else if (f[0] == "z") {
+      job.deflation = fuzzing::deflationFromBits(
+          static_cast<unsigned>(std::atoi(value.c_str())));
     } else if (const char* kind = matchKind(f[0])) {
       const auto num = static_cast<std::size_t>(MatchOption::numFor(kind));
       if (f.size() < 1 + num || job.mopts.size() == kMaxPatterns) continue;
@@ -139,7 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return 0;
   }
 
-  const std::string_view recording = parts[1];
+  std::string_view recording = parts[1];
+  std::vector<std::uint8_t> zipped;
+  if (job->deflation) {
+    zipped = fuzzing::zipRecording(recording, *job->deflation);
+    recording = fuzzing::asText(zipped.data(), zipped.size());
+  }
   // An exact-size block, so that a read past the end of the copy is seen.
   std::vector<std::uint8_t> copy(recording.begin(), recording.end());
   std::ostringstream log;

@@ -11,11 +11,16 @@
 # (redact_events, redactor_arguments, converter_arguments, message_log,
 # reader).  A campaign is the same call with more seconds, e.g.
 # bash scripts/fuzz.sh 1800 redact_events
+#
+# Inputs grow up to FUZZ_MAX_LEN bytes, else 64 KB: room for long runs of
+# samples and for compressed recordings that inflate to much more (without
+# it libFuzzer keeps every input within the size of the largest seed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
+max_len=${FUZZ_MAX_LEN:-65536}
 shift || true
 
 bash scripts/setup.sh
@@ -47,8 +52,9 @@ for name in "${targets[@]}"; do
   inputs=("$corpus" "$out/seeds/$name")
   [[ -d $root/fuzz/regressions/$name ]] && inputs+=("$root/fuzz/regressions/$name")
   echo "fuzz: $name for ${seconds}s"
-  if ! "$out/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$findings/$name-" "${inputs[@]}" 2>"$log"; then
+  if ! "$out/fuzz_$name" -max_total_time="$seconds" -max_len="$max_len" \
+      -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/$name-" "${inputs[@]}" 2>"$log"; then
     tail -n 60 "$log"
     echo "fuzz: $name FAILED; the input is in $findings, the whole log in $log"
     exit 1
