@@ -42,8 +42,7 @@ inline std::vector<std::uint8_t> deflateStream(std::string_view items,
                                                const Deflation& how) {
   uLongf size = compressBound(static_cast<uLong>(items.size()));
   std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size,
-                reinterpret_cast<const Bytef*>(items.data()),
+  if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(items.data()),
                 static_cast<uLong>(items.size()), how.level) != Z_OK)
     std::abort();  // only a lack of memory fails: no finding of the target
   out.resize(size);
