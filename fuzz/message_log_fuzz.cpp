@@ -8,9 +8,10 @@
 // a short one (bit 1 clear), one block of samples from 1000 to 1100 ms
 // with messages of its own, one of them a synchronisation message, so that
 // logs whose times land near the items meet every case of the merge; and a
-// long one (bit 1 set), a block of 1,500 samples from 1000 ms at 500 Hz with
+// long one (bit 1 set), a block of 800 samples from 1000 ms at 500 Hz with
 // a trial message every 100 samples and a synchronisation message at
-// 2001 ms, so that long logs merge into a long run of samples.
+// 1801 ms, so that long logs merge into a long run of samples (whose
+// velocities make each input cost some ten times a short one).
 #include <unistd.h>
 
 #include <cstddef>
@@ -60,7 +61,7 @@ void writeLongRecording(qvrw::QvrWriter& w) {
   block.time = 1000;
   block.sample_rate = 500.0f;
   w.start_block(block);
-  for (std::uint32_t i = 0; i < 1500; ++i) {
+  for (std::uint32_t i = 0; i < 800; ++i) {
     const std::uint32_t t = 1000 + 2 * i;
     FSAMPLE s = qvrw::blank_sample(t, w.block_content());
     s.gx[0] = s.gx[1] = 300.0f + static_cast<float>(i % 50);
@@ -68,9 +69,9 @@ void writeLongRecording(qvrw::QvrWriter& w) {
     w.sample(s);
     if (i % 100 == 10) w.message(t + 1, "TRIAL start");
     if (i % 100 == 90) w.message(t + 1, "TRIAL end");
-    if (t == 2000) w.message(t + 1, "TRACKER_TIME 1 2001");
+    if (t == 1800) w.message(t + 1, "TRACKER_TIME 1 1801");
   }
-  w.end_block(4000);
+  w.end_block(2600);
 }
 
 void writeRecordings() {

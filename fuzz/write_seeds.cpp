@@ -256,7 +256,7 @@ void converterArguments(const fs::path& root) {
 // Logs beside the fixed recordings of the target, chosen by the first byte:
 // for the short one (samples from 1000 to 1100 ms, messages at 1021, 1041
 // and 1062) messages near its items and marks, and the damaged kinds of log;
-// for the long one (samples from 1000 to 4000 ms) a long log.
+// for the long one (samples from 1000 to 2600 ms) a long log.
 void messageLog(const fs::path& root) {
   SeedFolder seeds(root, "message_log");
   using qvrw::MessageLogWriter;
@@ -288,10 +288,10 @@ void messageLog(const fs::path& root) {
   // The long recording (bit 1) and the compressed ones (bit 0): a log
   // message every 10 ms along its run of samples, and a short log.
   MessageLogWriter along;
-  along.line("session 5").sync(500, 1500);
-  for (int i = 0; i < 250; ++i)
+  along.line("session 5").sync(500, 1000);
+  for (int i = 0; i < 150; ++i)
     along.message(505.5 + 10 * i, "TRIAL_VAR step " + std::to_string(i));
-  along.sync(3100, 4101, 2).message(3200, "after the block").end(3300);
+  along.sync(2100, 2601, 2).message(2200, "after the block").end(2300);
   seeds.add('\x02' + along.text());
   seeds.add('\x03' + along.text());
   seeds.add('\x01' + near().end(400).text());
