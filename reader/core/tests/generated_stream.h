@@ -93,8 +93,8 @@ class GeneratedStream final : public InputStream {
         [](std::int64_t p, const Piece& piece) { return p < piece.start; });
     const Piece& piece = *(after - 1);
     const std::int64_t offset = pos - piece.start;
-    const std::size_t within =
-        static_cast<std::size_t>(offset % static_cast<std::int64_t>(piece.unit));
+    const std::size_t within = static_cast<std::size_t>(
+        offset % static_cast<std::int64_t>(piece.unit));
     const auto left = static_cast<std::uint64_t>(piece.length - offset);
     cur_ = piece.tile.data() + within;
     end_ = cur_ + std::min<std::uint64_t>(piece.tile.size() - within, left);

@@ -85,8 +85,8 @@ TEST(LongStream, RecordsPast4GiBAreIndexedAndDeliveredAtTheirPositions) {
                                  k.message);
       }
       const float x = k.x + static_cast<float>(i);
-      sampleOffsets[b].push_back(w.sample(
-          coretest::gazeSample(k.time + i, x), coretest::absoluteTime()));
+      sampleOffsets[b].push_back(w.sample(coretest::gazeSample(k.time + i, x),
+                                          coretest::absoluteTime()));
       want.delivered.push_back("S " + std::to_string(k.time + i) + " " +
                                std::to_string(static_cast<int>(x)));
     }
