@@ -10,7 +10,9 @@
 // message now and then), and a button press with its release.  The output is
 // compressed unless -plain is given, and the same on every run (fixed seed).
 // -lt writes a Vorsan LT preamble, whose tracker generation selects the
-// smoothed velocity model instead of the plain one.
+// smoothed velocity model instead of the plain one.  A plain recording is
+// written trial by trial, so that one of gigabytes (about 1.5 MB a minute:
+// 2 GB in 23 hours) needs no more memory than a trial.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +135,44 @@ std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial,
   return end + 1500;
 }
 
+// The file of a plain recording, written as its items are made.
+class PlainPieces {
+ public:
+  PlainPieces(const char* path, bool compressed)
+      : file(compressed ? nullptr : std::fopen(path, "wb")) {
+    ok = compressed || file != nullptr;
+  }
+  ~PlainPieces() {
+    if (file != nullptr) std::fclose(file);
+  }
+  PlainPieces(const PlainPieces&) = delete;
+  PlainPieces& operator=(const PlainPieces&) = delete;
+
+  // The items written since the last call (the header before the first).
+  void write(qvrw::QvrWriter& w) {
+    if (!headerDone) put(w.header_bytes());
+    headerDone = true;
+    put(w.take_item_bytes());
+  }
+  bool finish(qvrw::QvrWriter& w) {
+    write(w);
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    file = nullptr;
+    return ok && closed;
+  }
+
+ private:
+  void put(const qvrw::Bytes& bytes) {
+    if (file != nullptr && !bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+      ok = false;
+  }
+
+  std::FILE* file;
+  bool ok = true;
+  bool headerDone = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +198,7 @@ int main(int argc, char** argv) {
   w.first_line(qvrw::FileKind::Vorsan5200, compressed);
   w.tracker_preamble(lt ? qvrw::TrackerModel::LT : qvrw::TrackerModel::MX, 4);
   Random rng(20261215u);
+  PlainPieces pieces(out, compressed);
   std::uint32_t t = 5400000;
   w.message(t, "DISPLAY_COORDS 0 0 1919 1079");
   w.message(t + 1, "GAZE_COORDS 0.00 0.00 1919.00 1079.00");
@@ -172,9 +213,10 @@ int main(int argc, char** argv) {
     const std::uint32_t first = t + 10;  // the block start (write_trial)
     t = write_trial(w, rng, trial, t, length);
     done += t - 1500 - first + 1;  // the plan ends near first + length
+    if (!compressed) pieces.write(w);
   }
   w.end_tag();
-  if (!w.write_file(out)) {
+  if (!(compressed ? w.write_file(out) : pieces.finish(w))) {
     std::printf("make_long_recording: cannot write %s\n", out);
     return 1;
   }

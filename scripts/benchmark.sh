@@ -24,6 +24,13 @@
 # first read costs once (the parts of pandas that making frames loads) is
 # not counted as memory of the read.
 #
+# Then it writes a plain recording of BENCH_LARGE_MINUTES (default 1440, 24
+# hours: 2.2 GB, more than 2^31 bytes) and converts it with the default
+# options: the time, the peak memory and the peak memory per sample, and
+# whether the .asc holds every sample of the recording.  It needs about 8 GB
+# in BENCH_DATA_DIR for a moment (the recording and its .asc, both removed
+# afterwards); BENCH_LARGE_MINUTES=0 leaves it out.
+#
 # The machine may be shared: besides wall-clock seconds the figures are given
 # in processor seconds (user + system), which other load disturbs far less;
 # the ratio uses both.  Each conversion and each floor runs BENCH_RUNS times
@@ -33,6 +40,7 @@
 #   BENCH_BUILD_DIR  build directory      (default: build-bench)
 #   BENCH_DATA_DIR   recording and output (default: /tmp/qvr-bench)
 #   BENCH_MINUTES    recording length     (default: 60)
+#   BENCH_LARGE_MINUTES  plain recording over 2 GB (default: 1440; 0: none)
 #   BENCH_RUNS       runs per mode        (default: 2)
 #   BENCH_KEEP=1     keep the .asc files
 #   BENCH_PYTHON     interpreter for the Python timings (default: /usr/bin/python3)
@@ -176,6 +184,31 @@ if ((with_python)); then
       printf "  goal: text route 10 x qvr.read       %s (wall), %s (cpu)\n", verdict(cw + aw >= 10 * rw), verdict(cc + ac >= 10 * rc)
       printf "  goal: peak within frames + index     %s\n", verdict(pk <= fb + rb)
     }'
+fi
+
+# A plain recording of more than 2^31 bytes, converted whole.
+large_minutes=${BENCH_LARGE_MINUTES:-1440}
+if [ "$large_minutes" != 0 ]; then
+  large="$data/large-${large_minutes}min.qvr"
+  echo
+  echo "== writing a plain $large_minutes-minute recording"
+  "$build/bench/make_long_recording" "$large" "$large_minutes" -plain | tee "$data/large.txt"
+  large_bytes=$(stat -c %s "$large")
+  timed "$build/converter/qvr2asc" -y -q "$large" "$data/large.asc"
+  # Every sample millisecond the writer made is a sample line.
+  written=$(sed -n 's/.*(\([0-9]*\) ms of samples).*/\1/p' "$data/large.txt")
+  lines=$(grep -c '^[0-9]' "$data/large.asc" || true)
+  warned=$(grep -c 'WARNING' "$data/run.log" || true)
+  awk -v w="$wall" -v c="$cpu" -v kb="$rss_kb" -v inb="$large_bytes" \
+      -v n="$lines" -v want="$written" -v warned="$warned" -v out="$(stat -c %s "$data/large.asc")" '
+    BEGIN {
+      printf "\n== qvr2asc on a plain recording over 2 GB (default options)\n"
+      printf "  input              %.1f MB (%.2f x 2^31 bytes)\n", inb / 1e6, inb / 2147483648
+      printf "  samples            %d of %d written (%s), output %.1f MB, %d warnings\n", n, want, n == want ? "whole" : "NOT whole", out / 1e6, warned
+      printf "  conversion         %.2f s wall, %.2f s cpu, %.0f samples per second (wall)\n", w, c, n / w
+      printf "  peak memory        %.1f MB: %.1f bytes per sample (index entry: 12 bytes)\n", kb / 1024, kb * 1024 / n
+    }'
+  rm -f "$large" "$data/large.asc" "$data/large.txt"
 fi
 
 rm -f "$data/floor.asc" "$data/run.log" "$data/python.txt" "$data/time.txt" "$data/floor.txt"

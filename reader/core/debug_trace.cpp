@@ -82,10 +82,9 @@ void Scanner::troubleshootScan(DebugParaT& d, int status) {
 
 void Scanner::traceTag(DebugParaT& d, int status) {
   FILE* out = debugFile.get();
-  if (d.qvr_file_size < 0)
-    d.qvr_file_size = static_cast<int32_t>(decoder->stream().getFileSize());
+  if (d.qvr_file_size < 0) d.qvr_file_size = decoder->stream().getFileSize();
   ++d.totalElItem;
-  d.prevPos = static_cast<int32_t>(decoder->stream().getFilePos());
+  d.prevPos = decoder->stream().getFilePos();
 
   if (status == 0 || status == 1) {
     const uint8_t first = decoder->stream().getByte();
@@ -111,10 +110,12 @@ void Scanner::traceTag(DebugParaT& d, int status) {
       d.corruption = 1;
     }
   } else {
-    std::fprintf(out, "End of file detected %d \n", d.prevPos);
+    std::fprintf(out, "End of file detected %lld \n",
+                 static_cast<long long>(d.prevPos));
     if (decoder->stream().getFilePos() + DebugParaT::kDumpSize <
         d.qvr_file_size) {
-      std::fprintf(out, "Trying to get more as size is %d \n", d.qvr_file_size);
+      std::fprintf(out, "Trying to get more as size is %lld \n",
+                   static_cast<long long>(d.qvr_file_size));
       d.corruption = 1;
     }
   }
@@ -123,8 +124,8 @@ void Scanner::traceTag(DebugParaT& d, int status) {
     d.prevElDataTime = d.curElDataTime;
     return;
   }
-  std::fprintf(out, "File position corruption at %d \n",
-               static_cast<int>(decoder->stream().getFilePos()));
+  std::fprintf(out, "File position corruption at %lld \n",
+               static_cast<long long>(decoder->stream().getFilePos()));
   dumpDebugBytes(d);
   // The search ends at a plausible header, or at the end of the data where
   // the read throws.  The second dump shows the bytes after the header word.
@@ -133,8 +134,8 @@ void Scanner::traceTag(DebugParaT& d, int status) {
     const int64_t at = decoder->stream().getFilePos();
     const int word = readHeaderWord(decoder->stream());
     if (isRecordHeader(word)) {
-      std::fprintf(out, "Good position is found at %d valid header %d \n",
-                   static_cast<int>(at), word);
+      std::fprintf(out, "Good position is found at %lld valid header %d \n",
+                   static_cast<long long>(at), word);
       dumpDebugBytes(d);
       decoder->stream().seek(at);
       d.corruption = 0;
@@ -147,8 +148,11 @@ void Scanner::traceTag(DebugParaT& d, int status) {
 void Scanner::closeDebugTrace(const DebugParaT& d) {
   if (debugFile == nullptr) return;
   std::fprintf(debugFile.get(),
-               "Total El Items %d events %d samples %d File position %d \n",
-               d.totalElItem, d.totalEvents, d.totalSamples,
-               static_cast<int>(decoder->stream().getFilePos()));
+               "Total El Items %lld events %lld samples %lld File position "
+               "%lld \n",
+               static_cast<long long>(d.totalElItem),
+               static_cast<long long>(d.totalEvents),
+               static_cast<long long>(d.totalSamples),
+               static_cast<long long>(decoder->stream().getFilePos()));
   debugFile.reset();
 }

@@ -11,16 +11,16 @@
 struct DebugParaT {
   static constexpr int kDumpSize = 200;
 
-  int32_t prevPos = 0;  // stream position just after the last tag read
+  int64_t prevPos = 0;  // stream position just after the last tag read
   int32_t sampleRate = 4;
-  int32_t totalElItem = 0;
-  int32_t totalEvents = 0;
-  int32_t totalSamples = 0;
+  int64_t totalElItem = 0;  // records of a stream of any length
+  int64_t totalEvents = 0;
+  int64_t totalSamples = 0;
   int32_t data_dump_size = kDumpSize;
   int32_t debug_count = 0;
   int32_t read_size = 0;  // the word after the tag, signed like any word
   int32_t corruption = 0;
-  int32_t qvr_file_size = -1;  // taken from the stream on first use
+  int64_t qvr_file_size = -1;  // taken from the stream on first use
   int64_t curElDataTime = 0;
   int64_t prevElDataTime = 0;
   uint8_t timeUpdate = 0;

@@ -16,15 +16,9 @@ Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
       failsafe(options.failsafe ? 1 : 0),
       loadEvents(options.loadEvents),
       loadSamples(options.loadSamples),
-      scanByteLimit(std::min(options.byteLimit, qvrfmt::kMaxIndexedOffset)),
+      itemLimit(std::min(options.itemLimit, qvrfmt::kMaxIndexedItems)),
       placeholderLimit(
           std::min(options.placeholderLimit, ScanOptions().placeholderLimit)) {}
-
-// An item is indexed at most one record past the limit, and its position
-// must fit the index entry.
-static_assert(qvrfmt::kMaxIndexedOffset + (int64_t{1} << 30) <
-                  QVRItem::kLargestFilePos,
-              "indexed positions fit the index entry");
 
 Scanner::~Scanner() = default;
 
@@ -63,7 +57,7 @@ void Scanner::preScan(int failsafe) {
       print_log("error reading qvr file 3\n");
       throw new QVRException("Error reading qvr file unknown data type");
     }
-    if (leave || st.stop) break;
+    if (leave || indexFull(failsafe)) break;
   }
   closeScan(st.debug);
 }
@@ -84,16 +78,18 @@ void Scanner::openDebugTrace() {
     return;
   debugFile.reset(std::fopen(config->debug_file_name, "w"));
   if (debugFile == nullptr) return;
-  std::fprintf(debugFile.get(), "%s file size %d \n", "Start of debug ",
-               static_cast<int>(decoder->stream().getFileSize()));
+  std::fprintf(debugFile.get(), "%s file size %lld \n", "Start of debug ",
+               static_cast<long long>(decoder->stream().getFileSize()));
 }
 
-bool Scanner::passedScanLimit(int64_t pos) {
-  if (pos <= scanByteLimit) return false;
-  print_log(
-      "WARNING: The QVR file is larger than 2 GB. The qvr2asc tool can only "
-      "handle QVR files up to 2 GB. Data after the 2 GB limit will be "
-      "discarded.\n");
+// Clients count items in 32 bits: a stream with more items than the index
+// takes is not read in part as if it were whole.
+bool Scanner::indexFull(int failsafe) {
+  if (appended.size() < itemLimit) return false;
+  print_log("The recording has more items than the index holds (%llu). \n",
+            static_cast<unsigned long long>(itemLimit));
+  if (failsafe == 0) throw new QVRException("Error reading items: index full");
+  print_log("Index full; simulating end reached. \n");
   return true;
 }
 
@@ -109,7 +105,6 @@ bool Scanner::scanSample(ScanState& st, int failsafe) {
     if (s.time > index.maxTime) index.maxTime = s.time;
     st.firstRecordSeen = true;
   }
-  st.stop = passedScanLimit(p);
   if (r != 0) {
     print_log("error reading qvr file 2\n");
     if (failsafe != 0) {

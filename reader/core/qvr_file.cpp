@@ -14,11 +14,11 @@
 #include "scanner.h"
 
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
-                 int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit)
+                 int loadSamplesArg, CONFIG* cfg, uint64_t scanItemLimit)
     : QVRFile(
           [fileName] { return std::make_unique<FileInputStream>(fileName); },
           fileName, options, loadEventsArg, loadSamplesArg, cfg,
-          scanByteLimit) {}
+          scanItemLimit) {}
 
 QVRFile::QVRFile(const unsigned char* data, size_t size, int options,
                  int loadEventsArg, int loadSamplesArg, CONFIG* cfg)
@@ -27,13 +27,18 @@ QVRFile::QVRFile(const unsigned char* data, size_t size, int options,
             return std::make_unique<MemoryInputStream>(data, size);
           },
           "", options, loadEventsArg, loadSamplesArg, cfg,
-          qvrfmt::kMaxIndexedOffset) {}
+          qvrfmt::kMaxIndexedItems) {}
+
+QVRFile::QVRFile(std::unique_ptr<InputStream> stream, int options,
+                 int loadEventsArg, int loadSamplesArg, CONFIG* cfg)
+    : QVRFile([&stream] { return std::move(stream); }, "", options,
+              loadEventsArg, loadSamplesArg, cfg, qvrfmt::kMaxIndexedItems) {}
 
 QVRFile::QVRFile(
     const std::function<std::unique_ptr<InputStream>()>& openStream,
     const char* fileName, int options, int loadEventsArg, int loadSamplesArg,
-    CONFIG* cfg, int64_t scanByteLimit)
-    : scanByteLimit(scanByteLimit) {
+    CONFIG* cfg, uint64_t scanItemLimit)
+    : scanItemLimit(scanItemLimit) {
   // Configuration is process-wide: a CONFIG given here governs every file.
   config = &default_config;
   if (cfg != nullptr) setDefaultConfig(*cfg);
@@ -114,7 +119,7 @@ void QVRFile::scan(int options) {
   o.repairs = fixConsistency;
   o.loadEvents = loadEvents;
   o.loadSamples = loadSamples;
-  o.byteLimit = scanByteLimit;
+  o.itemLimit = scanItemLimit;
   index = Scanner(*decoder, config, o).run();
 }
 

@@ -45,16 +45,20 @@ class QVRFile : public _QVRFILE {
   // Bit of the load-events argument that also opens the message log.
   static constexpr int kLoadMessageLog = 2;
 
-  // `scanByteLimit`: records are indexed only up to this stream offset
-  // (tests lower it).
+  // `scanItemLimit`: the most entries the scan puts in the index (tests
+  // lower it; see ScanOptions::itemLimit).
   QVRFile(const char* fileName, int options, int loadEventsArg,
           int loadSamplesArg, CONFIG* cfg,
-          int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset);
+          uint64_t scanItemLimit = qvrfmt::kMaxIndexedItems);
   // Opens the recording held in the `size` bytes at `data` exactly as a
   // file of those bytes would open (a message log is looked for in the
   // current folder).  The bytes must stay unchanged while the object lives.
   QVRFile(const unsigned char* data, size_t size, int options,
           int loadEventsArg, int loadSamplesArg, CONFIG* cfg);
+  // Opens the recording that `stream` reads, as a file of its bytes would
+  // open (for streams that tests generate).
+  QVRFile(std::unique_ptr<InputStream> stream, int options, int loadEventsArg,
+          int loadSamplesArg, CONFIG* cfg);
   ~QVRFile();
   QVRFile(const QVRFile&) = delete;
   QVRFile& operator=(const QVRFile&) = delete;
@@ -148,7 +152,7 @@ class QVRFile : public _QVRFILE {
   // when the constructor's steps come to it.
   QVRFile(const std::function<std::unique_ptr<InputStream>()>& openStream,
           const char* fileName, int options, int loadEventsArg,
-          int loadSamplesArg, CONFIG* cfg, int64_t scanByteLimit);
+          int loadSamplesArg, CONFIG* cfg, uint64_t scanItemLimit);
   bool readFirstLine();  // true for a compressed item stream
   void readPreamble();
   void inflateItemStream();
@@ -170,7 +174,7 @@ class QVRFile : public _QVRFILE {
   bool fixConsistency = false;
   bool disableTimeFix = false;
   int32_t loadEvents = 0, loadSamples = 0;
-  int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset;
+  uint64_t scanItemLimit = qvrfmt::kMaxIndexedItems;
 
   std::unique_ptr<ItemDecoder> decoder;
   std::unique_ptr<char[]> preText;

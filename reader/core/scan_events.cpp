@@ -31,7 +31,6 @@ bool Scanner::scanEvent(ScanState& st, int failsafe) {
     if (latest > index.maxTime) index.maxTime = latest;
     st.firstRecordSeen = true;
   }
-  st.stop = passedScanLimit(p);
   if (r != 0) {
     print_log("error reading qvr file 1\n");
     if (failsafe != 0) {

@@ -39,7 +39,6 @@ struct Scanner::ScanState {
   int64_t last_insert_pos = 0;  // position of the last long-message start
   bool firstRecordSeen = false;
   bool sampleDecoded = false;
-  bool stop = false;     // the 2 GB limit was passed: end after this record
   SampleSummary sample;  // the last sample decoded
   EData event;
   DebugParaT debug;  // the debug trace, when CONFIG asks for it

@@ -28,12 +28,14 @@ struct ScanOptions {
   bool repairs = false;   // gaps, fixation starts, block-start samples
   int loadEvents = 1;
   int loadSamples = 1;
-  // Records are indexed only up to this stream offset.
-  int64_t byteLimit = qvrfmt::kMaxIndexedOffset;
+  // The index takes at most this many entries from the scan loop (tests
+  // lower it): 12 GiB of index, 149 hours of samples at 2000 Hz.  A stream
+  // with more fails to open (failsafe: its index ends there).
+  uint64_t itemLimit = qvrfmt::kMaxIndexedItems;
   // Placeholder samples are made up to this many in all (tests lower it).
-  // A run of them costs one entry, but clients count each as an item: with
-  // the at most 2^30 records (of two bytes or more) of a stream indexed up
-  // to 2 GB, every position fits a signed 32-bit index.
+  // A run of them costs one entry, but clients count each as an item.  With
+  // the loop's entries, these and the blink starts the repairs insert (at
+  // most one per three entries), every position fits a signed 32-bit index.
   uint64_t placeholderLimit = uint64_t{1} << 29;
 };
 
@@ -64,7 +66,8 @@ class Scanner {
   void adjustBlockSampleFlags(Recording& block, const SampleSummary& last);
   void noteFixationEnd(ScanState& st, const EData& ev);
   void indexLongMessage(ScanState& st, const EData& ev, const QVRItem& item);
-  bool passedScanLimit(int64_t pos);
+  // True when the index is full: the scan ends, or fails.
+  bool indexFull(int failsafe);
   void sortItems();
   void finishScan();
   // The closing steps after the scan loop, repairs and debug trace.
@@ -83,7 +86,7 @@ class Scanner {
   bool fixConsistency;
   int failsafe;
   int32_t loadEvents, loadSamples;
-  int64_t scanByteLimit;
+  uint64_t itemLimit;
   ItemIndex index;
   ItemChunks appended;  // the loop's entries, until collectItems
   ItemVector items;     // then the index's entries, until the scan ends

@@ -202,6 +202,12 @@ Bytes QvrWriter::bytes() const {
   return out;
 }
 
+Bytes QvrWriter::take_item_bytes() {
+  Bytes out;
+  out.swap(items_);
+  return out;
+}
+
 bool QvrWriter::write_file(const std::string& path) const {
   return write_bytes(path, bytes());
 }

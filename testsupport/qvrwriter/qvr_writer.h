@@ -413,6 +413,10 @@ class QvrWriter {
   std::size_t header_size() const;  // first line + preamble + "ENDP:\n"
   Bytes header_bytes() const;
   const Bytes& item_bytes() const { return items_; }
+  // Hands over the item bytes written so far and empties the item stream,
+  // the writer's state kept, so that a long plain stream is written in
+  // pieces.  Offsets returned afterwards count from the handover.
+  Bytes take_item_bytes();
   // The whole file: header, then the item stream, compressed when the file
   // is a compressed one.
   Bytes bytes() const;

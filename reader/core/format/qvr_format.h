@@ -111,8 +111,9 @@ constexpr uint32_t kAbsentMarkerFlags = 0xFFFF8000u;
 constexpr float kMinPrescaler = 0.1f;  // a prescaler divides only above this
 
 // ---- Item stream ----
-// Records are indexed only up to this offset of the (inflated) stream.
-constexpr int64_t kMaxIndexedOffset = 2147400000;
+// The most entries the scan puts in the index: clients count items in 32
+// bits (the scan's options say how every position stays below 2^31).
+constexpr uint64_t kMaxIndexedItems = uint64_t{1} << 30;
 
 // ---- Long messages ----
 constexpr const char* kLongMessageStart = "!V LONGMS_ST";

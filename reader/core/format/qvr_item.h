@@ -1,9 +1,15 @@
 // One entry of the item index: where the record lies, what it is, and its
 // time key.  The index holds one per sample, so the entry is kept to 12
-// bytes: the key's low 32 bits and a 32-bit stream position (or, for a
-// recording boundary, its Recording*), the detail type with the key's 33rd
-// bit, and the record's tag word.  Keys are twice a 32-bit time, plus one:
-// 33 bits hold every key.
+// bytes: the key's low 32 bits, the low 32 bits of the stream position (or,
+// for a recording boundary, its Recording*), the detail type with the key's
+// 33rd bit, and the record's tag word.  Keys are twice a 32-bit time, plus
+// one: 33 bits hold every key.
+//
+// Positions take 40 bits (streams of up to a terabyte): for a record of the
+// file, whose tag word gives its type code (odd: a sample; else bits 8-13),
+// the byte of the detail type that holds the type code of other items holds
+// the position's bits 32-39 instead (kRecordBit).  An item whose tag word
+// does not give its type keeps its type code there, and a 32-bit position.
 //
 // A run of placeholder samples (samples a recording lost inside a block,
 // one sampling period apart) is one entry: its first key, its count and its
@@ -21,10 +27,13 @@
 class QVRItem {
  public:
   static constexpr uint16_t kTypeMask = 0x00FF;
-  static constexpr uint16_t kSideMask = 0x0F00;
+  static constexpr uint16_t kSideMask = 0x0700;  // sides 0-4
   static constexpr int kSideShift = 8;
   static constexpr uint16_t kFlag1 = 0x1000;  // repairs (first flag)
   static constexpr uint16_t kFlag2 = 0x2000;  // repairs (second flag)
+  // The entry is a record of the file whose tag word gives its type: the
+  // type byte holds the position's bits 32-39.  Not part of the detail type.
+  static constexpr uint16_t kRecordBit = 0x0800;
   // The entry is a run of placeholder samples; not part of the detail type.
   static constexpr uint16_t kRunBit = 0x4000;
   // Bit 32 of the key; not part of the detail type either.
@@ -33,20 +42,30 @@ class QVRItem {
   static constexpr uint64_t kLargestKey = (uint64_t{1} << 33) - 1;
   // The stream position stored for an item the library made (filePos -1).
   static constexpr uint32_t kMadePos = 0xFFFFFFFFu;
-  // The largest stream position an entry holds.  The scan stops indexing
-  // just past 2 GB, far below it.
-  static constexpr int64_t kLargestFilePos = 0xFFFFFFFEll;
+  // The largest stream position an entry holds: that of a record whose tag
+  // word gives its type (every record the scan indexes).  Other items hold
+  // positions up to kLargestShortPos.
+  static constexpr int64_t kLargestFilePos = (int64_t{1} << 40) - 1;
+  static constexpr int64_t kLargestShortPos = 0xFFFFFFFEll;
   // A run holds at most this many samples (the count is a 16-bit field); a
   // gap never needs more than 10,000.
   static constexpr uint32_t kLargestRun = 0xFFFF;
 
   QVRItem() = default;
   // An item with a time key (at most kLargestKey); a negative position
-  // marks an item the library made.
+  // marks an item the library made.  The position is at most
+  // kLargestFilePos when the tag word gives the item's type, else at most
+  // kLargestShortPos.
   QVRItem(int64_t filePos, uint16_t detailType, uint16_t lastTag, uint64_t key)
       : word{0, filePos < 0 ? kMadePos : static_cast<uint32_t>(filePos)},
         mDetailType(static_cast<uint16_t>(detailType & kDetailMask)),
         lastTag(lastTag) {
+    const int type = mDetailType & kTypeMask;
+    if (filePos >= 0 && lastTag != 0 && type == typeOfTag(lastTag) &&
+        type != ITEM_RECORDING)
+      mDetailType = static_cast<uint16_t>(
+          (mDetailType & ~kTypeMask) | kRecordBit |
+          (static_cast<uint64_t>(filePos) >> 32 & kTypeMask));
     storeKey(key);
   }
   // A recording boundary; its key is its Recording's time.
@@ -69,14 +88,19 @@ class QVRItem {
 
   // 0 for a recording boundary, -1 for an item the library made.
   int64_t getFilePos() const {
+    if (isFileRecord())
+      return static_cast<int64_t>(word[1]) |
+             static_cast<int64_t>(mDetailType & kTypeMask) << 32;
     if (isRecording()) return 0;
     return isRun() || word[1] == kMadePos ? -1 : static_cast<int64_t>(word[1]);
   }
   uint16_t getLastTag() const { return isRun() ? 0 : lastTag; }
   uint16_t getDetailedType() const {
-    return static_cast<uint16_t>(mDetailType & kDetailMask);
+    return static_cast<uint16_t>((mDetailType & kMarkMask) | getType());
   }
-  int getType() const { return mDetailType & kTypeMask; }
+  int getType() const {
+    return isFileRecord() ? typeOfTag(lastTag) : mDetailType & kTypeMask;
+  }
   int getSide() const { return (mDetailType & kSideMask) >> kSideShift; }
   Recording* getRecording() const {
     if (getType() != ITEM_RECORDING) return nullptr;
@@ -143,7 +167,15 @@ class QVRItem {
 
  private:
   static constexpr uint16_t kDetailMask =
-      static_cast<uint16_t>(~(kRunBit | kKeyHighBit));
+      static_cast<uint16_t>(~(kRecordBit | kRunBit | kKeyHighBit));
+  // The side and the repair flags.
+  static constexpr uint16_t kMarkMask = kSideMask | kFlag1 | kFlag2;
+
+  // The type code of a record with this tag word.
+  static int typeOfTag(uint16_t tag) {
+    return (tag & 1) != 0 ? ITEM_SAMPLE : (tag >> 8) & 0x3F;
+  }
+  bool isFileRecord() const { return (mDetailType & kRecordBit) != 0; }
 
   uint64_t key() const {
     return word[0] |
@@ -155,12 +187,15 @@ class QVRItem {
                                         ((key >> 32) & 1 ? kKeyHighBit : 0));
   }
 
-  // The key's low 32 bits (half milliseconds) and the position of the byte
-  // after the tag word (kMadePos for an item the library made; a run's
-  // period) -- or a boundary's Recording*, stored across both words.
+  // The key's low 32 bits (half milliseconds) and the low 32 bits of the
+  // position of the byte after the tag word (kMadePos for an item the
+  // library made; a run's period) -- or a boundary's Recording*, stored
+  // across both words.
   uint32_t word[2] = {0, 0};
-  uint16_t mDetailType = 0;  // with kRunBit and kKeyHighBit
-  uint16_t lastTag = 0;      // a run's count
+  // With kRecordBit (then bits 0-7 hold the position's bits 32-39), kRunBit
+  // and kKeyHighBit.
+  uint16_t mDetailType = 0;
+  uint16_t lastTag = 0;  // a run's count
 };
 
 static_assert(sizeof(QVRItem) == 12, "the index entry must stay small");

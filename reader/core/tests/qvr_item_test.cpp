@@ -22,18 +22,27 @@ struct ItemCase {
 };
 
 TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
-  // The largest position an item gets is that of the record after the scan
-  // limit; positions up to kLargestFilePos fit.
-  const int64_t pastLimit = qvrfmt::kMaxIndexedOffset + 70000;
+  // A record whose tag word gives its type holds a 40-bit position (a
+  // terabyte of stream); any other item a 32-bit one.
   const uint64_t largestKey = 2 * uint64_t{0xFFFFFFFF} + 1;  // a half-ms sample
   static_assert(2 * uint64_t{0xFFFFFFFF} + 1 == QVRItem::kLargestKey);
+  static_assert(QVRItem::kLargestFilePos >= (int64_t{1} << 40) - 1);
+  constexpr int64_t k4G = int64_t{1} << 32;
   std::vector<ItemCase> cases = {
       {"zero everywhere", 0, ITEM_SAMPLE, 0, 0},
       {"made by the library", -1, ITEM_SAMPLE, 0, 2},
-      {"record just past the scan limit", pastLimit, ITEM_SAMPLE, 0xFFFF,
+      {"sample past 2^31", (int64_t{1} << 31) + 70000, ITEM_SAMPLE, 0xFFFF,
        largestKey},
-      {"largest position", QVRItem::kLargestFilePos, ITEM_MESSAGE, 0x8001,
+      {"sample past 2^32, low bits 0", k4G, ITEM_SAMPLE, 0xE401, 2},
+      {"sample whose low bits are the made marker", 3 * k4G - 1, ITEM_SAMPLE,
+       0x0001, 4},
+      {"largest position", QVRItem::kLargestFilePos, ITEM_MESSAGE, 0x18FE,
        largestKey},
+      {"largest position of an item without its tag", QVRItem::kLargestShortPos,
+       ITEM_MESSAGE, 0x8001, largestKey},
+      {"event past 2^32 with a side and both flags", 5 * k4G + 40,
+       ITEM_FIXATION_END | 0x0400 | QVRItem::kFlag1 | QVRItem::kFlag2, 0x4800,
+       4000},
       {"key with bit 32 alone", 12, ITEM_BUTTON, 1, uint64_t{1} << 32},
       {"key just below bit 32", 14, ITEM_INPUT, 2, 0xFFFFFFFF},
       {"both repair flags and a right side", 40,
@@ -42,12 +51,20 @@ TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
       {"made blink start, tag 0xFFFF", -1, ITEM_BLINK_START | 0x0100, 0xFFFF,
        3000},
   };
-  // Every type code in the byte, with a left side and the first flag.
+  // Every type code in the byte, with a left side and the first flag; and
+  // every event type code with its tag word, far in the stream.
   for (int type = 0; type <= 0xFF; ++type)
     if (type != ITEM_RECORDING)
       cases.push_back({"type " + std::to_string(type), 1000 + type,
                        static_cast<uint16_t>(type | 0x0100 | QVRItem::kFlag1),
                        static_cast<uint16_t>(type), uint64_t{2} * type});
+  for (int type = 0; type <= 0x3F; ++type)
+    if (type != ITEM_RECORDING)
+      cases.push_back({"tagged type " + std::to_string(type),
+                       QVRItem::kLargestFilePos - 7 * type,
+                       static_cast<uint16_t>(type | 0x0100 | QVRItem::kFlag2),
+                       static_cast<uint16_t>(0xC002 | type << 8),
+                       uint64_t{2} * type + 1});
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +85,7 @@ TEST(QVRItem, FieldsReadBackAtTheirExtremes) {
 }
 
 TEST(QVRItem, FlagsAndKeysChangeOnlyTheirOwnField) {
-  QVRItem item(QVRItem::kLargestFilePos, ITEM_FIXATION_START | 0x0200, 0xABCD,
+  QVRItem item(QVRItem::kLargestFilePos, ITEM_FIXATION_START | 0x0200, 0x47AA,
                2 * uint64_t{0xFFFFFFFF});
   item.setFixedTimeStamp();
   item.setFixedTimeStamp2();
@@ -77,7 +94,7 @@ TEST(QVRItem, FlagsAndKeysChangeOnlyTheirOwnField) {
   EXPECT_EQ(item.getType(), ITEM_FIXATION_START);
   EXPECT_EQ(item.getSide(), 2);
   EXPECT_TRUE(item.getFixedTimeStamp() && item.getFixedTimeStamp2());
-  EXPECT_EQ(item.getLastTag(), 0xABCD);
+  EXPECT_EQ(item.getLastTag(), 0x47AA);
   EXPECT_EQ(item.getTimeStamp(), QVRItem::kLargestKey - 1);
   item.setTimeStamp(2);  // bit 32 goes again
   EXPECT_EQ(item.getTimeStamp(), 2u);

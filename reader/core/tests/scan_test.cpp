@@ -22,11 +22,11 @@ struct Opened {
 
 std::unique_ptr<Opened> openWriter(
     const QvrWriter& w, int options = 0, int loadEvents = 1,
-    int loadSamples = 1, int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
+    int loadSamples = 1, uint64_t scanItemLimit = qvrfmt::kMaxIndexedItems) {
   auto o = std::make_unique<Opened>();
   o->file.write(w.bytes());
   o->qvr = coretest::open(o->file.path(), options, loadEvents, loadSamples,
-                          &o->error, scanByteLimit);
+                          &o->error, scanItemLimit);
   return o;
 }
 
@@ -486,22 +486,32 @@ TEST(Scan, TimesAndInputs) {
   EXPECT_EQ(o->qvr->getInputType(), 3u);  // input events and input words
 }
 
-TEST(Scan, IndexEndsAtTheSizeLimit) {
+// A stream with more items than the index holds is never read in part as
+// if it were whole: the opening fails, and a failsafe one keeps the items
+// before the limit.
+TEST(Scan, FullIndexFailsTheOpening) {
   auto w = coretest::mxWriter();
   w.start_block(coretest::block(1000, 1000, 1));
   for (uint32_t t = 1000; t < 1100; ++t) absoluteSample(w, t);
   w.end_tag();
+  const std::string full =
+      "The recording has more items than the index holds (40). \n";
+  {
+    LogCapture log;
+    auto o = openWriter(w, 0, 1, 1, 40);
+    EXPECT_EQ(o->qvr, nullptr);
+    EXPECT_EQ(o->error, "Error reading items: index full");
+    EXPECT_EQ(LogCapture::lines(), std::vector<std::string>{full});
+  }
   LogCapture log;
-  auto o = openWriter(w, 0, 1, 1, static_cast<int64_t>(w.header_size()) + 200);
+  auto o = openWriter(w, kFailsafe, 1, 1, 40);
   ASSERT_NE(o->qvr, nullptr);
   const auto& items = o->qvr->getIndex().items;
-  ASSERT_LT(items.size(), 50u);
-  EXPECT_GT(items.back().getFilePos(),
-            static_cast<int64_t>(w.header_size()) + 200);
-  EXPECT_EQ(LogCapture::lines().size(), 1u);
-  EXPECT_EQ(LogCapture::lines()[0].rfind(
-                "WARNING: The QVR file is larger than 2 GB.", 0),
-            0u);
+  ASSERT_EQ(items.size(), 40u);  // the block start's two items, 38 samples
+  EXPECT_EQ(items.back().getTimeStamp(), 2u * 1037);
+  EXPECT_EQ(LogCapture::lines(),
+            (std::vector<std::string>{
+                full, "Index full; simulating end reached. \n"}));
 }
 
 }  // namespace

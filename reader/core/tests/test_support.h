@@ -73,10 +73,10 @@ class TempFile {
 inline std::unique_ptr<QVRFile> open(
     const std::string& path, int options = 0, int loadEvents = 1,
     int loadSamples = 1, std::string* error = nullptr,
-    int64_t scanByteLimit = qvrfmt::kMaxIndexedOffset) {
+    uint64_t scanItemLimit = qvrfmt::kMaxIndexedItems) {
   try {
     return std::make_unique<QVRFile>(path.c_str(), options, loadEvents,
-                                     loadSamples, nullptr, scanByteLimit);
+                                     loadSamples, nullptr, scanItemLimit);
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
     if (error != nullptr) *error = e->getMessage();

@@ -1,11 +1,5 @@
 #include "item_chunks.h"
 
-std::size_t ItemChunks::size() const {
-  std::size_t n = 0;
-  for (const auto& chunk : chunks) n += chunk.size();
-  return n;
-}
-
 void ItemChunks::addChunk() {
   chunks.emplace_back();
   if (ahead.capacity() != 0)
@@ -28,4 +22,5 @@ void ItemChunks::moveInto(ItemVector& out, std::size_t spare) {
     ItemVector().swap(chunk);
   }
   chunks.clear();
+  count = 0;
 }

@@ -19,12 +19,13 @@ class ItemChunks {
   void push_back(const QVRItem& item) {
     if (chunks.empty() || chunks.back().size() == kChunk) addChunk();
     chunks.back().push_back(item);
+    ++count;
   }
   template <class... Args>
   void emplace_back(Args&&... args) {
     push_back(QVRItem(std::forward<Args>(args)...));
   }
-  std::size_t size() const;
+  std::size_t size() const { return count; }
   bool empty() const { return chunks.empty(); }
 
   // Appends every entry to `out`, which gets room for `spare` entries more
@@ -38,7 +39,8 @@ class ItemChunks {
   void addChunk();
 
   std::vector<ItemVector> chunks;
-  ItemVector ahead;  // the next chunk, reserved, once there is one
+  ItemVector ahead;       // the next chunk, reserved, once there is one
+  std::size_t count = 0;  // entries in the chunks
   // Declared last: its thread is stopped before the chunks are released.
   BlockPrefault prefault;
 };
