@@ -12,6 +12,7 @@
 #include "event_writer.h"
 #include "geom_config.h"
 #include "options.h"
+#include "print.h"
 #include "sample_writer.h"
 #include "video_lookup.h"
 
@@ -184,6 +185,8 @@ void convert_items(FileConversion& fc, int total) {
     if (type == ITEM_NONE) break;
     ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
     if (d != nullptr) dispatch(fc, type, d);
+    // The file is lost at its first failed write: no point in going on.
+    if (print_failed()) break;
   }
   // The frames of this file's last table are not the next file's: a next
   // file without tables gets no frame messages.
