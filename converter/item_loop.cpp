@@ -182,8 +182,11 @@ void convert_items(FileConversion& fc, int total) {
   for (long long k = 1;; ++k) {
     int type = driver_calls.qvr_get_next_data(fc.handle);
     show_progress(k, total);
-    if (type == ITEM_NONE) break;
+    // Every call is followed by a fetch, the final one too: the reader then
+    // decodes its last item once more, and what that decoding reports
+    // belongs to the console text of the conversion.
     ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
+    if (type == ITEM_NONE) break;
     if (d != nullptr) dispatch(fc, type, d);
     // The file is lost at its first failed write: no point in going on.
     if (print_failed()) break;
