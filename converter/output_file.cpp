@@ -56,7 +56,7 @@ bool may_overwrite(const char* name) {
 // replaces another keeps its owner (where the user may give it) and its
 // permissions, as one written over it in place would.
 FILE* open_temporary(const char* name) {
-  struct stat earlier{};
+  struct stat earlier {};
   const bool replaces = stat(name, &earlier) == 0;
   if (replaces && (S_ISDIR(earlier.st_mode) || access(name, W_OK) != 0))
     return nullptr;

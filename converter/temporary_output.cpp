@@ -50,11 +50,11 @@ void install_handlers() {
   if (installed) return;
   installed = true;
   for (int sig : kEndingSignals) {
-    struct sigaction old{};
+    struct sigaction old {};
     // nohup, or a background job of a shell without job control.
     if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
       continue;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = remove_and_end;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     // The other ending signals wait until this one has removed the file.

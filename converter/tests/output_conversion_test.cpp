@@ -147,7 +147,7 @@ bool temporary_file_grows_to(const fs::path& dir, std::uintmax_t bytes) {
 }
 
 mode_t mode_of(const fs::path& file) {
-  struct stat st{};
+  struct stat st {};
   return stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -167,8 +167,8 @@ class OutputConversion : public testing::Test {
 TEST_F(OutputConversion, EndedPartWayLeavesTheEarlierFileAndNothingElse) {
   struct Case {
     const char* what;
-    int signal;              // the signal that ends the program
-    bool by_file_size;       // sent by the kernel at the file size limit
+    int signal;         // the signal that ends the program
+    bool by_file_size;  // sent by the kernel at the file size limit
   } cases[] = {
       {"interrupt", SIGINT, false},
       {"terminate", SIGTERM, false},
@@ -259,9 +259,9 @@ TEST_F(OutputConversion, TwoConversionsToOneNameDoNotMix) {
   EXPECT_EQ(dir_.read("out.asc").find("run1.qvr"), std::string::npos);
   EXPECT_EQ(first.finish(), 0);
   EXPECT_EQ(dir_.asc_after_date("out.asc"), whole);
-  EXPECT_EQ(names_in(dir_.path()),
-            (std::set<std::string>{"run1.qvr", "run1.asc", "short.qvr",
-                                   "out.asc"}));
+  EXPECT_EQ(
+      names_in(dir_.path()),
+      (std::set<std::string>{"run1.qvr", "run1.asc", "short.qvr", "out.asc"}));
 }
 
 }  // namespace
