@@ -154,7 +154,8 @@ int process_qvr_file(const char* input_given, const char* output_given) {
   }
   convert_items(fc, total);
   driver_calls.qvr_close_file(fc.handle);
-  int written = close_output_file();
+  if (fc.failed) discard_output_file();
+  const int written = fc.failed ? -1 : close_output_file();
   if (written == 0) print_summary(fc);
   if (lt_warning) options.head_data_mode = 1;
   return written == 0 ? 0 : -1;

@@ -12,6 +12,7 @@
 #include "event_writer.h"
 #include "geom_config.h"
 #include "options.h"
+#include "print.h"
 #include "sample_writer.h"
 #include "video_lookup.h"
 
@@ -181,9 +182,14 @@ void convert_items(FileConversion& fc, int total) {
   for (long long k = 1;; ++k) {
     int type = driver_calls.qvr_get_next_data(fc.handle);
     show_progress(k, total);
-    if (type == ITEM_NONE) break;
+    // Every call is followed by a fetch, the final one too: the reader then
+    // decodes its last item once more, and what that decoding reports
+    // belongs to the console text of the conversion.
     ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
+    if (type == ITEM_NONE) break;
     if (d != nullptr) dispatch(fc, type, d);
+    // The file is lost at its first failed write: no point in going on.
+    if (print_failed()) break;
   }
   // The frames of this file's last table are not the next file's: a next
   // file without tables gets no frame messages.

@@ -20,10 +20,15 @@ struct FileConversion {
   bool frame_written = false;  // a frame message went out for next_frame
   int block_number = 0;
   char session_name[30] = {};
+  // Set when the file cannot be converted whole (the recording could not be
+  // read to its end): its .asc is discarded, and what stood under the name
+  // stays.
+  bool failed = false;
 };
 
 // Walks every item until ITEM_NONE, showing progress against `total` items
-// and handing each item to its writer.
+// and handing each item to its writer; stops early at the first failed
+// write to the .asc file (print_failed).
 void convert_items(FileConversion& fc, int total);
 
 // The head data mode "-hpos" asked for, kept for the trackers whose block

@@ -1,6 +1,11 @@
 // The .asc output file: its name, the overwrite question and the byte-order
-// mark.
+// mark.  The file is written under a temporary name beside its final name
+// and takes the final name only when it is complete, so an earlier file
+// stays whole until then and a cut file never stands under the name.
 #include "output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,12 +14,13 @@
 #include "file_names.h"
 #include "options.h"
 #include "print.h"
+#include "temporary_output.h"
 
 char reply = 'N';
 
 namespace {
 
-// Name of the open file, for the message when writing it fails.
+// Final name of the open file, for the rename and the messages.
 char open_name[kFileNameSize];
 
 bool file_exists(const char* name) {
@@ -45,6 +51,35 @@ bool may_overwrite(const char* name) {
   return reply == 'Y' || reply == 'A';
 }
 
+// The temporary file for `name`, or null where opening `name` for writing
+// would fail too: a folder, or a file this user may not write.  A file that
+// replaces another keeps its owner (where the user may give it) and its
+// permissions, as one written over it in place would.
+FILE* open_temporary(const char* name) {
+  struct stat earlier {};
+  const bool replaces = stat(name, &earlier) == 0;
+  if (replaces && (S_ISDIR(earlier.st_mode) || access(name, W_OK) != 0))
+    return nullptr;
+  int fd = create_temporary_output(name);
+  if (fd < 0) return nullptr;
+  if (replaces) {
+    if (fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
+      // Only root may give a file away: the file is the user's then.
+    }
+    fchmod(fd, earlier.st_mode & 0777);
+  }
+  FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    close(fd);
+    discard_temporary_output();
+    return nullptr;
+  }
+  // print collects its text in large blocks; unbuffered, each block goes
+  // to the file as it is handed over, and a failed write is seen at once.
+  setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
 }  // namespace
 
 int open_output_file(const char* output_name) {
@@ -58,7 +93,7 @@ int open_output_file(const char* output_name) {
   if (!options.overwrite && reply != 'A' && file_exists(name) &&
       !may_overwrite(name))
     return 1;
-  FILE* f = std::fopen(name, "w");
+  FILE* f = open_temporary(name);
   if (f == nullptr) {
     std::printf("Could not open output file %s \n", name);
     return 1;
@@ -68,6 +103,7 @@ int open_output_file(const char* output_name) {
     if (std::fwrite(kByteOrderMark, 1, 3, f) != 3) {
       std::printf("Failed write to output file %s \n", name);
       std::fclose(f);
+      discard_temporary_output();
       return 1;
     }
   }
@@ -79,9 +115,19 @@ int open_output_file(const char* output_name) {
 
 int close_output_file() {
   if (options.output_file == nullptr) return 0;
-  int result = print_flush();
-  if (std::fclose(options.output_file) != 0) result = -1;
+  bool written = print_flush() == 0;
+  if (std::fclose(options.output_file) != 0) written = false;
   options.output_file = nullptr;
-  if (result != 0) std::printf("Failed write to output file %s \n", open_name);
-  return result;
+  if (written && commit_temporary_output(open_name)) return 0;
+  discard_temporary_output();
+  std::printf("Failed write to output file %s \n", open_name);
+  return -1;
+}
+
+void discard_output_file() {
+  if (options.output_file == nullptr) return;
+  print_reset_errors();
+  std::fclose(options.output_file);
+  options.output_file = nullptr;
+  discard_temporary_output();
 }

@@ -10,12 +10,20 @@ extern char reply;
 // extension) in `options.output_path` when one is set, asking before an
 // existing file is replaced unless "-y" was given, and writes the byte-order
 // mark for "-UTF8".  Returns 0 with `options.output_file` open, 1 when the
-// file was not opened (declined, or cannot be created or written).
+// file was not opened (declined, or cannot be created or written).  What is
+// printed goes to a temporary file beside the final name; the final name
+// keeps what stood there until close_output_file.
 int open_output_file(const char* output_name);
 
-// Writes out everything printed and closes `options.output_file` if open.
-// Returns 0, or -1 (after "Failed write to output file %s \n") when any
-// write to the file failed: a cut .asc file must not pass as converted.
+// Writes out everything printed, closes `options.output_file` if open and
+// gives the file its final name, replacing an earlier file.  Returns 0, or
+// -1 (after "Failed write to output file %s \n") when any write to the file
+// failed: the file is removed then and an earlier file stays, since a cut
+// .asc must not pass as converted.
 int close_output_file();
+
+// Closes and removes the open file, for a conversion that failed: whatever
+// stood under the final name stays.
+void discard_output_file();
 
 #endif

@@ -22,10 +22,12 @@ bool write_failed = false;
 // Formatting buffer for standard output (no file open).
 char lpbuffer[kPrintBufferSize];
 
+// After a failed write the rest of the file's text is dropped: the file is
+// lost anyway, and a full disk is not asked again for every block.
 void write_block() {
   if (used == 0) return;
   FILE* f = options.output_file;
-  if (f == nullptr || std::fwrite(block, 1, used, f) != used)
+  if (!write_failed && (f == nullptr || std::fwrite(block, 1, used, f) != used))
     write_failed = true;
   used = 0;
 }
@@ -56,7 +58,8 @@ void print_raw(const char* text, std::size_t length) {
   }
   if (kBlockSize - used < length) write_block();
   if (length >= kBlockSize) {
-    if (std::fwrite(text, 1, length, options.output_file) != length)
+    if (!write_failed &&
+        std::fwrite(text, 1, length, options.output_file) != length)
       write_failed = true;
     return;
   }
@@ -87,6 +90,8 @@ int print_flush() {
     write_failed = true;
   return write_failed ? -1 : 0;
 }
+
+bool print_failed() { return write_failed; }
 
 void print_reset_errors() {
   used = 0;

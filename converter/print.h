@@ -34,6 +34,10 @@ void print_commit(const char* end);
 // reported until print_reset_errors).
 int print_flush();
 
+// True once a write to the .asc file failed since it was opened: the
+// conversion stops there.  Text printed after the failure is dropped.
+bool print_failed();
+
 // Forgets collected text and write errors: called when a new file is opened.
 void print_reset_errors();
 

@@ -479,6 +479,39 @@ TEST_F(EventConversion, PreferredKindWarningOnTheConsole) {
   EXPECT_EQ(dir_.console(), "");
 }
 
+// The last item is a message whose field list goes on after its text with
+// bytes that are no field codes.  The reader reports each such byte on the
+// console whenever it decodes the record: when the scan indexes it, when it
+// is delivered, and once more for the fetch that follows the final call of
+// the item loop.
+TEST_F(EventConversion, DamagedLastMessageIsReportedForEveryDecoding) {
+  qvrw::QvrWriter w;
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  qvrw::BlockSettings b;
+  b.time = 1000;
+  w.start_block(b);
+  w.end_block(1100);
+  w.put_word(qvrw::event_tag(ITEM_MESSAGE, 0, 0));
+  w.put_u8(qvrw::kStartTime).put_long(1200);
+  const std::string text("TRIAL_END");
+  w.put_u8(qvrw::kString).put_word(static_cast<std::uint16_t>(text.size() + 1));
+  w.put_bytes(text).put_u8(0);
+  w.put_u8(0x7F).put_u8(0xEE).put_u8(qvrw::kFieldEnd);
+  w.end_tag();
+  ASSERT_TRUE(dir_.write(w, "events.qvr"));
+  EXPECT_EQ(convert("-e"),
+            "START\t1000 \tLEFT\tRIGHT\tEVENTS\n"
+            "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
+            "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\t"
+            "FILTER\t2\n"
+            "END\t1100 \tEVENTS\tRES\t   .\t   .\n"
+            "MSG\t1200 TRIAL_END\n");
+  std::string decoding =
+      "ERROR: Do not know how to handle 127\n"
+      "ERROR: Do not know how to handle 238\n";
+  EXPECT_EQ(dir_.console(), decoding + decoding + decoding);
+}
+
 TEST_F(EventConversion, CompressedRecordingGivesTheSameLines) {
   std::string plain = convert("-e -res");
   qvrw::QvrWriter w;

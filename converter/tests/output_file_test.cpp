@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "print.h"
@@ -166,6 +167,38 @@ TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
   EXPECT_EQ(r, 1);
   EXPECT_EQ(console,
             "Could not open output file " + options.output_path + "s1.qvr \n");
+}
+
+// Until it is closed the file is written under a hidden name in its folder
+// and the final name keeps what stood there; closing renames it over that,
+// discarding removes it.
+TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
+  options.overwrite = 1;
+  const auto hidden_files = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(".qvr2asc-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  const std::string text(3 << 20, 'n');
+  for (bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "closed" : "discarded");
+    write_file(path("s1.asc"), "old");
+    ASSERT_EQ(open_output_file(path("s1.qvr").c_str()), 0);
+    print_raw(text.data(), text.size());  // goes out at once
+    EXPECT_EQ(read_file(path("s1.asc")), "old");
+    EXPECT_EQ(hidden_files().size(), 1u);
+    if (complete) {
+      EXPECT_EQ(close_output_file(), 0);
+    } else {
+      discard_output_file();
+    }
+    EXPECT_EQ(options.output_file, nullptr);
+    EXPECT_EQ(read_file(path("s1.asc")), complete ? text : "old");
+    EXPECT_TRUE(hidden_files().empty());
+  }
 }
 
 TEST_F(OutputFile, FailedWritesAreReportedAtClose) {

@@ -1,6 +1,7 @@
 // The real qvr2asc program, run as a user runs it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "qvr_writer.h"
@@ -170,43 +173,93 @@ TEST_F(Program, CommandLineStatus) {
   EXPECT_EQ(r.out, kUsage);
 }
 
-// A recording of one block of `samples` binocular samples at 1000 Hz.
+// A recording of one block of `samples` binocular samples at 1000 Hz; with
+// `textless_last` the block ends with a message without text, which a
+// conversion reports on the console when it comes to it.
 void write_recording(const fs::path& file, std::uint32_t samples,
-                     bool compressed = false) {
+                     bool compressed = false, bool textless_last = false) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, compressed);
   w.tracker_preamble(qvrw::TrackerModel::MX);
   qvrw::BlockSettings block;
   block.time = 1000;
   w.start_block(block);
-  for (std::uint32_t t = 1000; t < 1000 + samples; ++t) {
+  const std::uint32_t end = 1000 + samples;
+  for (std::uint32_t t = 1000; t < end; ++t) {
     FSAMPLE s = qvrw::blank_sample(t, w.block_content());
     s.gx[0] = s.gx[1] = 512.5f + static_cast<float>(t % 101);
     s.gy[0] = s.gy[1] = 384.5f - static_cast<float>(t % 37);
     w.sample(s);
   }
-  w.end_block(1000 + samples);
+  const std::uint8_t binary[2] = {0, 0};
+  if (textless_last) w.message_body(end, binary);
+  w.end_block(end);
   w.end_tag();
   ASSERT_TRUE(w.write_file(file.string()));
 }
 
+// A small file system of its own for the test, filled up but for the
+// earlier .asc it holds; mounting needs root, so without it the test is
+// skipped.
+class FullDisk {
+ public:
+  explicit FullDisk(const fs::path& at) : at_(at) {
+    fs::create_directory(at_);
+    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=256k") == 0;
+    if (!mounted_) return;
+    std::ofstream(at_ / "full.asc") << "an earlier conversion\n";
+    FILE* filler = std::fopen((at_ / "filler").c_str(), "w");
+    if (filler == nullptr) return;
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    static const char block[4096] = {};
+    while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {
+    }
+    while (std::fwrite(block, 1, 1, filler) == 1) {
+    }
+    std::fclose(filler);
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
 // An .asc file on a full disk fails its conversion with a message, whether
-// the disk fills up while the lines are written out (a large file) or only
-// when the file is closed (a small one, a byte-order mark first); the run
-// goes on with the next file and ends with status 1.
+// the disk is found full while the lines are written out (a large file),
+// only when the file is closed (a small one), or at the byte-order mark;
+// the earlier file stays as it was, no other file is left, and the run goes
+// on with the next file and ends with status 1.  A large file stops at its
+// first failed write: its recording ends with a message that a conversion
+// going on would report on the console.
 TEST_F(Program, FullDiskFailsTheFileAndTheRunGoesOn) {
   write_recording(dir_ / "small.qvr", 10);
-  write_recording(dir_ / "large.qvr", 40000);  // some 2 MB of lines
+  write_recording(dir_ / "large.qvr", 40000, false, true);  // some 2 MB
   write_recording(dir_ / "next.qvr", 10);
-  fs::create_symlink("/dev/full", dir_ / "full.asc");
-  for (const char* args :
-       {"small.qvr full", "large.qvr full", "-UTF8 small.qvr full"}) {
+  FullDisk disk(dir_ / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system to fill (root)";
+  for (const char* args : {"small.qvr disk/full", "large.qvr disk/full",
+                           "-UTF8 small.qvr disk/full"}) {
     SCOPED_TRACE(args);
     fs::remove(dir_ / "next.asc");
     Result r = run("-q -y " + std::string(args) + " next.qvr", dir_);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Failed write to output file full.asc \n");
+    EXPECT_EQ(r.out, "Failed write to output file disk/full.asc \n");
     EXPECT_GT(fs::file_size(dir_ / "next.asc"), 0u);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_ / "disk"))
+      left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler", "full.asc"}));
+    std::ifstream earlier(dir_ / "disk" / "full.asc");
+    std::string text((std::istreambuf_iterator<char>(earlier)),
+                     std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "an earlier conversion\n");
   }
 }
 
