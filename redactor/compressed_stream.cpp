@@ -75,8 +75,8 @@ bool InflatingWindow::extend(std::size_t keep) {
       if (zs_.avail_in > 0 || zs_.next_in != bytef(compressed_.data()) +
                                                   compressed_.size())
         throw RunFailure(input_ +
-                         " : bytes follow the compressed item stream, they "
-                         "cannot be examined");
+                         " : compressed item stream is followed by bytes of "
+                         "no stream, they cannot be examined");
     } else if (r == Z_BUF_ERROR && !more) {
       // Whatever zlib was still waiting for is missing: the stream was cut.
       throw RunFailure(input_ +
