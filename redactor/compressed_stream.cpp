@@ -72,8 +72,8 @@ bool InflatingWindow::extend(std::size_t keep) {
     const int r = ::inflate(&zs_, Z_NO_FLUSH);
     if (r == Z_STREAM_END) {
       ended_ = true;
-      if (zs_.avail_in > 0 || zs_.next_in != bytef(compressed_.data()) +
-                                                  compressed_.size())
+      if (zs_.avail_in > 0 ||
+          zs_.next_in != bytef(compressed_.data()) + compressed_.size())
         throw RunFailure(input_ +
                          " : compressed item stream is followed by bytes of "
                          "no stream, they cannot be examined");
@@ -103,9 +103,9 @@ void StreamPatches::write(std::size_t position, std::string_view bytes) {
 
 // ---- Pass 2 ----
 
-RecompressedStream::RecompressedStream(
-    std::span<const std::uint8_t> compressed, const StreamPatches& patches,
-    std::size_t at)
+RecompressedStream::RecompressedStream(std::span<const std::uint8_t> compressed,
+                                       const StreamPatches& patches,
+                                       std::size_t at)
     : at_(at) {
   file_ = std::tmpfile();
   if (!file_) throw WriteFailure(tempFailure(errno));
@@ -186,8 +186,7 @@ void RecompressedStream::replaceIn(OutputFile& copy) const {
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file_);
     if (got > 0)
-      if (int error = copy.write(buffer.data(), got))
-        throw copy.failure(error);
+      if (int error = copy.write(buffer.data(), got)) throw copy.failure(error);
     if (got < buffer.size()) break;
   }
   if (std::ferror(file_)) throw WriteFailure(tempFailure(errno));

@@ -62,9 +62,7 @@ class InflatingWindow : public StreamWindow {
 class StreamPatches : public TextWriter {
  public:
   void write(std::size_t position, std::string_view bytes) override;
-  const std::map<std::size_t, std::string>& patches() const {
-    return patches_;
-  }
+  const std::map<std::size_t, std::string>& patches() const { return patches_; }
 
  private:
   std::map<std::size_t, std::string> patches_;

@@ -246,9 +246,8 @@ std::unique_ptr<RecompressedStream> qvrredact(const GlobalOption& gopts,
   FileState state{name, outputNames(name).log};
   std::string previousCategory;
 
-  auto events = zipped ? std::make_unique<QvrEvents>(map, codec,
-                                                     zipped->window(),
-                                                     zipped->writer())
+  auto events = zipped ? std::make_unique<QvrEvents>(
+                             map, codec, zipped->window(), zipped->writer())
                        : std::make_unique<QvrEvents>(map, codec);
   while (std::unique_ptr<QvrEvent> event = events->next()) {
     if (event->category() != previousCategory) {

@@ -80,9 +80,7 @@ std::size_t textEnd(std::string_view body, std::size_t start) {
 
 QvrEvent::QvrEvent(const Codec& codec, std::string category,
                    std::size_t numbytes)
-    : codec_(codec),
-      numbytes_(numbytes),
-      category_(std::move(category)) {}
+    : codec_(codec), numbytes_(numbytes), category_(std::move(category)) {}
 
 const std::string& QvrEvent::codec() const { return codec_.name(); }
 

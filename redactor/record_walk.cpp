@@ -84,8 +84,7 @@ bool RecordWalk::ensure(std::size_t pos, std::size_t count) {
 
 std::optional<MessageSpan> RecordWalk::next() {
   while (!done_) {
-    std::optional<MessageSpan> found =
-        damaged_ ? scanDamage() : walkRecords();
+    std::optional<MessageSpan> found = damaged_ ? scanDamage() : walkRecords();
     if (found) return found;
   }
   return std::nullopt;
@@ -257,8 +256,8 @@ RecordWalk::Step RecordWalk::decodeAt(std::size_t pos) {
           text->c != 0) {
         step.kind = Kind::Message;
         step.message.time = ev.sttime;
-        step.message.body =
-            window_.start() + static_cast<std::size_t>(dec.lastStringPosition());
+        step.message.body = window_.start() +
+                            static_cast<std::size_t>(dec.lastStringPosition());
         step.message.length = static_cast<std::uint16_t>(text->len);
       }
     } else {

@@ -46,10 +46,12 @@ qvrw::QvrWriter twin(int kind, bool compressed) {
     w.sample(s);
     if (t % (kind == 1 ? 997 : 97) == 0)
       w.message(t, "TRIAL_VAR subject Ana Ruiz " + std::to_string(t));
-    if (t % 5003 == 0) w.message(t, "Participant ana ruiz, condition incongruent");
+    if (t % 5003 == 0)
+      w.message(t, "Participant ana ruiz, condition incongruent");
     if (t == 5100)
-      w.long_message(t, "n1", "Notes: Ana Ruiz " + std::string(900, 'y') +
-                                  " incongruent end");
+      w.long_message(
+          t, "n1",
+          "Notes: Ana Ruiz " + std::string(900, 'y') + " incongruent end");
   }
   w.message(5000 + samples, "!V CLEAR 1 2 3 Ana");
   w.end_block(5000 + samples);
@@ -119,10 +121,10 @@ TEST_F(CompressedRun, InflatesToTheRedactedPlainStream) {
       ASSERT_EQ(run(QVRREDACT_EXE, args), 0) << text("err.txt");
       EXPECT_TRUE(qvrw::read_bytes(path("Z.qvr")) == zipped);
       Bytes plainHead, zipHead;
-      const Bytes want = stream(qvrw::read_bytes(path("P_redacted.qvr")),
-                                false, &plainHead);
-      const Bytes got = stream(qvrw::read_bytes(path("Z_redacted.qvr")),
-                               true, &zipHead);
+      const Bytes want =
+          stream(qvrw::read_bytes(path("P_redacted.qvr")), false, &plainHead);
+      const Bytes got =
+          stream(qvrw::read_bytes(path("Z_redacted.qvr")), true, &zipHead);
       EXPECT_TRUE(got == want);
       EXPECT_NE(want, stream(plain, false, &plainHead));
       EXPECT_EQ(zipHead.size(), twin(kind, true).header_size());

@@ -151,13 +151,17 @@ TEST(RecordWalk, MessagesInsideDamagedStretchesAreFoundByTheirShape) {
     std::size_t messages;
   };
   const std::vector<Case> cases = {
-      {"unknown event type",
-       [&](qvrw::QvrWriter& w) { w.put_bytes(junk); }, 3},
+      {"unknown event type", [&](qvrw::QvrWriter& w) { w.put_bytes(junk); }, 3},
       {"unknown field code",
-       [](qvrw::QvrWriter& w) { w.put_bytes(qvrw::Bytes{0x07, 0x00, 0x7F}); },
+       [](qvrw::QvrWriter& w) {
+         w.put_bytes(qvrw::Bytes{0x07, 0x00, 0x7F});
+       },
        3},
       {"end tag with data after it",
-       [](qvrw::QvrWriter& w) { w.put_bytes(qvrw::Bytes{0, 0, 0, 0, 5}); }, 3},
+       [](qvrw::QvrWriter& w) {
+         w.put_bytes(qvrw::Bytes{0, 0, 0, 0, 5});
+       },
+       3},
       {"counted string too long",
        [](qvrw::QvrWriter& w) {
          w.put_bytes(qvrw::Bytes{0x19, 0x00, 0x5E, 0x01, 0xF3, 'a'});
@@ -188,8 +192,7 @@ TEST(RecordWalk, MessagesInsideDamagedStretchesAreFoundByTheirShape) {
     qvrw::Bytes want = bytes;
     Walked walked = walkAndRedact(bytes);
     EXPECT_EQ(walked.damaged, 1u);
-    EXPECT_EQ(walked.messages,
-              (Texts{"Jane one", "Jane two", "Jane three"}));
+    EXPECT_EQ(walked.messages, (Texts{"Jane one", "Jane two", "Jane three"}));
     for (std::size_t at = 0; at + 4 <= want.size(); ++at)
       if (std::string(want.begin() + at, want.begin() + at + 4) == "Jane")
         std::fill(want.begin() + at, want.begin() + at + 4, '*');
