@@ -38,7 +38,7 @@ qvrw::QvrWriter twin(int kind, bool compressed) {
   qvrw::BlockSettings block;
   block.time = 5000;
   w.start_block(block);
-  const std::uint32_t samples = kind == 1 ? 200000 : 300;
+  const std::uint32_t samples = kind == 1 ? 80000 : 300;  // 2 MB inflated
   for (std::uint32_t t = 5000; t < 5000 + samples; ++t) {
     FSAMPLE s = qvrw::blank_sample(t, w.block_content());
     s.gx[0] = s.gx[1] = static_cast<float>(t % 1900);

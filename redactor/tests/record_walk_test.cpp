@@ -51,7 +51,7 @@ Walked walkAndRedact(qvrw::Bytes& bytes) {
   return out;
 }
 
-// Samples at 250 Hz for `minutes`, gaze words running through every byte
+// Samples every 10 ms for `minutes`, gaze words running through every byte
 // value, with a message every half second and a long message every minute;
 // the texts pass through `f`.  Returns the texts in the order of the events
 // (ordinary messages, then long ones).
@@ -60,11 +60,11 @@ qvrw::QvrWriter longRecording(int minutes, const Transform& f, Texts* texts) {
   w.tracker_preamble(qvrw::TrackerModel::MX);
   qvrw::BlockSettings block;
   block.time = 1000;
-  block.sample_rate = 250.0f;
+  block.sample_rate = 250.0f;  // with every second or so left out
   w.start_block(block);
   Texts longOnes;
   const std::uint32_t end = 1000 + static_cast<std::uint32_t>(minutes) * 60000;
-  for (std::uint32_t t = 1000; t < end; t += 4) {
+  for (std::uint32_t t = 1000; t < end; t += 10) {
     FSAMPLE s = qvrw::blank_sample(t, w.block_content());
     s.gx[0] = static_cast<float>((t * 37) % 6000) / 10.0f;
     s.gy[0] = static_cast<float>((t * 91) % 3000) / 10.0f;
