@@ -12,6 +12,7 @@
 
 #include "arguments.h"
 #include "codec.h"
+#include "compressed_stream.h"
 #include "log_file.h"
 #include "output_file.h"
 #include "run_failure.h"
@@ -232,23 +233,23 @@ std::string redactstring(const GlobalOption&, PatternChain& patterns,
   return current;
 }
 
-void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
-               const std::string& name, Map map, std::ostream& log) {
+std::unique_ptr<RecompressedStream> qvrredact(const GlobalOption& gopts,
+                                              PatternChain& patterns,
+                                              const std::string& name, Map map,
+                                              std::ostream& log) {
   const Codec codec = openCodec(gopts.codec);
-  // The messages of a compressed recording lie inside the zlib stream, where
-  // no byte shape finds them and where any write would corrupt the stream:
-  // only the preamble is redacted, and the user is told.
-  const bool compressed = isCompressed(map);
-  if (compressed) {
-    warning(name +
-            " : item stream is compressed, its messages were not examined");
-    log << "Messages not examined: item stream is compressed\n";
-  }
+  // The messages of a compressed recording are walked in its inflated
+  // stream and redacted there; the stream is then deflated again.
+  std::unique_ptr<CompressedItemStream> zipped;
+  if (isCompressed(map))
+    zipped = std::make_unique<CompressedItemStream>(map, name);
   FileState state{name, outputNames(name).log};
   std::string previousCategory;
 
-  QvrEvents events(map, codec, !compressed);
-  while (std::unique_ptr<QvrEvent> event = events.next()) {
+  auto events = zipped ? std::make_unique<QvrEvents>(
+                             map, codec, zipped->window(), zipped->writer())
+                       : std::make_unique<QvrEvents>(map, codec);
+  while (std::unique_ptr<QvrEvent> event = events->next()) {
     if (event->category() != previousCategory) {
       log << "\n\nEvent category : " << event->category() << "\n\n";
       previousCategory = event->category();
@@ -257,6 +258,15 @@ void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
     event->flush();
     if (redacted) log << event->log() << "\n";
   }
+  if (std::size_t n = events->damagedStretches())
+    warning(name + " : " + std::to_string(n) +
+            " damaged stretches, messages in them found by their byte "
+            "pattern");
+  if (!zipped) return nullptr;
+  std::unique_ptr<RecompressedStream> stream = zipped->recompress();
+  log << "item stream recompressed: " << stream->size() << " bytes, was "
+      << zipped->compressedSize() << "\n";
+  return stream;
 }
 
 void redactFile(const GlobalOption& gopts,
@@ -281,8 +291,10 @@ void redactFile(const GlobalOption& gopts,
   // run stopped; an output that cannot be written leaves neither.
   try {
     MappedCopy mapped(name, copy);
-    qvrredact(gopts, patterns, name, mapped.map(), log.stream());
+    std::unique_ptr<RecompressedStream> stream =
+        qvrredact(gopts, patterns, name, mapped.map(), log.stream());
     mapped.close();
+    if (stream) stream->replaceIn(copy);
   } catch (const WriteFailure&) {
     throw;
   } catch (const RunFailure&) {

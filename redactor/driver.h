@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compressed_stream.h"
 #include "events.h"
 #include "options.h"
 #include "patterns.h"
@@ -39,9 +40,13 @@ std::string redactstring(const GlobalOption& gopts, PatternChain& patterns,
 // Redacts one mapped copy and writes its log entries.  `name` is the input
 // name, used in warnings.  Throws RunFailure on a recording that cannot be
 // walked safely; what was flushed and logged so far stays in the map and
-// the log stream.
-void qvrredact(const GlobalOption& gopts, PatternChain& patterns,
-               const std::string& name, Map map, std::ostream& log);
+// the log stream.  For a compressed recording it returns the redacted item
+// stream, deflated again, which is to replace the copy's once the map is
+// closed; null for a plain one.
+std::unique_ptr<RecompressedStream> qvrredact(const GlobalOption& gopts,
+                                              PatternChain& patterns,
+                                              const std::string& name, Map map,
+                                              std::ostream& log);
 
 // Copies, maps and redacts one input file.  Throws RunFailure (a recording
 // that cannot be walked safely; a WriteFailure for a full disk or a folder

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec.h"
+#include "record_walk.h"
 #include "run_failure.h"
 
 namespace redactor {
@@ -19,15 +20,6 @@ constexpr std::string_view kLongPrefix = "!V LONGMS_";
 
 std::string_view bytesAt(Map map, std::size_t pos, std::size_t len) {
   return {reinterpret_cast<const char*>(map.data()) + pos, len};
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-         (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
-std::uint16_t be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
 // Unicode lower case (root locale, so the result never depends on where the
@@ -86,12 +78,9 @@ std::size_t textEnd(std::string_view body, std::size_t start) {
 
 // ---- QvrEvent ----
 
-QvrEvent::QvrEvent(Map map, const Codec& codec, std::string category,
+QvrEvent::QvrEvent(const Codec& codec, std::string category,
                    std::size_t numbytes)
-    : map_(map),
-      codec_(codec),
-      numbytes_(numbytes),
-      category_(std::move(category)) {}
+    : codec_(codec), numbytes_(numbytes), category_(std::move(category)) {}
 
 const std::string& QvrEvent::codec() const { return codec_.name(); }
 
@@ -130,7 +119,7 @@ std::string QvrEvent::decode(std::string_view bytes,
 // ---- QvrPreamble ----
 
 QvrPreamble::QvrPreamble(Map map, const Codec& codec, std::size_t length)
-    : QvrEvent(map, codec, "PREAMBLE", length + kEndOfPreamble.size()) {
+    : QvrEvent(codec, "PREAMBLE", length + kEndOfPreamble.size()), map_(map) {
   if (length == 0 || map[length - 1] != '\n')
     throw RunFailure("QVR preamble does not end with newline");
   std::string_view all = bytesAt(map, 0, length);
@@ -196,16 +185,17 @@ std::string QvrPreamble::log() const {
 
 // ---- QvrMessage ----
 
-QvrMessage::QvrMessage(Map map, const Codec& codec, std::size_t position,
+QvrMessage::QvrMessage(TextWriter& writer, const Codec& codec,
+                       std::size_t position, std::size_t numbytes,
                        MessageHeader header, LongMsgMeta meta,
-                       std::size_t textPos, std::size_t textLen)
-    : QvrEvent(map, codec, "MESSAGE",
-               header_num_bytes + std::size_t{header.length} + 1),
+                       std::size_t textPos, std::string_view text)
+    : QvrEvent(codec, "MESSAGE", numbytes),
+      writer_(writer),
       header_(header),
       meta_(std::move(meta)),
       position_(position),
       textPos_(textPos),
-      textBytes_(bytesAt(map, textPos, textLen)) {
+      textBytes_(text) {
   // A part of a long message is decoded only as a piece of the whole: the
   // writer cuts the text at any byte, so a part may begin or end inside a
   // multi-byte character.
@@ -215,9 +205,11 @@ QvrMessage::QvrMessage(Map map, const Codec& codec, std::size_t position,
   stagedText_ = text_;
 }
 
-QvrMessage::QvrMessage(Map map, const Codec& codec, MessageHeader header,
-                       LongMsgMeta meta, Bytes textBytes, std::size_t numbytes)
-    : QvrEvent(map, codec, "MESSAGE", numbytes),
+QvrMessage::QvrMessage(TextWriter& writer, const Codec& codec,
+                       MessageHeader header, LongMsgMeta meta, Bytes textBytes,
+                       std::size_t numbytes)
+    : QvrEvent(codec, "MESSAGE", numbytes),
+      writer_(writer),
       header_(header),
       meta_(std::move(meta)),
       textBytes_(std::move(textBytes)) {
@@ -246,7 +238,7 @@ void QvrMessage::writeText(std::string_view share) {
   Bytes padded(share);
   padded.resize(textBytes_.size(), '\0');
   if (padded == textBytes_) return;
-  std::memcpy(map_.data() + textPos_, padded.data(), padded.size());
+  writer_.write(textPos_, padded);
 }
 
 std::string QvrMessage::log() const {
@@ -284,9 +276,9 @@ const QvrMessage& checkedFirst(
 
 }  // namespace
 
-QvrLongMessage::QvrLongMessage(Map map, const Codec& codec,
+QvrLongMessage::QvrLongMessage(TextWriter& writer, const Codec& codec,
                                std::vector<std::unique_ptr<QvrMessage>> parts)
-    : QvrMessage(map, codec, checkedFirst(parts).header_,
+    : QvrMessage(writer, codec, checkedFirst(parts).header_,
                  checkedFirst(parts).meta_, joinedText(parts),
                  totalBytes(parts)),
       parts_(std::move(parts)) {
@@ -318,24 +310,55 @@ bool isCompressed(std::span<const std::uint8_t> map) {
   return line.ends_with(" ZIP");
 }
 
-QvrEvents::QvrEvents(Map map, const Codec& codec, bool scanMessages)
-    : map_(map), codec_(codec), scanMessages_(scanMessages) {}
+std::optional<std::size_t> preambleEnd(std::span<const std::uint8_t> map) {
+  const void* found = ::memmem(map.data(), map.size(), kEndOfPreamble.data(),
+                               kEndOfPreamble.size());
+  if (!found) return std::nullopt;
+  return static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) -
+                                  map.data());
+}
+
+void MapWriter::write(std::size_t position, std::string_view bytes) {
+  std::memcpy(map_.data() + position, bytes.data(), bytes.size());
+}
+
+QvrEvents::QvrEvents(Map map, const Codec& codec) : map_(map), codec_(codec) {}
+
+QvrEvents::QvrEvents(Map map, const Codec& codec, StreamWindow& stream,
+                     TextWriter& writer)
+    : map_(map), codec_(codec), stream_(&stream), writer_(&writer) {}
 
 QvrEvents::~QvrEvents() = default;
 
+std::size_t QvrEvents::damagedStretches() const {
+  return walk_ ? walk_->damagedStretches() : 0;
+}
+
+// A plain recording's records begin right after "ENDP:\n"; without it, where
+// they begin is not known and the walk starts in a damaged stretch at byte 0.
+void QvrEvents::startWalk(bool startKnown) {
+  if (!stream_) {
+    const std::size_t from =
+        startKnown ? *preambleEnd(map_) + kEndOfPreamble.size() : 0;
+    ownStream_ = std::make_unique<WholeStream>(map_.subspan(from), from);
+    ownWriter_ = std::make_unique<MapWriter>(map_);
+    stream_ = ownStream_.get();
+    writer_ = ownWriter_.get();
+  }
+  walk_ = std::make_unique<RecordWalk>(*stream_, startKnown);
+}
+
 std::unique_ptr<QvrEvent> QvrEvents::next() {
   if (phase_ == Phase::Preamble) {
-    phase_ = scanMessages_ ? Phase::Messages : Phase::Done;
+    phase_ = Phase::Messages;
     // The first "ENDP:\n" anywhere in the file ends the preamble.
-    const void* found = ::memmem(map_.data(), map_.size(),
-                                 kEndOfPreamble.data(), kEndOfPreamble.size());
-    if (found) {
-      auto length = static_cast<std::size_t>(
-          static_cast<const std::uint8_t*>(found) - map_.data());
-      pos_ = length + kEndOfPreamble.size();
-      return std::make_unique<QvrPreamble>(map_, codec_, length);
+    std::optional<std::size_t> length = preambleEnd(map_);
+    if (length) {
+      auto preamble = std::make_unique<QvrPreamble>(map_, codec_, *length);
+      startWalk(true);
+      return preamble;
     }
-    pos_ = 0;
+    startWalk(false);
   }
   if (phase_ == Phase::Messages) {
     if (auto message = nextMessage()) return message;
@@ -344,7 +367,8 @@ std::unique_ptr<QvrEvent> QvrEvents::next() {
   if (phase_ == Phase::LongMessages) {
     if (nextGroup_ < groups_.size()) {
       auto parts = std::move(groups_[nextGroup_++].parts);
-      return std::make_unique<QvrLongMessage>(map_, codec_, std::move(parts));
+      return std::make_unique<QvrLongMessage>(*writer_, codec_,
+                                              std::move(parts));
     }
     phase_ = Phase::Done;
   }
@@ -352,49 +376,25 @@ std::unique_ptr<QvrEvent> QvrEvents::next() {
 }
 
 std::unique_ptr<QvrEvent> QvrEvents::nextMessage() {
-  const std::size_t size = map_.size();
-  while (pos_ < size) {
-    const void* hit = std::memchr(map_.data() + pos_,
-                                  QvrMessage::header_type_byte, size - pos_);
-    if (!hit) break;
-    auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) -
-                                      map_.data());
-    std::unique_ptr<QvrMessage> message = readMessage(k);
-    if (!message) {
-      pos_ = k + 1;
-      continue;
-    }
-    pos_ = k + message->numbytes();
+  while (std::optional<MessageSpan> span = walk_->next()) {
+    const std::size_t from = span->body - stream_->start();
+    std::string_view body(
+        reinterpret_cast<const char*>(stream_->bytes().data()) + from,
+        span->length);
+    LongMsgMeta meta = longMeta(body);
+    const std::size_t start = meta.bytes;
+    const std::size_t end = textEnd(body, start);
+    auto message = std::make_unique<QvrMessage>(
+        *writer_, codec_, span->position, span->size,
+        MessageHeader{span->time, span->length}, std::move(meta),
+        span->body + start, body.substr(start, end - start));
     if (!message->islong()) return message;
     auto [slot, added] =
         groupIndex_.try_emplace(*message->id(), groups_.size());
     if (added) groups_.emplace_back();
     groups_[slot->second].parts.push_back(std::move(message));
   }
-  pos_ = size;
   return nullptr;
-}
-
-// The record at k when it has the shape of a message, else null.
-std::unique_ptr<QvrMessage> QvrEvents::readMessage(std::size_t k) {
-  const std::size_t size = map_.size();
-  const std::uint8_t* p = map_.data() + k;
-  if (size - k <= QvrMessage::header_num_bytes) return nullptr;
-  if (p[2] != '!' || p[7] != '^' || p[10] == 0) return nullptr;
-  MessageHeader header{be32(p + 3), be16(p + 8)};
-  std::size_t length = header.length;
-  if (length == 0 || size - k - QvrMessage::header_num_bytes <= length)
-    return nullptr;
-  if (p[QvrMessage::header_num_bytes + length] != 0)
-    throw RunFailure("QVR message " + std::to_string(header.time) +
-                     " lacks nul byte");
-  std::size_t bodyPos = k + QvrMessage::header_num_bytes;
-  std::string_view body = bytesAt(map_, bodyPos, length);
-  LongMsgMeta meta = longMeta(body);
-  std::size_t start = meta.bytes;
-  std::size_t end = textEnd(body, start);
-  return std::make_unique<QvrMessage>(map_, codec_, k, header, std::move(meta),
-                                      bodyPos + start, end - start);
 }
 
 }  // namespace redactor

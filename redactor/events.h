@@ -5,13 +5,10 @@
 // text back and write it over the very same bytes: nothing in the file ever
 // changes length or position.
 //
-// The item stream is not decoded.  Messages are found by the byte shape that
-// every recording writer produces for them:
-//
-//   0x18, any byte, '!', 4-byte time, '^', 2-byte length L >= 1,
-//   L body bytes (first byte not 0), 0x00
-//
-// (all numbers big-endian).  Long messages are series of such records whose
+// Messages are found by walking the item stream record by record
+// (record_walk.h); in a compressed recording the walk runs over the inflated
+// stream, and the staged texts go back into it before it is deflated again
+// (compressed_stream.h).  Long messages are series of message records whose
 // bodies begin "!V LONGMS_ST_<id> " and then "!V LONGMS_CONT_<id> ".
 
 #include <cstddef>
@@ -29,6 +26,8 @@
 namespace redactor {
 
 class Codec;
+class RecordWalk;
+class StreamWindow;
 
 // The staged text needs more bytes in the codec than the string it replaces;
 // nothing was staged.
@@ -56,6 +55,25 @@ struct LongMsgMeta {
   std::optional<std::string> type;  // "ST" or "CONT"
   std::optional<std::string> id;
   std::size_t bytes = 0;  // the prefix "!V LONGMS_<type>_<id> " in bytes
+};
+
+// Where the staged text of a message goes: over the same bytes of the item
+// stream, at the position that the walk gave.
+class TextWriter {
+ public:
+  virtual ~TextWriter() = default;
+  virtual void write(std::size_t position, std::string_view bytes) = 0;
+};
+
+// The writer of a plain recording: the mapped copy itself, whose positions
+// are the stream's.
+class MapWriter : public TextWriter {
+ public:
+  explicit MapWriter(Map map) : map_(map) {}
+  void write(std::size_t position, std::string_view bytes) override;
+
+ private:
+  Map map_;
 };
 
 // (index, text) of a string offered for redaction.
@@ -93,8 +111,7 @@ class QvrEvent {
   bool flushed() const { return flushed_; }
 
  protected:
-  QvrEvent(Map map, const Codec& codec, std::string category,
-           std::size_t numbytes);
+  QvrEvent(const Codec& codec, std::string category, std::size_t numbytes);
 
   // Marks the event written; throws when it already was.
   void beginFlush();
@@ -104,7 +121,6 @@ class QvrEvent {
   Bytes encode(std::string_view text, std::string_view original) const;
   std::string decode(std::string_view bytes, const std::string& what) const;
 
-  Map map_;
   const Codec& codec_;
   std::size_t numbytes_;
 
@@ -128,6 +144,7 @@ class QvrPreamble : public QvrEvent {
   std::string log() const override;
 
  private:
+  Map map_;
   // The lines, without line feeds, as views into the map: the preamble is
   // not copied, only its decoded text is kept (for the log).  The views are
   // read only before flush() writes.
@@ -145,11 +162,11 @@ class QvrMessage : public QvrEvent {
   static constexpr std::uint8_t header_type_byte = 0x18;
   static constexpr std::size_t header_num_bytes = 10;
 
-  // A message record recognised at `position`; its text occupies
-  // map[textPos, textPos + textLen).
-  QvrMessage(Map map, const Codec& codec, std::size_t position,
-             MessageHeader header, LongMsgMeta meta, std::size_t textPos,
-             std::size_t textLen);
+  // A message record found at `position`, `numbytes` long; its text bytes
+  // `text` lie at `textPos`, where `writer` writes the staged text.
+  QvrMessage(TextWriter& writer, const Codec& codec, std::size_t position,
+             std::size_t numbytes, MessageHeader header, LongMsgMeta meta,
+             std::size_t textPos, std::string_view text);
 
   std::string text() const override { return text_; }
   void stage(std::size_t index, std::string_view text) override;
@@ -165,7 +182,7 @@ class QvrMessage : public QvrEvent {
 
  protected:
   // For a long message: the text bytes of all parts, decoded as one.
-  QvrMessage(Map map, const Codec& codec, MessageHeader header,
+  QvrMessage(TextWriter& writer, const Codec& codec, MessageHeader header,
              LongMsgMeta meta, Bytes textBytes, std::size_t numbytes);
 
   // Writes `share` (at most as long as the text) over the text, padded with
@@ -174,6 +191,7 @@ class QvrMessage : public QvrEvent {
 
   friend class QvrLongMessage;
 
+  TextWriter& writer_;
   MessageHeader header_;
   LongMsgMeta meta_;
   std::size_t position_ = 0;
@@ -188,7 +206,7 @@ class QvrLongMessage : public QvrMessage {
  public:
   // Takes the parts of one long message in file order.  Throws RunFailure
   // when the first is no start or a later one no continuation.
-  QvrLongMessage(Map map, const Codec& codec,
+  QvrLongMessage(TextWriter& writer, const Codec& codec,
                  std::vector<std::unique_ptr<QvrMessage>> parts);
 
   void flush() override;
@@ -198,28 +216,41 @@ class QvrLongMessage : public QvrMessage {
 };
 
 // True when the first line of the file, without its line end, ends in " ZIP":
-// the item stream is then compressed and holds no message record in plain
-// bytes.
+// the item stream is then compressed.
 bool isCompressed(std::span<const std::uint8_t> map);
 
-// The events of a mapped copy, produced one at a time: the preamble (when
+// The position of the first "ENDP:\n" in the file, which ends the preamble;
+// none when the file has none.
+std::optional<std::size_t> preambleEnd(std::span<const std::uint8_t> map);
+
+// The events of a recording, produced one at a time: the preamble (when
 // "ENDP:\n" is found), the ordinary messages in file order, then the long
 // messages in the order in which their identifiers first occur.  The caller
 // flushes each event before asking for the next; writes then lie behind the
-// scan position and never change what the scan finds.  With `scanMessages`
-// false only the preamble is produced.
+// walk and never change what it finds.
 class QvrEvents {
  public:
-  QvrEvents(Map map, const Codec& codec, bool scanMessages = true);
+  // A plain recording: the preamble and the messages lie in the mapped copy
+  // and are redacted there, in place.
+  QvrEvents(Map map, const Codec& codec);
+  // A compressed recording: the preamble lies in the mapped copy, the
+  // messages in `stream`, the inflated item stream, whose staged texts go to
+  // `writer`.
+  QvrEvents(Map map, const Codec& codec, StreamWindow& stream,
+            TextWriter& writer);
   ~QvrEvents();
 
   // The next event, or null after the last.  Throws RunFailure on a
   // recording that cannot be walked safely.
   std::unique_ptr<QvrEvent> next();
 
+  // The damaged stretches that the walk met so far, in which messages were
+  // found by their byte shape.
+  std::size_t damagedStretches() const;
+
  private:
   std::unique_ptr<QvrEvent> nextMessage();
-  std::unique_ptr<QvrMessage> readMessage(std::size_t k);
+  void startWalk(bool startKnown);
 
   enum class Phase { Preamble, Messages, LongMessages, Done };
 
@@ -230,8 +261,13 @@ class QvrEvents {
   Map map_;
   const Codec& codec_;
   Phase phase_ = Phase::Preamble;
-  bool scanMessages_;
-  std::size_t pos_ = 0;
+  // A plain recording's stream and writer: the map, from the end of the
+  // preamble on.
+  std::unique_ptr<StreamWindow> ownStream_;
+  std::unique_ptr<TextWriter> ownWriter_;
+  StreamWindow* stream_ = nullptr;
+  TextWriter* writer_ = nullptr;
+  std::unique_ptr<RecordWalk> walk_;
   std::vector<Group> groups_;  // in order of first occurrence
   std::unordered_map<std::string, std::size_t> groupIndex_;
   std::size_t nextGroup_ = 0;

@@ -116,6 +116,14 @@ that Test.qvr is redacted into Test_redacted.qvr. A log named with
 "_log.txt" (Test_log.txt) compares the unredacted value of every message and
 preamble line that was changed with its value in the output.
 
+Messages are found by walking the records of the item stream. A compressed
+item stream (the first line of the file ends in " ZIP") is inflated, its
+messages are redacted by the same rules, and it is deflated again into the
+copy: the preamble and the inflated stream keep every byte position, only
+the length of the compressed stream changes, and the log gives both lengths.
+A compressed stream that is damaged cannot be examined whole: the run then
+ends with status 1 and leaves no copy.
+
 At least one QVR file and at least one of the options -m/-M, -r/-R, -a/-A
 or -f must be given. These options take a variable number of strings, so
 the names of the QVR files come first, or are separated from the options by

@@ -151,9 +151,13 @@ TEST_F(DriverTest, LongerRedactionIsFilledAndReportedOncePerFile) {
             "Cannot redact \"Name: B\" into \"REDACTED\" because size in bytes "
             "increases.\n"
             "MSG\t2 Name: B\nMSG\t2 *******\n\n");
+  // Without "ENDP:\n" where the records begin is not known: the whole file
+  // is one damaged stretch.
   EXPECT_EQ(err_.str(),
             "WARNING: Test.qvr : redacted string longer than original, see "
-            "Test_log.txt\n");
+            "Test_log.txt\n"
+            "WARNING: Test.qvr : 1 damaged stretches, messages in them found "
+            "by their byte pattern\n");
 }
 
 TEST_F(DriverTest, LongStringsAreCutInTheCannotRedactLine) {
@@ -190,21 +194,6 @@ TEST_F(DriverTest, MatchThatChangesNothingIsStillLogged) {
   std::string log = run(bytes, {{"match", "A*B"}});
   EXPECT_EQ(bytes, message(9, "AB"));
   EXPECT_EQ(log, "\n\nEvent category : MESSAGE\n\nMSG\t9 AB\nMSG\t9 AB\n\n");
-}
-
-TEST_F(DriverTest, CompressedStreamIsNotScanned) {
-  // After "ENDP:\n" lie bytes that would read as a message record.
-  std::string bytes =
-      "TORVANE_LAB_5200FILE ZIP\nRECORDED BY Bob\nENDP:\n" + message(1, "Bob");
-  std::string log = run(bytes, {{"match", "Bob"}});
-  EXPECT_EQ(bytes, "TORVANE_LAB_5200FILE ZIP\nRECORDED BY ***\nENDP:\n" +
-                       message(1, "Bob"));
-  EXPECT_EQ(log.substr(0, 51),
-            "Messages not examined: item stream is compressed\n\n\n");
-  EXPECT_EQ(log.find("MESSAGE"), std::string::npos);
-  EXPECT_EQ(err_.str(),
-            "WARNING: Test.qvr : item stream is compressed, its messages were "
-            "not examined\n");
 }
 
 TEST_F(DriverTest, FailureKeepsWhatWasWrittenBefore) {

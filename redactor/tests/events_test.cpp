@@ -372,17 +372,6 @@ TEST_F(EventsTest, ByteOrderMarkIsKeptOnlyWhereTheOriginalHadOne) {
   EXPECT_EQ(buf.bytes, message(1, "\xfe\xff\x00*\x00*\x00*\x00\x00"s));
 }
 
-TEST_F(EventsTest, OnlyThePreambleWhenMessagesAreNotScanned) {
-  Buffer buf{"TORVANE_LAB_VSQFILE ZIP\nrecorded by X\nENDP:\n" +
-             message(1, "a")};
-  QvrEvents events(buf.map(), utf8, false);
-  auto pre = events.next();
-  ASSERT_TRUE(pre);
-  EXPECT_EQ(pre->category(), "PREAMBLE");
-  pre->flush();
-  EXPECT_FALSE(events.next());
-}
-
 TEST(IsCompressed, FirstLineEndsInZip) {
   struct Case {
     std::string bytes;

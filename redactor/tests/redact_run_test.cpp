@@ -250,28 +250,6 @@ TEST_F(RedactRun, LongMessageWithACharacterCutBetweenItsParts) {
       std::string::npos);
 }
 
-TEST_F(RedactRun, CompressedRecordingKeepsItsStreamAndSaysSo) {
-  const Bytes input = recording(kJane, true).bytes();
-  write("Zip.qvr", input);
-  RunResult r = run({"Zip.qvr", "-m", kJane});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
-            "WARNING: Zip.qvr : item stream is compressed, its messages were "
-            "not examined\n");
-  Bytes want = recording(kStars, true).header_bytes();
-  const std::size_t header = want.size();
-  want.insert(want.end(), input.begin() + static_cast<std::ptrdiff_t>(header),
-              input.end());
-  EXPECT_EQ(qvrw::read_bytes(path("Zip_redacted.qvr").string()), want);
-  EXPECT_EQ(readText(path("Zip_log.txt")),
-            optionsBlock("--match \"Jane Doe\"") +
-                "Messages not examined: item stream is compressed\n"
-                "\n\nEvent category : PREAMBLE\n\n" +
-                "TORVANE_LAB_5200FILE ZIP\n" + preambleText(kJane).substr(21) +
-                "\n" + "TORVANE_LAB_5200FILE ZIP\n" +
-                preambleText(kStars).substr(21) + "\n");
-}
-
 TEST_F(RedactRun, OverLengthWarningOncePerFile) {
   for (const char* name : {"A.qvr", "B.qvr"}) {
     qvrw::QvrWriter w;

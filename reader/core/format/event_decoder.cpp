@@ -91,6 +91,7 @@ int ItemDecoder::read_combfile_event_noexcept(EData* ev) {
 int ItemDecoder::readEventFields(EData* ev, bool isStart, int& pupilFields,
                                  int& headFields) {
   using namespace qvrfmt;
+  unknownFields = 0;
   for (uint8_t code = file->getByte(); code != kFieldEnd;
        code = file->getByte()) {
     switch (code) {
@@ -232,8 +233,12 @@ int ItemDecoder::readEventFields(EData* ev, bool isStart, int& pupilFields,
         if (readCountedString(ev) != 0) return -1;
         break;
       default:
-        // Reported on the console; the following bytes are read as codes.
-        std::printf("ERROR: Do not know how to handle %d\n", code);
+        // Reported on the console (or counted); the following bytes are
+        // read as codes.
+        if (countUnknownFields)
+          ++unknownFields;
+        else
+          std::printf("ERROR: Do not know how to handle %d\n", code);
         break;
     }
   }
@@ -246,6 +251,7 @@ int ItemDecoder::readCountedString(EData* ev) {
   using namespace qvrfmt;
   const auto len = static_cast<uint16_t>(file->getWord());
   if (len > kMaxCountedString) return -1;
+  lastStringPos = file->getFilePos();
   unsigned char* buf = lstring_buffer.get();
   // Zeroing 500 text bytes keeps every text NUL-terminated (len <= 498).
   std::memset(buf + 2, 0, 500);

@@ -69,6 +69,16 @@ class ItemDecoder {
   int read_combfile_event_noexcept(EData* ev);
   int read_combfile_event(EData* ev, int catchFlag);
 
+  // ---- For a tool that walks the records for their extent ----
+  // Field codes that the format does not have are counted instead of
+  // reported on the console: to such a tool they mean that the bytes under
+  // the position are no record.
+  void countUnknownFieldCodes() { countUnknownFields = true; }
+  // Unknown field codes met by the last event read (when counted).
+  int unknownFieldCodes() const { return unknownFields; }
+  // Stream position of the bytes of the last counted string read.
+  int64_t lastStringPosition() const { return lastStringPos; }
+
   // Puts `text` into the counted-string buffer that decoded messages point
   // into, and returns it (the joined text of a long message).
   LSTRING* putString(const std::string& text);
@@ -131,4 +141,7 @@ class ItemDecoder {
   uint16_t evt_flags = 0, evt_data = 0;
   uint16_t last_tag = 0;
   bool enableMsgTimestampOffsetTranslation = false;
+  bool countUnknownFields = false;
+  int unknownFields = 0;
+  int64_t lastStringPos = 0;
 };
