@@ -216,9 +216,11 @@ int qvr_compute_physical_setup(float simulation_screen_distance,
 /* Horizontal and vertical pixels per degree at the gaze of eye `eye` into
  * *rx, *ry, for a display hpixel x vpixel pixels large: the mean of this
  * eye's last ten estimates (a process-wide history), rounded to 0.1.
- * 100000000.0 for both when the sample lacks gaze or HREF for the eye, or
- * when the geometry fails (which also clears the eye's history).  Returns
- * 0, or -1 with nothing stored for a null pointer or another eye. */
+ * 100000000.0 for both when the sample does not record both gaze and HREF
+ * (the history stays), and when the estimate fails, which clears the eye's
+ * history: the eye's gaze or HREF value is missing (a blink, a lost eye) or
+ * the geometry fails.  Returns 0, or -1 with nothing stored for a null
+ * pointer or another eye. */
 int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
                       double* rx, double* ry);
 
