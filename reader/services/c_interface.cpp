@@ -11,6 +11,7 @@
 #include "qvr.h"
 #include "qvr_file.h"
 #include "qvr_velocity_use.h"
+#include "qvr_version.h"
 #include "raw_values.h"
 
 namespace {
@@ -31,7 +32,7 @@ extern "C" {
 void qvr_set_log_function(void (*lfcn)(char* line)) { setLogFunction(lfcn); }
 
 const char* qvr_get_version(void) {
-  return "5.1.607.0 Linux   standalone Jul 15 2026";
+  return QVR_VERSION_NUMBER " Linux   standalone Jul 15 2026";
 }
 
 // ---- Opening and closing ----

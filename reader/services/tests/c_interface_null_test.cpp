@@ -37,13 +37,15 @@ struct Call {
 
 // The function's name as written, so that the table can be held against
 // the headers.
-#define CALL(failed, fn, ...) \
-  Call { #fn, [&] { return result(fn(__VA_ARGS__)); }, failed }
+#define CALL(failed, fn, ...)                            \
+  Call {                                                 \
+#fn, [&] { return result(fn(__VA_ARGS__)); }, failed \
+  }
 
 // Functions that take no pointer at all, so have nothing to check.
-const std::set<std::string> kNoPointers = {
-    "qvr_get_version", "qvr_compute_physical_setup", "qvr_set_log_function",
-    "print_log"};
+const std::set<std::string> kNoPointers = {"qvr_get_version",
+                                           "qvr_compute_physical_setup",
+                                           "qvr_set_log_function", "print_log"};
 
 std::set<std::string> declaredFunctions() {
   std::set<std::string> names;
