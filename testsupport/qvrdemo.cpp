@@ -88,16 +88,20 @@ std::uint32_t write_trial(qvrw::QvrWriter& w, Random& rng, int trial,
   std::string condition = "!V TRIAL_VAR condition ";
   condition += kConditions[(trial - 1) % 3];
   w.message(t + 1, condition);
+  // A tracker starts a block at the time of its first sample; a block that
+  // starts earlier reads as one that lost samples, which the converter
+  // repairs and reports.
+  const std::uint32_t first = t + 20;
   qvrw::BlockSettings block;
-  block.time = t + 10;
+  block.time = first;
   block.sample_rate = 1000.0f;
   block.sample_content = kContent;
   w.start_block(block);
 
-  std::vector<Segment> plan = plan_trial(rng, t + 20);
+  std::vector<Segment> plan = plan_trial(rng, first);
   const std::uint32_t end = plan.back().end;
-  w.message(t + 20, "TRIAL_START");
-  w.message(t + 21, "DISPLAY ON");
+  w.message(first, "TRIAL_START");
+  w.message(first + 1, "DISPLAY ON");
   if (trial == 2)
     w.long_message(t + 22, format("n%d", trial), trial_description(trial));
   write_samples(w, plan, rng, end - 300);

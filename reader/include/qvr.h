@@ -6,8 +6,15 @@
  * Results are 0 for success and -1 when an operation is not possible;
  * pointer results are null when there is nothing to return.  No exception
  * crosses this interface: a call that fails inside the library (out of
- * memory, for one) logs "Error <reason> \n" and returns -1, null, or 0 for
- * an area.
+ * memory, for one) logs "Error <reason> \n" and returns its failure value.
+ *
+ * Failure values: -1 for an int result, null for a pointer, 0 for an
+ * unsigned or float result (and for the mask of
+ * qvr_get_input_data_availibity).  Every function that takes a handle needs
+ * an open one, except qvr_close_file and the raw-value functions (which
+ * then use default camera settings): a null handle, or a null pointer
+ * argument a function cannot do without, gives the failure value at once,
+ * with nothing done and nothing logged.
  *
  * Ownership: every record returned belongs to the file object and stays valid
  * until the next call that reads an item from the same file.  The library has
@@ -100,7 +107,7 @@ int qvr_get_sample_count(QVRFILE* ef);
 int qvr_get_preamble_text_length(QVRFILE* ef);
 /* Copies at most length-1 bytes of the preamble and a NUL into the caller's
  * `buffer` (an empty string without preamble).  Returns 0; a null buffer or
- * a length below 1 is left alone. */
+ * a length below 1 is left alone (still 0).  -1 for a null handle. */
 int qvr_get_preamble_text(QVRFILE* ef, char* buffer, int length);
 /* The file's format revision, read when it was opened. */
 int qvr_get_revision(QVRFILE* ef);
@@ -216,9 +223,11 @@ int qvr_compute_physical_setup(float simulation_screen_distance,
 /* Horizontal and vertical pixels per degree at the gaze of eye `eye` into
  * *rx, *ry, for a display hpixel x vpixel pixels large: the mean of this
  * eye's last ten estimates (a process-wide history), rounded to 0.1.
- * 100000000.0 for both when the sample lacks gaze or HREF for the eye, or
- * when the geometry fails (which also clears the eye's history).  Returns
- * 0, or -1 with nothing stored for a null pointer or another eye. */
+ * 100000000.0 for both when the sample does not record both gaze and HREF
+ * (the history stays), and when the estimate fails, which clears the eye's
+ * history: the eye's gaze or HREF value is missing (a blink, a lost eye) or
+ * the geometry fails.  Returns 0, or -1 with nothing stored for a null
+ * pointer or another eye. */
 int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
                       double* rx, double* ry);
 

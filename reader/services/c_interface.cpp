@@ -1,16 +1,17 @@
 // The flat C interface of the reader library: thin shells over the file
-// object.  No exception crosses this interface; the library's own exception
-// is logged and freed where it is caught.
-#include <exception>
-
+// object.  Every function that takes a handle or a pointer runs through
+// `entry` (c_entry.h), which checks them and catches what the file object
+// throws: a null handle gives the function's failure value (-1, null, 0 for
+// an unsigned or float result) and nothing is done.  The opening functions
+// go through openOrNull, which reports in *rv as well.
+#include "c_entry.h"
 #include "library_config.h"
-#include "log.h"
 #include "open_or_null.h"
 #include "physical_setup.h"
 #include "qvr.h"
-#include "qvr_exception.h"
 #include "qvr_file.h"
 #include "qvr_velocity_use.h"
+#include "qvr_version.h"
 #include "raw_values.h"
 
 namespace {
@@ -20,33 +21,18 @@ CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
 
 QVRFile* fileOf(QVRFILE* ef) { return static_cast<QVRFile*>(ef); }
 
-// Runs `call`.  An exception that reaches the interface (out of memory,
-// mostly: a failure to read an item is handled where the item is read)
-// gives `failed`, with the message logged as for an item that cannot be
-// read.
-template <typename R, typename Call>
-R guarded(R failed, Call call) noexcept {
-  try {
-    return call();
-  } catch (QVRException* raw) {
-    QVRExceptionGuard e(raw);
-    print_log("Error %s \n", e->getMessage());
-  } catch (const std::exception& e) {
-    print_log("Error %s \n", e.what());
-  }
-  return failed;
-}
-
 }  // namespace
 
 extern "C" {
 
 // ---- Logging ----
 
+// Takes nothing that can be null (a null sink means standard output) and
+// cannot fail.
 void qvr_set_log_function(void (*lfcn)(char* line)) { setLogFunction(lfcn); }
 
 const char* qvr_get_version(void) {
-  return "5.1.607.0 Linux   standalone Jul 15 2026";
+  return QVR_VERSION_NUMBER " Linux   standalone Jul 15 2026";
 }
 
 // ---- Opening and closing ----
@@ -66,19 +52,27 @@ QVRFILE* qvr_open_file(const char* fname, int consistency, int loadevents,
                           rv);
 }
 
+// A null handle is allowed here and does nothing.
 int qvr_close_file(QVRFILE* ef) {
-  delete fileOf(ef);
-  return 0;
+  return entry(0, [&] {
+    delete fileOf(ef);
+    return 0;
+  });
 }
 
 int qvr_set_velocity_use(QVRFILE* ef, int use) {
-  if (ef == nullptr) return -1;
-  fileOf(ef)->setVelocityUse(static_cast<unsigned>(use));
-  return 0;
+  return entry(
+      -1,
+      [&] {
+        fileOf(ef)->setVelocityUse(static_cast<unsigned>(use));
+        return 0;
+      },
+      ef);
 }
 
+// A null name puts the default name back.
 int qvr_set_extra_message_file(const char* fname) {
-  return guarded(-1, [&] {
+  return entry(-1, [&] {
     setMessageLogFileName(fname);
     return 0;
   });
@@ -87,162 +81,221 @@ int qvr_set_extra_message_file(const char* fname) {
 // ---- The data stream ----
 
 int qvr_get_next_data(QVRFILE* ef) {
-  return guarded(-1, [&] { return fileOf(ef)->getNextData(); });
+  return entry(
+      -1, [&] { return fileOf(ef)->getNextData(); }, ef);
 }
 
 ALLF_DATA* qvr_get_float_data(QVRFILE* ef) {
-  return guarded<ALLF_DATA*>(nullptr,
-                             [&] { return fileOf(ef)->getFloatData(); });
+  return entry<ALLF_DATA*>(
+      nullptr, [&] { return fileOf(ef)->getFloatData(); }, ef);
 }
 
 ALLF_DATA* qvr_get_sample_close_to_time(QVRFILE* ef, unsigned int time) {
-  return guarded<ALLF_DATA*>(nullptr, [&] {
-    return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
-  });
+  return entry<ALLF_DATA*>(
+      nullptr,
+      [&] {
+        return fileOf(ef)->getSampleCloseToTime(2 * static_cast<UINT64>(time));
+      },
+      ef);
 }
 
 FEVENT* qvr_get_event_data(QVRFILE* ef) {
-  return guarded<FEVENT*>(nullptr, [&] { return fileOf(ef)->getEventData(); });
+  return entry<FEVENT*>(
+      nullptr, [&] { return fileOf(ef)->getEventData(); }, ef);
 }
 
 FSAMPLE* qvr_get_sample_data(QVRFILE* ef) {
-  return guarded<FSAMPLE*>(nullptr,
-                           [&] { return fileOf(ef)->getSampleData(); });
+  return entry<FSAMPLE*>(
+      nullptr, [&] { return fileOf(ef)->getSampleData(); }, ef);
 }
 
 RECORDINGS* qvr_get_recording_data(QVRFILE* ef) {
-  return guarded<RECORDINGS*>(nullptr,
-                              [&] { return fileOf(ef)->getRecordingData(); });
+  return entry<RECORDINGS*>(
+      nullptr, [&] { return fileOf(ef)->getRecordingData(); }, ef);
 }
 
 FEVENT* qvr_get_event(ALLF_DATA* d) {
-  if (d == nullptr || d->fe.type == ITEM_SAMPLE || d->fe.type == ITEM_RECORDING)
-    return nullptr;
-  return &d->fe;
+  return entry<FEVENT*>(
+      nullptr,
+      [&] {
+        return d->fe.type == ITEM_SAMPLE || d->fe.type == ITEM_RECORDING
+                   ? nullptr
+                   : &d->fe;
+      },
+      d);
 }
 
 FSAMPLE* qvr_get_sample(ALLF_DATA* d) {
-  return d != nullptr && d->fe.type == ITEM_SAMPLE ? &d->fs : nullptr;
+  return entry<FSAMPLE*>(
+      nullptr, [&] { return d->fe.type == ITEM_SAMPLE ? &d->fs : nullptr; }, d);
 }
 
 RECORDINGS* qvr_get_recording(ALLF_DATA* d) {
-  return d != nullptr && d->fe.type == ITEM_RECORDING ? &d->rec : nullptr;
+  return entry<RECORDINGS*>(
+      nullptr, [&] { return d->fe.type == ITEM_RECORDING ? &d->rec : nullptr; },
+      d);
 }
 
-int qvr_get_element_count(QVRFILE* ef) { return fileOf(ef)->getElementCount(); }
+int qvr_get_element_count(QVRFILE* ef) {
+  return entry(
+      -1, [&] { return fileOf(ef)->getElementCount(); }, ef);
+}
 
-int qvr_get_sample_count(QVRFILE* ef) { return fileOf(ef)->getSampleCount(); }
+int qvr_get_sample_count(QVRFILE* ef) {
+  return entry(
+      -1, [&] { return fileOf(ef)->getSampleCount(); }, ef);
+}
 
 // ---- Preamble and file properties ----
 
 int qvr_get_preamble_text_length(QVRFILE* ef) {
-  return fileOf(ef)->getPreambleTextLength();
+  return entry(
+      -1, [&] { return fileOf(ef)->getPreambleTextLength(); }, ef);
 }
 
+// A null buffer is left alone, and the call still gives 0.
 int qvr_get_preamble_text(QVRFILE* ef, char* buffer, int length) {
-  fileOf(ef)->getPreamble(buffer, length);
-  return 0;
+  return entry(
+      -1,
+      [&] {
+        fileOf(ef)->getPreamble(buffer, length);
+        return 0;
+      },
+      ef);
 }
 
-int qvr_get_revision(QVRFILE* ef) { return fileOf(ef)->getRevision(); }
+int qvr_get_revision(QVRFILE* ef) {
+  return entry(
+      -1, [&] { return fileOf(ef)->getRevision(); }, ef);
+}
 
 int qvr_get_vorsan_revision(QVRFILE* ef) {
-  return fileOf(ef)->getVorsanRevision();
+  return entry(
+      -1, [&] { return fileOf(ef)->getVorsanRevision(); }, ef);
 }
 
 // ---- Trials and bookmarks ----
 
-// The markers are held by reference: the caller keeps them alive.
+// The markers are held by reference: the caller keeps them alive.  Either
+// may be null (no marker).
 int qvr_set_trial_identifier(QVRFILE* ef, char* start, char* end) {
-  return guarded(-1, [&] {
-    fileOf(ef)->setTrialIdentifier(start, end);
-    return 0;
-  });
+  return entry(
+      -1,
+      [&] {
+        fileOf(ef)->setTrialIdentifier(start, end);
+        return 0;
+      },
+      ef);
 }
 char* qvr_get_start_trial_identifier(QVRFILE* ef) {
-  return fileOf(ef)->getTrialIdentifier();
+  return entry<char*>(
+      nullptr, [&] { return fileOf(ef)->getTrialIdentifier(); }, ef);
 }
 char* qvr_get_end_trial_identifier(QVRFILE* ef) {
-  return fileOf(ef)->getEndTrialIdentifier();
+  return entry<char*>(
+      nullptr, [&] { return fileOf(ef)->getEndTrialIdentifier(); }, ef);
 }
 // The trials are collected on the first trial call, which can fail.
 int qvr_get_trial_count(QVRFILE* ef) {
-  return guarded(-1, [&] { return fileOf(ef)->getTrialCount(); });
+  return entry(
+      -1, [&] { return fileOf(ef)->getTrialCount(); }, ef);
 }
 int qvr_jump_to_trial(QVRFILE* ef, int trial) {
-  return guarded(-1, [&] { return fileOf(ef)->jumpToTrial(trial); });
+  return entry(
+      -1, [&] { return fileOf(ef)->jumpToTrial(trial); }, ef);
 }
 int qvr_get_trial_header(QVRFILE* ef, TRIAL* trial) {
-  return guarded(-1, [&] { return fileOf(ef)->getTrialHeaders(trial); });
+  return entry(
+      -1, [&] { return fileOf(ef)->getTrialHeaders(trial); }, ef, trial);
 }
 int qvr_goto_previous_trial(QVRFILE* ef) {
-  return guarded(-1, [&] { return fileOf(ef)->gotoPreviousTrial(); });
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoPreviousTrial(); }, ef);
 }
 int qvr_goto_next_trial(QVRFILE* ef) {
-  return guarded(-1, [&] { return fileOf(ef)->gotoNextTrial(); });
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoNextTrial(); }, ef);
 }
 int qvr_goto_trial_with_start_time(QVRFILE* ef, unsigned int time) {
-  return guarded(-1, [&] { return fileOf(ef)->gotoTrialWithStartTime(time); });
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoTrialWithStartTime(time); }, ef);
 }
 int qvr_goto_trial_with_end_time(QVRFILE* ef, unsigned int time) {
-  return guarded(-1, [&] { return fileOf(ef)->gotoTrialWithEndTime(time); });
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoTrialWithEndTime(time); }, ef);
 }
 
 int qvr_set_bookmark(QVRFILE* ef, BOOKMARK* bm) {
-  return guarded(-1, [&] { return fileOf(ef)->setBookMark(bm); });
+  return entry(
+      -1, [&] { return fileOf(ef)->setBookMark(bm); }, ef, bm);
 }
 int qvr_free_bookmark(QVRFILE* ef, BOOKMARK* bm) {
-  return fileOf(ef)->removeBookMark(bm);
+  return entry(
+      -1, [&] { return fileOf(ef)->removeBookMark(bm); }, ef, bm);
 }
 int qvr_goto_bookmark(QVRFILE* ef, BOOKMARK* bm) {
-  return fileOf(ef)->gotoBookMark(bm);
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoBookMark(bm); }, ef, bm);
 }
 int qvr_goto_next_bookmark(QVRFILE* ef) {
-  return fileOf(ef)->gotoNextBookMark();
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoNextBookMark(); }, ef);
 }
 int qvr_goto_previous_bookmark(QVRFILE* ef) {
-  return fileOf(ef)->gotoPreviousBookMark();
+  return entry(
+      -1, [&] { return fileOf(ef)->gotoPreviousBookMark(); }, ef);
 }
 
 // ---- Raw pupil, corneal reflection and physical set-up ----
 
+// These accept a null handle: the sample's recording then gives the
+// default camera settings.  The eye is checked where the values are
+// unfolded.
 UINT32 qvr_get_uncorrected_pupil_area(QVRFILE*, FSAMPLE* sam, int eye) {
-  return uncorrectedPupilArea(sam, eye);
+  return entry<UINT32>(
+      0, [&] { return uncorrectedPupilArea(sam, eye); }, sam);
 }
-// Those that take the handle look up the recording of the sample's time,
+// Those that use the handle look up the recording of the sample's time,
 // which collects the trials on first use.
 int qvr_get_uncorrected_raw_pupil(QVRFILE* ef, FSAMPLE* sam, int eye,
                                   float* rv) {
-  return guarded(-1,
-                 [&] { return uncorrectedRawPupil(fileOf(ef), sam, eye, rv); });
+  return entry(
+      -1, [&] { return uncorrectedRawPupil(fileOf(ef), sam, eye, rv); }, sam,
+      rv);
 }
 UINT32 qvr_get_uncorrected_cr_area(QVRFILE* ef, FSAMPLE* sam, int eye) {
-  return guarded<UINT32>(
-      0, [&] { return uncorrectedCrArea(fileOf(ef), sam, eye); });
+  return entry<UINT32>(
+      0, [&] { return uncorrectedCrArea(fileOf(ef), sam, eye); }, sam);
 }
 int qvr_get_uncorrected_raw_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
-  return guarded(-1,
-                 [&] { return uncorrectedRawCr(fileOf(ef), sam, eye, rv); });
+  return entry(
+      -1, [&] { return uncorrectedRawCr(fileOf(ef), sam, eye, rv); }, sam, rv);
 }
 UINT32 qvr_get_uncorrected_cr2_area(QVRFILE*, FSAMPLE* sam, int eye) {
-  return uncorrectedCr2Area(sam, eye);
+  return entry<UINT32>(
+      0, [&] { return uncorrectedCr2Area(sam, eye); }, sam);
 }
 int qvr_get_uncorrected_raw_cr2(QVRFILE*, FSAMPLE* sam, int eye, float* rv) {
-  return uncorrectedRawCr2(sam, eye, rv);
+  return entry(
+      -1, [&] { return uncorrectedRawCr2(sam, eye, rv); }, sam, rv);
 }
 int qvr_get_pupil_dimension(QVRFILE* ef, FSAMPLE* sam, int eye, UINT32* rv) {
-  return guarded(
-      -1, [&] { return samplePupilDimension(fileOf(ef), sam, eye, rv); });
+  return entry(
+      -1, [&] { return samplePupilDimension(fileOf(ef), sam, eye, rv); }, sam,
+      rv);
 }
 int qvr_get_cr_dimension(QVRFILE*, FSAMPLE* sam, UINT32* rv) {
-  return sampleCrDimension(sam, rv);
+  return entry(
+      -1, [&] { return sampleCrDimension(sam, rv); }, sam, rv);
 }
 int qvr_get_window_position(QVRFILE* ef, FSAMPLE* sam, UINT32* rv) {
-  return guarded(-1, [&] { return sampleWindowPosition(fileOf(ef), sam, rv); });
+  return entry(
+      -1, [&] { return sampleWindowPosition(fileOf(ef), sam, rv); }, sam, rv);
 }
 int qvr_get_pupil_cr(QVRFILE* ef, FSAMPLE* sam, int eye, float* rv) {
-  return guarded(-1,
-                 [&] { return samplePupilMinusCr(fileOf(ef), sam, eye, rv); });
+  return entry(
+      -1, [&] { return samplePupilMinusCr(fileOf(ef), sam, eye, rv); }, sam,
+      rv);
 }
 int qvr_compute_physical_setup(float simulation_screen_distance,
                                float simulation_screen_distance_bot,
@@ -250,14 +303,18 @@ int qvr_compute_physical_setup(float simulation_screen_distance,
                                float screen_phys_r, float screen_phys_b,
                                float screen_pixel_l, float screen_pixel_t,
                                float screen_pixel_r, float screen_pixel_b) {
-  return computePhysicalSetup(
-      simulation_screen_distance, simulation_screen_distance_bot, screen_phys_l,
-      screen_phys_t, screen_phys_r, screen_phys_b, screen_pixel_l,
-      screen_pixel_t, screen_pixel_r, screen_pixel_b);
+  return entry(-1, [&] {
+    return computePhysicalSetup(
+        simulation_screen_distance, simulation_screen_distance_bot,
+        screen_phys_l, screen_phys_t, screen_phys_r, screen_phys_b,
+        screen_pixel_l, screen_pixel_t, screen_pixel_r, screen_pixel_b);
+  });
 }
 int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
                       double* rx, double* ry) {
-  return calculatePpd(hpixel, vpixel, f, eye, rx, ry);
+  return entry(
+      -1, [&] { return calculatePpd(hpixel, vpixel, f, eye, rx, ry); }, f, rx,
+      ry);
 }
 
 }  // extern "C"
@@ -265,23 +322,32 @@ int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
 // ---- Declared without C linkage ----
 
 int qvr_get_sample_interval(QVRFILE* ef) {
-  return fileOf(ef)->getSampleInterval();
+  return entry(
+      -1, [&] { return fileOf(ef)->getSampleInterval(); }, ef);
 }
 
 float qvr_get_sample_interval_ex(QVRFILE* ef) {
-  return fileOf(ef)->getSampleIntervalEx();
+  return entry(
+      0.0f, [&] { return fileOf(ef)->getSampleIntervalEx(); }, ef);
 }
 
 float qvr_get_sample_per_second(QVRFILE* ef) {
-  return fileOf(ef)->getSamplePerSecond();
+  return entry(
+      0.0f, [&] { return fileOf(ef)->getSamplePerSecond(); }, ef);
 }
 
 int get_filter_level_for_sample(QVRFILE* ef) {
-  return fileOf(ef)->getFilterLevel();
+  return entry(
+      -1, [&] { return fileOf(ef)->getFilterLevel(); }, ef);
 }
 
-int qvr_get_element_index(QVRFILE* ef) { return fileOf(ef)->getElementIndex(); }
+int qvr_get_element_index(QVRFILE* ef) {
+  return entry(
+      -1, [&] { return fileOf(ef)->getElementIndex(); }, ef);
+}
 
+// A mask: a null handle gives none of its bits.
 int qvr_get_input_data_availibity(QVRFILE* ef) {
-  return static_cast<int>(fileOf(ef)->getInputType());
+  return entry(
+      0, [&] { return static_cast<int>(fileOf(ef)->getInputType()); }, ef);
 }

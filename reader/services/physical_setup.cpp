@@ -145,6 +145,8 @@ void clearHistory(int eye) {
   state.ppdc[eye] = 0;
 }
 
+// A missing gaze value reads as MISSING_VALUE, a missing HREF value as its
+// stored word NOT_RECORDED.
 bool present(float v) {
   return v != MISSING_VALUE && v != static_cast<float>(NOT_RECORDED) &&
          std::isfinite(v);
@@ -222,9 +224,14 @@ int calculatePpd(float hpixel, float vpixel, const FSAMPLE* f, int eye,
     return -1;
   *rx = *ry = kNoPpd;
   const UINT16 both = SAMPLE_GAZEXY | SAMPLE_HREFXY;
-  if ((f->flags & both) != both || !present(f->gx[eye]) ||
-      !present(f->gy[eye]) || !present(f->hx[eye]) || !present(f->hy[eye]))
+  if ((f->flags & both) != both) return 0;  // nothing to estimate from
+  // A sample that records both but lost the eye (a blink) is a failed
+  // estimate like any other: the markers are no positions to measure at.
+  if (!present(f->gx[eye]) || !present(f->gy[eye]) || !present(f->hx[eye]) ||
+      !present(f->hy[eye])) {
+    clearHistory(eye);
     return 0;
+  }
   const float sx = (hpixel + 1) / kProbeDivisions;
   const float sy = (vpixel + 1) / kProbeDivisions;
   const double ax = probeAngle(*f, eye, sx, 0);

@@ -23,10 +23,11 @@ int computePhysicalSetup(float d, float dbot, float l, float t, float r,
 
 // Pixels per degree at the gaze of eye `eye` of sample `f`, for a display
 // `hpixel` by `vpixel` pixels large, averaged over the last ten estimates
-// of that eye and rounded to 0.1; 100000000.0 for both when the sample
-// lacks gaze or HREF for the eye or the geometry fails (which also clears
-// the eye's history).  Returns 0, or -1 (nothing stored) for a null pointer
-// or an eye other than 0 and 1.
+// of that eye and rounded to 0.1; 100000000.0 for both when the sample does
+// not record both gaze and HREF (the history is kept), and when the
+// estimate fails, which clears the eye's history: a gaze or HREF value of
+// the eye is missing (a blink) or the geometry fails.  Returns 0, or -1
+// (nothing stored) for a null pointer or an eye other than 0 and 1.
 int calculatePpd(float hpixel, float vpixel, const FSAMPLE* f, int eye,
                  double* rx, double* ry);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "qvr.h"
 #include "qvr_writer.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr double kNoPpd = 100000000.0;
+// A missing HREF value reads as its stored word; a missing gaze value as
+// MISSING_VALUE.
+constexpr float kMissingHref = static_cast<float>(NOT_RECORDED);
 
 // A 400 x 300 mm screen of 1024 x 768 pixels, 700 mm from the eye, flat
 // or with its bottom edge 760 mm away.
@@ -92,9 +96,6 @@ TEST(PhysicalSetup, TenSlotHistoryPerEye) {
   FSAMPLE noHref = a;
   noHref.flags = static_cast<UINT16>(noHref.flags & ~SAMPLE_HREFXY);
   expectPpd(ppd(noHref), kNoPpd, kNoPpd, "no HREF");
-  FSAMPLE missingGaze = a;
-  missingGaze.gx[0] = MISSING_VALUE;
-  expectPpd(ppd(missingGaze), kNoPpd, kNoPpd, "missing gaze");
   expectPpd(ppd(b), 11.4, 12.3, "history kept");
 
   // An estimate below one pixel per degree clears the eye's history.
@@ -107,6 +108,90 @@ TEST(PhysicalSetup, TenSlotHistoryPerEye) {
   ppd(b);
   flatScreen();
   expectPpd(ppd(a), 31.2, 31.2, "new set-up");
+}
+
+// A run of samples with one odd sample in it: ten steady samples, the odd
+// one, then ten that alternate between two gaze positions (so that every
+// one of them shows whether the history before the odd sample still counts).
+// The ten after the odd one are compared sample by sample with the same ten
+// after a fresh set-up (history cleared) or after no odd sample at all
+// (history kept).  The right eye, left alone, keeps its history throughout.
+TEST(PhysicalSetup, LostEyeClearsTheHistoryOfThatEye) {
+  const FSAMPLE a = atCentre(0, 0), b = atCentre(-300, 0);
+  auto after = [&](int i) { return i % 3 == 0 ? b : a; };
+  auto run = [&](const FSAMPLE* odd) {
+    flatScreen();
+    std::vector<Ppd> out;
+    for (int i = 0; i < 10; ++i) ppd(a), ppd(b, 1);
+    if (odd != nullptr) {
+      expectPpd(ppd(*odd), kNoPpd, kNoPpd, "the odd sample itself");
+      ppd(b, 1);
+    }
+    for (int i = 0; i < 10; ++i) {
+      out.push_back(ppd(after(i)));
+      out.push_back(ppd(b, 1));
+    }
+    return out;
+  };
+  const std::vector<Ppd> kept = run(nullptr);
+  std::vector<Ppd> cleared;
+  flatScreen();
+  for (int i = 0; i < 10; ++i) {
+    cleared.push_back(ppd(after(i)));
+    cleared.push_back(kept[2 * i + 1]);  // the right eye as without it
+  }
+
+  struct Case {
+    const char* name;
+    void (*change)(FSAMPLE&);
+    bool clears;
+  } cases[] = {
+      {"gaze x missing", [](FSAMPLE& s) { s.gx[0] = MISSING_VALUE; }, true},
+      {"gaze y missing", [](FSAMPLE& s) { s.gy[0] = MISSING_VALUE; }, true},
+      {"HREF x missing", [](FSAMPLE& s) { s.hx[0] = kMissingHref; }, true},
+      {"HREF y missing", [](FSAMPLE& s) { s.hy[0] = kMissingHref; }, true},
+      {"gaze and HREF missing (a blink)",
+       [](FSAMPLE& s) {
+         s.gx[0] = s.gy[0] = MISSING_VALUE;
+         s.hx[0] = s.hy[0] = kMissingHref;
+         s.pa[0] = 0;
+       },
+       true},
+      {"gaze x and HREF y missing",
+       [](FSAMPLE& s) { s.gx[0] = MISSING_VALUE, s.hy[0] = kMissingHref; },
+       true},
+      {"HREF x and gaze y missing",
+       [](FSAMPLE& s) { s.hx[0] = kMissingHref, s.gy[0] = MISSING_VALUE; },
+       true},
+      {"gaze not a number", [](FSAMPLE& s) { s.gx[0] = NAN; }, true},
+      {"HREF not recorded",
+       [](FSAMPLE& s) {
+         s.flags = static_cast<UINT16>(s.flags & ~SAMPLE_HREFXY);
+       },
+       false},
+      {"gaze not recorded, its values missing",
+       [](FSAMPLE& s) {
+         s.flags = static_cast<UINT16>(s.flags & ~SAMPLE_GAZEXY);
+         s.gx[0] = s.gy[0] = MISSING_VALUE;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    FSAMPLE odd = a;
+    c.change(odd);
+    const std::vector<Ppd> got = run(&odd);
+    const std::vector<Ppd>& want = c.clears ? cleared : kept;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, want[i].x, 1e-9)
+          << c.name << ", " << (i % 2 ? "right" : "left") << " eye, sample "
+          << i / 2 + 1 << " after";
+      EXPECT_NEAR(got[i].y, want[i].y, 1e-9)
+          << c.name << ", " << (i % 2 ? "right" : "left") << " eye, sample "
+          << i / 2 + 1 << " after";
+    }
+  }
+  // The two references differ on all but the last of the ten.
+  for (int i = 0; i < 9; ++i) EXPECT_NE(kept[2 * i].x, cleared[2 * i].x) << i;
 }
 
 TEST(PhysicalSetup, GeometryWithoutAScreenGivesNoEstimate) {

@@ -1,5 +1,6 @@
 // The demo program: runs, writes the same recording every time, and the
-// recording decodes to its end with the trials it promises.
+// recording decodes to its end with the trials it promises and with blocks
+// that start at their first samples.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,14 +50,23 @@ TEST(Demo, WritesADeterministicRecordingThatDecodesToItsEnd) {
   MiniDecoder d(items, 2);
   std::map<int, int> count;
   std::uint32_t last_sample = 0;
+  std::uint32_t block_start = 0;  // until the block's first sample
   for (std::uint16_t tag = d.next_tag(); tag != 0; tag = d.next_tag()) {
     if (tag & 1) {
       FSAMPLE s = d.sample(tag);
       EXPECT_GT(+s.time, last_sample);  // 1000 Hz: one sample per millisecond
+      // A block starts with its first sample, as a tracker writes it: the
+      // converter has no missing samples to repair and report.
+      if (block_start != 0) {
+        EXPECT_EQ(+s.time, block_start);
+        block_start = 0;
+      }
       last_sample = s.time;
       ++count[ITEM_SAMPLE];
     } else {
-      ++count[d.event(tag).type];
+      const FEVENT e = d.event(tag);
+      if (e.type == ITEM_SAMPLES_START) block_start = e.sttime;
+      ++count[e.type];
     }
   }
   EXPECT_TRUE(d.at_end());
