@@ -153,11 +153,14 @@ int process_qvr_file(const char* input_given, const char* output_given) {
     lt_warning = true;
   }
   convert_items(fc, total);
+  // A walk that the library stopped (the recording changed while it was
+  // read, which it has logged) converted only part of the file.
+  const bool read_whole = driver_calls.qvr_get_read_status(fc.handle) == 0;
   driver_calls.qvr_close_file(fc.handle);
   int written = close_output_file();
-  if (written == 0) print_summary(fc);
+  if (written == 0 && read_whole) print_summary(fc);
   if (lt_warning) options.head_data_mode = 1;
-  return written == 0 ? 0 : -1;
+  return written == 0 && read_whole ? 0 : -1;
 }
 
 int process(int argc, char* argv[]) {

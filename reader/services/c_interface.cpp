@@ -260,6 +260,13 @@ int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
   return calculatePpd(hpixel, vpixel, f, eye, rx, ry);
 }
 
+// ---- Whether the walk read the file as it was opened ----
+
+int qvr_get_read_status(QVRFILE* ef) {
+  if (ef == nullptr) return -1;
+  return fileOf(ef)->changedWhileRead() ? -1 : 0;
+}
+
 }  // extern "C"
 
 // ---- Declared without C linkage ----
