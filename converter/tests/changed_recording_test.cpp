@@ -37,7 +37,8 @@ class Conversion {
       close(out[0]);
       if (chdir(dir.c_str()) != 0) _exit(127);
       std::vector<char*> argv{const_cast<char*>(QVR2ASC_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(QVR2ASC_PATH, argv.data());
       _exit(127);
