@@ -153,6 +153,9 @@ int process_qvr_file(const char* input_given, const char* output_given) {
     lt_warning = true;
   }
   convert_items(fc, total);
+  // A walk that the library stopped (the recording changed while it was
+  // read, which it has logged) converted only part of the file.
+  if (driver_calls.qvr_get_read_status(fc.handle) != 0) fc.failed = true;
   driver_calls.qvr_close_file(fc.handle);
   if (fc.failed) discard_output_file();
   const int written = fc.failed ? -1 : close_output_file();

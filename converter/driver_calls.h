@@ -30,6 +30,7 @@ struct DriverCalls {
       &::qvr_get_element_count;
   decltype(&::qvr_get_next_data) qvr_get_next_data = &::qvr_get_next_data;
   decltype(&::qvr_get_float_data) qvr_get_float_data = &::qvr_get_float_data;
+  decltype(&::qvr_get_read_status) qvr_get_read_status = &::qvr_get_read_status;
   // The writers of the item lines.
   decltype(&::print_event) print_event = &::print_event;
   decltype(&::print_recording) print_recording = &::print_recording;

@@ -2,6 +2,8 @@
 //
 //   qvrfixture blocks out.qvr [-z]     four blocks of different kinds
 //   qvrfixture truncated out.qvr       the same, cut off in its last block
+//   qvrfixture long out.qvr [-z]       200 gaze blocks, 60,000 samples:
+//                                      more than a reader buffers at once
 //
 // "blocks" holds what a reader must tell apart: messages before the first
 // block (a calibration geometry message among them, which the converter
@@ -167,8 +169,18 @@ qvrw::QvrWriter blocks_recording(bool compressed) {
   return w;
 }
 
+qvrw::QvrWriter long_recording(bool compressed) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261216u);
+  for (std::uint32_t b = 0; b < 200; ++b) gaze_block(w, rng, kStart + 400 * b);
+  w.end_tag();
+  return w;
+}
+
 int usage() {
-  std::printf("usage: qvrfixture blocks|truncated out.qvr [-z]\n");
+  std::printf("usage: qvrfixture blocks|truncated|long out.qvr [-z]\n");
   return 2;
 }
 
@@ -185,6 +197,8 @@ int main(int argc, char** argv) {
     qvrw::QvrWriter w = blocks_recording(compressed);
     bytes = qvrw::truncate(w.bytes(),
                            w.header_size() + w.item_bytes().size() * 9 / 10);
+  } else if (kind == "long") {
+    bytes = long_recording(compressed).bytes();
   } else {
     return usage();
   }

@@ -53,6 +53,7 @@ struct FakeLibrary {
   std::string debug_name;
   int closes = 0;
   int trial_count_calls = 0;
+  int read_status = 0;  // -1: the walk was stopped (the file changed)
   // Frame lookup.
   int lookup_result = 0;
   std::vector<int> frames;
@@ -152,6 +153,8 @@ ALLF_DATA* get_float_data(QVRFILE*) {
   return it.readable ? &it.data : nullptr;
 }
 
+int get_read_status(QVRFILE*) { return lib.read_status; }
+
 // ---- The stand-ins: writers, frame lookup, display mapping ----
 
 int print_event_line(FEVENT* e, unsigned int interval) {
@@ -207,6 +210,7 @@ DriverCalls scripted_calls() {
   c.qvr_get_element_count = get_element_count;
   c.qvr_get_next_data = get_next_data;
   c.qvr_get_float_data = get_float_data;
+  c.qvr_get_read_status = get_read_status;
   c.print_event = print_event_line;
   c.print_recording = print_recording_line;
   c.write_sample = write_sample_line;
@@ -440,6 +444,19 @@ TEST_F(Driver, ConvertsARecording) {
   EXPECT_TRUE(
       console_has("Converted successfully: 2 events, 3 samples, 1 blocks.\n"));
   EXPECT_FALSE(console_has("There are trials"));
+}
+
+// A walk the library stopped (the recording changed while it was read)
+// fails the file: no summary, status 1, and the run goes on.
+TEST_F(Driver, StoppedWalkFailsTheFile) {
+  small_recording();
+  lib.read_status = -1;
+  EXPECT_EQ(run({"-y", "a.qvr", "b.qvr"}), 1);
+  EXPECT_EQ(lib.closes, 2);
+  EXPECT_FALSE(console_has("Converted successfully")) << console_;
+  lib.read_status = 0;
+  EXPECT_EQ(run({"-y", "rec"}), 0);
+  EXPECT_TRUE(console_has("Converted successfully"));
 }
 
 TEST_F(Driver, CountsOnlyWhatTheWritersWrote) {

@@ -38,7 +38,8 @@ __all__ = ["QvrError", "Reader", "Recording", "Block", "open", "read", "iter_blo
 
 
 class QvrError(Exception):
-    """A recording could not be opened: the library's message and the path."""
+    """A recording could not be opened, or not be read to its end (it changed
+    while it was read): the library's message and the path."""
 
     def __init__(self, message, path):
         super().__init__(message, path)
@@ -178,15 +179,21 @@ class Reader:
         first block come with the first, items after a block's end with that
         block."""
         while True:
-            columns = self._reader.read(one_block=True)
+            columns = self._read(one_block=True)
             if columns is None:
                 return
             yield Block(columns)
 
     def read(self):
         """The whole recording (what ``blocks()`` has not yielded yet)."""
-        columns = self._reader.read(one_block=False)
+        columns = self._read(one_block=False)
         return Recording(columns, self.preamble, self._reader.trials(), self.log)
+
+    def _read(self, one_block):
+        try:
+            return self._reader.read(one_block=one_block)
+        except _qvr.QvrError as error:
+            raise QvrError(str(error), self.path) from None
 
 
 def open(path, *, samples=True, events=True, velocity=False, resolution=False, eye=None,
@@ -202,7 +209,7 @@ def read(path, *, samples=True, events=True, velocity=False, resolution=False, e
          sample_kind="gaze", failsafe=False, repair=True, message_log=False):
     """Reads a whole recording into a ``Recording`` (the options are
     described in the package's help).  Raises ``QvrError`` when the file
-    cannot be opened as a recording."""
+    cannot be opened as a recording, or changes while it is read."""
     with open(path, samples=samples, events=events, velocity=velocity, resolution=resolution,
               eye=eye, sample_kind=sample_kind, failsafe=failsafe, repair=repair,
               message_log=message_log) as reader:

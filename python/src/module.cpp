@@ -196,6 +196,7 @@ class Reader {
       LogCapture capture(log_);
       any = walk_->read(tables, one_block);
     }
+    file_->check_read(log_);
     if (!any && one_block) return py::none();
     return columns(tables, options_);
   }
@@ -271,7 +272,7 @@ ReadOptions make_options(bool samples, bool events, bool velocity,
 PYBIND11_MODULE(_qvr, m) {
   using qvrpy::Reader;
   m.doc() = "Reads QVR recordings into numpy columns (use the qvr package).";
-  py::register_exception<qvrpy::OpenError>(m, "QvrError");
+  py::register_exception<qvrpy::QvrError>(m, "QvrError");
   py::class_<Reader>(m, "Reader")
       .def(py::init([](const std::string& path, bool samples, bool events,
                        bool velocity, bool resolution, bool left, bool right,

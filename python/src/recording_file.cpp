@@ -14,8 +14,8 @@ void collect_log_line(char* line) {
   if (log_sink != nullptr && line != nullptr) log_sink->append(line);
 }
 
-// The library's reason for a failed opening: its last log line, without
-// the line end.
+// The library's reason for a failed opening or read: its last log line,
+// without the line end.
 std::string failure_message(const std::string& log, const std::string& path) {
   std::string text = log;
   while (!text.empty() &&
@@ -67,11 +67,16 @@ RecordingFile::RecordingFile(const std::string& path,
                                load_samples, &config, &status);
   }
   log += open_log;
-  if (handle_ == nullptr) throw OpenError(failure_message(open_log, path));
+  if (handle_ == nullptr) throw QvrError(failure_message(open_log, path));
   qvr_set_velocity_use(handle_, velocity_use(options));
 }
 
 RecordingFile::~RecordingFile() { qvr_close_file(handle_); }
+
+void RecordingFile::check_read(const std::string& log) const {
+  if (qvr_get_read_status(handle_) != 0)
+    throw QvrError(failure_message(log, "the recording"));
+}
 
 std::string RecordingFile::preamble() const {
   int length = qvr_get_preamble_text_length(handle_);

@@ -11,8 +11,8 @@
 
 namespace qvrpy {
 
-// Opening failed; the message is the library's.
-class OpenError : public std::runtime_error {
+// Opening failed, or a read stopped early; the message is the library's.
+class QvrError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -31,7 +31,7 @@ class LogCapture {
 
 class RecordingFile {
  public:
-  // Throws OpenError with the library's message when the file cannot be
+  // Throws QvrError with the library's message when the file cannot be
   // opened as a recording.  Log lines of the opening go to `log`.
   RecordingFile(const std::string& path, const ReadOptions& options,
                 std::string& log);
@@ -40,6 +40,10 @@ class RecordingFile {
   RecordingFile& operator=(const RecordingFile&) = delete;
 
   QVRFILE* handle() const { return handle_; }
+  // Throws QvrError, with the library's last line in `log`, once the
+  // library has stopped the walk early (the recording changed while it was
+  // read).
+  void check_read(const std::string& log) const;
   std::string preamble() const;
 
  private:

@@ -24,6 +24,7 @@ def recordings(tmp_path_factory):
         "blocks": [fixture, "blocks"],
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
+        "long": [fixture, "long"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }

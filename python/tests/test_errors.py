@@ -2,6 +2,7 @@
 on every path."""
 
 import os
+import shutil
 
 import pytest
 
@@ -28,6 +29,28 @@ def test_failsafe_reads_what_is_left(recordings):
     cut = qvr.read(recordings["truncated"], failsafe=True)
     whole = qvr.read(recordings["blocks"])
     assert 0 < len(cut.samples) < len(whole.samples)
+
+
+CHANGED = ("The recording changed while it was read: the file is shorter than when it "
+           "was opened")
+
+
+def test_a_recording_cut_while_it_is_read_raises(recordings, tmp_path):
+    for blockwise in (False, True):
+        path = tmp_path / f"cut{blockwise}.qvr"
+        shutil.copyfile(recordings["long"], path)
+        with qvr.open(path) as reader:
+            os.truncate(path, path.stat().st_size // 3)
+            with pytest.raises(qvr.QvrError) as caught:
+                if blockwise:
+                    for _ in reader.blocks():
+                        pass
+                else:
+                    reader.read()
+            assert caught.value.message == CHANGED
+            assert caught.value.path == str(path)
+            assert reader.log.count("changed while it was read") == 1
+        assert open_count(str(path)) == 0
 
 
 def test_bad_options_are_refused(recordings):

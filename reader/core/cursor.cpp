@@ -43,9 +43,16 @@ Cursor::~Cursor() = default;
 
 // Every step of the stream passes here.
 int Cursor::step() {
-  if (logMerge == nullptr) return stepFrom(currentData);
-  IndexSide side(*this);
-  return logMerge->getNextDataMergeWithLog(side);
+  if (stopped) return ITEM_NONE;
+  int type;
+  if (logMerge == nullptr) {
+    type = stepFrom(currentData);
+  } else {
+    IndexSide side(*this);
+    type = logMerge->getNextDataMergeWithLog(side);
+  }
+  // A start event decoded as it was passed may have found the file changed.
+  return stopped ? ITEM_NONE : type;
 }
 
 std::size_t Cursor::skipSamples(std::size_t most) {
@@ -97,7 +104,7 @@ ALLF_DATA* Cursor::getFloatData() {
 }
 
 ALLF_DATA* Cursor::decodeItem() {
-  if (currentData == 0 || currentData > itemCount()) return nullptr;
+  if (stopped || currentData == 0 || currentData > itemCount()) return nullptr;
   const size_t at = currentData - 1;
   try {
     if (reader.readItem(at, lastRecording) != 0) {
@@ -106,6 +113,12 @@ ALLF_DATA* Cursor::decodeItem() {
     }
   } catch (QVRException* raw) {
     QVRExceptionGuard e(raw);
+    // Every item after this one would fail the same way: the walk ends
+    // here, with the line the stream logged.
+    if (file.decoder.stream().changedWhileRead()) {
+      stopped = true;
+      return nullptr;
+    }
     print_log("Error %s \n", e->getMessage());
     return nullptr;
   } catch (const std::exception& e) {

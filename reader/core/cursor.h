@@ -20,6 +20,10 @@
 // zeros on a fresh cursor), unshifted and unmarked again, and the block in
 // force stays none.  Only a block start stepped over, or a move of the
 // position, sets the block in force.
+//
+// A read that finds the file shorter than when it was opened (the recording
+// changed while it was read; the stream logs it once) stops the cursor for
+// good: from then on every step gives ITEM_NONE and no record is delivered.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +60,8 @@ class Cursor {
 
   // ---- Stepping ----
   // Moves to the next element of the stream and returns its type code;
-  // ITEM_NONE after the last one, where the position stays.
+  // ITEM_NONE after the last one, where the position stays, and once the
+  // cursor has stopped.
   int step();
   // The record of the current element: a log message, or the current item
   // decoded, with the marks of the repairs applied; null before the first
@@ -108,6 +113,7 @@ class Cursor {
 
   CursorContext file;
   uint32_t currentData = 0;
+  bool stopped = false;  // a read found the file changed
   const Recording* lastRecording = nullptr;
   ItemReader reader;
   StartTimeSlots slots;

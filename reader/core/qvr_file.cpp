@@ -98,7 +98,7 @@ bool QVRFile::readFirstLine() {
 // The item stream of a compressed file is read through a stream that
 // inflates it where it is read; from then on every file position is an
 // offset into the inflated bytes.  A damaged stream ends before the damage,
-// and the scan meets the end of the data there.
+// and the scan meets the end of the data there (see scan).
 void QVRFile::inflateItemStream() {
   decoder->replaceStream(
       std::make_unique<InflateInputStream>(decoder->releaseStream()));
@@ -121,6 +121,12 @@ void QVRFile::scan(int options) {
   o.loadSamples = loadSamples;
   o.itemLimit = scanItemLimit;
   index = Scanner(*decoder, config, o).run();
+  // A compressed stream that failed to inflate is a damaged recording, as a
+  // cut plain one is: it opens only failsafe, with what was inflated before
+  // the damage.  The scan may have stopped at an end tag before it, so the
+  // stream is inflated to its end to know (and to log it in both modes).
+  if (!decoder->stream().intact() && !o.failsafe)
+    throw new QVRException("Damaged compressed data");
 }
 
 // The pass decodes the messages it looks at with a reader of its own: no

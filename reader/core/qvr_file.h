@@ -106,6 +106,9 @@ class QVRFile : public _QVRFILE {
   int getElementIndex() const { return static_cast<int>(cursor->position()); }
   // Which velocity pairs delivered samples get (qvr_velocity_use.h).
   void setVelocityUse(unsigned use) { cursor->setVelocityUse(use); }
+  // A read found the file shorter than when it was opened: the walk
+  // stopped there.
+  bool changedWhileRead() { return decoder->stream().changedWhileRead(); }
 
   // ---- Navigation: trials, bookmarks, a position ----
   void setTrialIdentifier(char* startId, char* endId) {

@@ -99,6 +99,13 @@ int qvr_get_element_count(QVRFILE* ef);
  * missing samples included: the most sample records the stream delivers,
  * for sizing a client's columns once. */
 int qvr_get_sample_count(QVRFILE* ef);
+/* Whether the items were read from the file as it was when it was opened:
+ * 0 while they were; -1 once a read has found the file shorter (the
+ * recording changed while it was read, logged once), and for a null
+ * handle.  After such a read the walk has stopped: qvr_get_next_data
+ * returns ITEM_NONE and no record is delivered.  A client that reads to
+ * ITEM_NONE asks this to tell a whole walk from a cut one. */
+int qvr_get_read_status(QVRFILE* ef);
 
 /* ---- Preamble and file properties ---- */
 

@@ -145,6 +145,10 @@ int qvr_get_sample_count(QVRFILE* ef) {
   return entry(
       -1, [&] { return fileOf(ef)->getSampleCount(); }, ef);
 }
+int qvr_get_read_status(QVRFILE* ef) {
+  return entry(
+      -1, [&] { return fileOf(ef)->changedWhileRead() ? -1 : 0; }, ef);
+}
 
 // ---- Preamble and file properties ----
 

@@ -11,11 +11,17 @@ InflateCursor::InflateCursor(InputStream& source, int64_t start)
   live = inflateInit(&zs) == Z_OK;
   // zlib still reads the trailer, but leaves its comparison to step().
   if (live) inflateValidate(&zs, 0);
-  ended_ = !live;
+  if (!live) fail(Failure::NoMemory, 0);
 }
 
 InflateCursor::~InflateCursor() {
   if (live) inflateEnd(&zs);
+}
+
+void InflateCursor::fail(Failure why, int64_t at) {
+  ended_ = true;
+  failure_ = why;
+  failedAt = at;
 }
 
 bool InflateCursor::readInput() {
@@ -32,7 +38,7 @@ bool InflateCursor::readInput() {
 size_t InflateCursor::step(unsigned char* dest) {
   if (ended_) return 0;
   if (needInput && !readInput()) {
-    ended_ = true;
+    fail(Failure::EndsEarly, inputRead);
     return 0;
   }
   zs.next_out = dest;
@@ -40,14 +46,19 @@ size_t InflateCursor::step(unsigned char* dest) {
   const int ret = inflate(&zs, Z_NO_FLUSH);
   if (ret == Z_NEED_DICT || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR ||
       ret == Z_DATA_ERROR) {
-    ended_ = true;  // the failing call's output is not part of the data
+    // The failing call's output is not part of the data.
+    fail(ret == Z_MEM_ERROR ? Failure::NoMemory : Failure::DataError,
+         inputRead - zs.avail_in);
     return 0;
   }
   const size_t n = kChunk - zs.avail_out;
   if (checking) check = libdeflate_adler32(check, dest, n);
   if (ret == Z_STREAM_END) {
     ended_ = true;
-    if (checking && !trailerMatches()) return 0;  // as Z_DATA_ERROR above
+    if (checking && !trailerMatches()) {  // as Z_DATA_ERROR above
+      fail(Failure::CheckValue, inputRead - zs.avail_in - 4);
+      return 0;
+    }
   }
   produced_ += static_cast<int64_t>(n);
   // A call that stops short of a full output has used up its input (or
@@ -92,6 +103,8 @@ bool InflateCursor::resume(const AccessPoint& point) {
   // inflateCopy does not change its source; zlib's prototype lacks the const.
   live = inflateCopy(&zs, const_cast<z_stream*>(&point.state)) == Z_OK;
   ended_ = !live;
+  failure_ = live ? Failure::None : Failure::NoMemory;
+  failedAt = point.inputRead;
   produced_ = point.produced;
   inputRead = point.inputRead;
   needInput = point.needInput;
@@ -104,7 +117,7 @@ bool InflateCursor::resume(const AccessPoint& point) {
   if (point.inputLeft > 0) {
     source.seek(start + inputRead - point.inputLeft);
     if (source.getRawData(input, point.inputLeft) != point.inputLeft) {
-      ended_ = true;  // the file changed under us
+      fail(Failure::EndsEarly, inputRead);  // the file changed under us
       return false;
     }
   }

@@ -5,9 +5,10 @@
 // a time from the start of the stream, and each block of input is inflated
 // in calls of at most 16 KB of output.  A call that fails (damaged data, a
 // dictionary request) gives nothing, and a read that finds no more input
-// ends the pass where it is.  Where a damaged or cut stream stops is
-// therefore decided by the steps alone, and every pass over the same bytes,
-// whether from the start or from an access point, ends at the same byte.
+// ends the pass where it is.  A pass that ends so, before the end of the
+// zlib stream, keeps why and where (failure()).  Where a damaged or cut stream
+// stops is therefore decided by the steps alone, and every pass over the same
+// bytes, whether from the start or from an access point, ends at the same byte.
 //
 // An access point is the whole inflate state between two calls: zlib's
 // state with its 32 KB window (copied with inflateCopy, so that a pass may be
@@ -34,6 +35,15 @@ class InflateCursor {
  public:
   // The size of a read of compressed input and the most one call gives.
   static constexpr size_t kChunk = 16384;
+
+  // Why a pass ended before the end of the zlib stream.
+  enum class Failure {
+    None,        // it runs, or reached the end of the stream intact
+    DataError,   // zlib found the data invalid (or asked for a dictionary)
+    EndsEarly,   // the compressed bytes ended before the stream did
+    CheckValue,  // the trailer's check value does not match the bytes
+    NoMemory,    // zlib's state could not be made or copied
+  };
 
   class AccessPoint {
    public:
@@ -70,6 +80,12 @@ class InflateCursor {
   bool ended() const { return ended_; }
   // Inflated bytes given so far: the position of the next one.
   int64_t produced() const { return produced_; }
+  // Why the pass ended, and how many compressed bytes lay before the point
+  // where that was found (the offset of the trailer for its check value).
+  Failure failure() const { return failure_; }
+  int64_t failurePosition() const { return failedAt; }
+  // Where the compressed bytes start in the source.
+  int64_t startPosition() const { return start; }
 
   // The state here, or null when there is no memory for it (or the pass
   // has ended).
@@ -86,12 +102,16 @@ class InflateCursor {
  private:
   bool readInput();
   bool trailerMatches();
+  // Ends the pass for `why`, found after `at` compressed bytes.
+  void fail(Failure why, int64_t at);
 
   InputStream& source;
   const int64_t start;
   z_stream zs{};
   bool live = false;  // zs holds an inflate state
   bool ended_ = false;
+  Failure failure_ = Failure::None;
+  int64_t failedAt = 0;
   bool needInput = true;  // the last call left room: read the next block
   bool checking = true;
   uint32_t check = 1;  // Adler-32 of the bytes given so far

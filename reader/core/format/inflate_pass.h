@@ -50,6 +50,12 @@ class InflatePass {
   // access point taken after the call when one was due, else stays empty.
   size_t step(unsigned char* dest, std::unique_ptr<AccessPoint>& point);
   bool ended() const { return ended_; }
+  // As InflateCursor's, once the pass has ended (the thread has stopped).
+  InflateCursor::Failure failure() const {
+    return ended_ ? cursor.failure() : InflateCursor::Failure::None;
+  }
+  int64_t failurePosition() const { return cursor.failurePosition(); }
+  int64_t startPosition() const { return cursor.startPosition(); }
   // Inflated bytes handed out so far: the position of the next one.
   int64_t produced() const { return produced_; }
 

@@ -6,7 +6,25 @@
 #include <new>
 #include <thread>
 
+#include "qvr.h"
+
 namespace {
+
+const char* failureText(InflateCursor::Failure failure) {
+  switch (failure) {
+    case InflateCursor::Failure::None:
+      break;
+    case InflateCursor::Failure::DataError:
+      return "the data is invalid";
+    case InflateCursor::Failure::EndsEarly:
+      return "the compressed data ends before the stream does";
+    case InflateCursor::Failure::CheckValue:
+      return "the check value does not match the data";
+    case InflateCursor::Failure::NoMemory:
+      return "out of memory";
+  }
+  return "";
+}
 
 bool runsAhead(InputStream& source, InflateInputStream::ReadAhead mode) {
   using ReadAhead = InflateInputStream::ReadAhead;
@@ -25,8 +43,9 @@ InflateInputStream::InflateInputStream(std::unique_ptr<InputStream> src,
            runsAhead(*source, readAhead)),
       window(
           std::make_unique_for_overwrite<unsigned char[]>(kFirstWindowSize)) {
-  if (pass.ended()) {  // zlib could not be set up: no data, as always
+  if (pass.ended()) {  // zlib could not be set up: no data
     length = 0;
+    reportFailure();
     return;
   }
   // Without the point at the start no read could go back; later points
@@ -163,7 +182,32 @@ void InflateInputStream::inflateMore() {
     windowLength = static_cast<size_t>(length - windowStart);
   if (pass.ended()) {
     if (length < 0) length = pass.produced();
+    if (pass.failure() != InflateCursor::Failure::None) reportFailure();
     return;
   }
   if (point != nullptr) accessPoints.push_back(std::move(point));
+}
+
+void InflateInputStream::reportFailure() {
+  if (failureReported || source->shorterThanOpened()) return;
+  failureReported = true;
+  damaged = true;
+  const int64_t at = pass.failurePosition();
+  print_log(
+      "Error inflating the item stream at byte %lld of its compressed data "
+      "(file offset %lld): %s \n",
+      static_cast<long long>(at),
+      static_cast<long long>(pass.startPosition() + at),
+      failureText(pass.failure()));
+}
+
+// Only a pass that has ended can have run short, and its thread has
+// stopped: the source is ours to ask.
+bool InflateInputStream::shorterThanOpened() {
+  return pass.ended() && source->shorterThanOpened();
+}
+
+bool InflateInputStream::intact() {
+  if (length < 0) getFileSize();
+  return !damaged;
 }

@@ -19,7 +19,9 @@
 // for the calls made ahead.  Positions count
 // inflated bytes from 0.  The data ends where a pass from the start ends: at
 // the end of the zlib stream, or before the damage or the cut of a damaged
-// or truncated one.
+// or truncated one.  The first pass that fails logs why and where in the
+// compressed bytes, once; such a stream is not intact(), and the reader
+// treats it as a cut recording.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ class InflateInputStream final : public InputStream {
   void seek(int64_t position) override;
   int getTerminatedString(char* buffer, int size) override;
   void markForRereading(int64_t from, int64_t to) override;
+  bool shorterThanOpened() override;
+  bool intact() override;
 
  private:
   // Points cur_ at `pos` in the window or in a kept record, inflating as
@@ -83,6 +87,10 @@ class InflateInputStream final : public InputStream {
   // Makes room in the window for one call: grows it, or drops all but its
   // last kWindowHistory bytes.
   void makeRoom();
+  // Logs why the pass ended before the end of the zlib stream, the first
+  // time, unless the file has become shorter (which the failing read
+  // reports).
+  void reportFailure();
 
   std::unique_ptr<InputStream> source;
   InflatePass pass;
@@ -96,4 +104,6 @@ class InflateInputStream final : public InputStream {
   KeptRecords kept;
   int64_t length = -1;  // the inflated size, once a pass has reached the end
   bool atEnd = false;
+  bool failureReported = false;
+  bool damaged = false;  // a pass failed on the bytes the file had at opening
 };

@@ -1,5 +1,7 @@
 #include "input_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,10 +18,24 @@ namespace {
 
 // ---- Helpers shared by every stream ----
 
+// The reads made after the index was built expect the bytes the scan saw;
+// when the file has lost some since, every further record would fail on its
+// own, so the first failure says why, once, and the rest stay quiet.
+void InputStream::checkUnchanged() {
+  if (!shorterThanOpened()) return;
+  if (!changed)
+    print_log(
+        "The recording changed while it was read: the file is shorter than "
+        "when it was opened \n");
+  changed = true;
+  throw new QVRException("%s", kChangedMessage);
+}
+
 int16_t InputStream::getWordSlow() {
   unsigned char b[2];
   size_t r = getRawData(b, 2);
   if (r != 2) {
+    checkUnchanged();
     print_log("error reading qvr file 7a r = %d \n", static_cast<int>(r));
     throwEndOfFile();
   }
@@ -29,6 +45,7 @@ int16_t InputStream::getWordSlow() {
 int32_t InputStream::getIntSlow() {
   unsigned char b[4];
   if (getRawData(b, 4) != 4) {
+    checkUnchanged();
     print_log("error reading qvr file 9\n");
     throwEndOfFile();
   }
@@ -44,6 +61,7 @@ float InputStream::floatFromBits(uint32_t bits) {
 float InputStream::getFloatSlow() {
   unsigned char b[4];
   if (getRawData(b, 4) != 4) {
+    checkUnchanged();
     print_log("error reading qvr file 9\n");
     throwEndOfFile();
   }
@@ -53,6 +71,7 @@ float InputStream::getFloatSlow() {
 uint8_t InputStream::getByteSlow() {
   unsigned char b;
   if (getRawData(&b, 1) != 1) {
+    checkUnchanged();
     print_log("error reading qvr file 11\n");
     throwEndOfFile();
   }
@@ -61,6 +80,7 @@ uint8_t InputStream::getByteSlow() {
 
 void InputStream::getData(void* buffer, size_t count) {
   if (getRawData(buffer, count) != count) {
+    checkUnchanged();
     print_log("error reading qvr file 12\n");
     throwEndOfFile();
   }
@@ -68,6 +88,7 @@ void InputStream::getData(void* buffer, size_t count) {
 
 void InputStream::getString(char* buffer, int size) {
   if (getTerminatedString(buffer, size) <= 0) {
+    checkUnchanged();
     print_log("error reading qvr file 6\n");
     throwEndOfFile();
   }
@@ -82,6 +103,13 @@ FileInputStream::FileInputStream(const char* path)
     throw new QVRException("File Could not be opened!");
   }
   cur_ = end_ = buf.get();
+  struct stat st {};
+  if (fstat(fileno(file), &st) == 0) openedSize = st.st_size;
+}
+
+bool FileInputStream::shorterThanOpened() {
+  struct stat st {};
+  return fstat(fileno(file), &st) == 0 && st.st_size < openedSize;
 }
 
 FileInputStream::~FileInputStream() {

@@ -3,7 +3,9 @@
 // The position counts the bytes actually consumed so far; it is the file
 // position stored in the item index, so it must never drift from the bytes
 // that were read.  Every short read is logged with its fixed line and thrown
-// as "End of file Exception".
+// as "End of file Exception", except one that meets data shorter than when
+// the stream was opened: the recording changed while it was read, which is
+// logged once for the stream and thrown as kChangedMessage.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,11 @@
 
 class InputStream {
  public:
+  // The message of the exception thrown by a read that found the data
+  // shorter than when the stream was opened.
+  static constexpr const char* kChangedMessage =
+      "The recording changed while it was read";
+
   virtual ~InputStream() = default;
 
   virtual int64_t getFileSize() = 0;
@@ -28,6 +35,13 @@ class InputStream {
   // A hint that the bytes [from, to), just read, will be read again out of
   // order: a stream that is dear to move about in may keep a copy.
   virtual void markForRereading(int64_t /*from*/, int64_t /*to*/) {}
+  // Whether the data is now shorter than when the stream was opened; asked
+  // only after a read ran short.
+  virtual bool shorterThanOpened() { return false; }
+  // False when the data is known to end before its proper end: a compressed
+  // stream whose inflation failed (logged where it failed).  May read on to
+  // the end of the data to know.
+  virtual bool intact() { return true; }
 
   // The decoders read a few bytes at a time, millions of times per file:
   // these take them straight from the derived class's buffer when it holds
@@ -60,6 +74,9 @@ class InputStream {
   void getString(char* buffer,
                  int size);  // throws on end of file or empty line
   int64_t getFilePos() const { return pos; }
+  // A read found the data shorter than when the stream was opened: what
+  // was indexed can no longer be read.
+  bool changedWhileRead() const { return changed; }
 
  protected:
   // Buffered bytes not yet consumed, [cur_, end_), kept by a derived class
@@ -79,10 +96,15 @@ class InputStream {
            (uint32_t{b[2]} << 8) | b[3];
   }
   static float floatFromBits(uint32_t bits);
+  // Throws (logging the first time) when a read ran short because the data
+  // became shorter; returns when it is a plain end of the data.
+  void checkUnchanged();
   int16_t getWordSlow();
   int32_t getIntSlow();
   float getFloatSlow();
   uint8_t getByteSlow();
+
+  bool changed = false;
 };
 
 // A file read through one large buffer of our own, so that field-by-field
@@ -100,6 +122,7 @@ class FileInputStream final : public InputStream {
   size_t getRawData(void* buffer, size_t count) override;
   void seek(int64_t position) override;
   int getTerminatedString(char* buffer, int size) override;
+  bool shorterThanOpened() override;
 
  private:
   static constexpr size_t kBufferSize = 1 << 18;
@@ -113,4 +136,5 @@ class FileInputStream final : public InputStream {
   // to hand out is cur_, and pos == bufStart + (cur_ - buf).
   int64_t bufStart = 0;
   bool atEnd = false;
+  int64_t openedSize = -1;  // the file's size when it was opened
 };

@@ -2,7 +2,9 @@
 // codes, over-long strings, missing end tags, damaged compressed data.  Each
 // gets its log lines and a clean failure (or, failsafe, a partial index),
 // never a crash, hang or read out of bounds (these run under the sanitizers).
+#include <algorithm>
 #include <functional>
+#include <regex>
 
 #include "memory_open.h"
 #include "test_support.h"
@@ -48,30 +50,42 @@ bool openAndWalk(const std::string& path, int options) {
   return true;
 }
 
+// The line a failed inflation logs, for a stream that starts at file offset
+// `header`.
+std::string inflationLine(size_t at, size_t header, const char* why) {
+  return "Error inflating the item stream at byte " + std::to_string(at) +
+         " of its compressed data (file offset " + std::to_string(at + header) +
+         "): " + why + " \n";
+}
+
+constexpr const char* kEndsEarly =
+    "the compressed data ends before the stream does";
+
 TEST(DamagedInput, CutAtEveryByte) {
   for (bool compressed : {false, true}) {
     const Bytes whole = smallRecording(compressed);
+    const size_t header = coretest::mxWriter(compressed).header_size();
     TempFile f;
     LogCapture log;
-    size_t opened = 0;
     for (size_t n = 0; n < whole.size(); ++n) {
       SCOPED_TRACE(n);
       f.write(qvrw::truncate(whole, n));
       LogCapture::lines().clear();
-      if (openAndWalk(f.path(), 0)) {
-        ++opened;
-      } else {
-        ASSERT_FALSE(LogCapture::lines().empty());
-        const std::string last = LogCapture::lines().back();
-        EXPECT_TRUE(last == "End of file Exception\n" ||
-                    last == "Bad magic.  Corrupt qvr file. \n\n")
-            << last;
+      // Only the whole file holds the end tag, and the end of the zlib
+      // stream with its check value.
+      EXPECT_FALSE(openAndWalk(f.path(), 0));
+      ASSERT_FALSE(LogCapture::lines().empty());
+      const std::string last = LogCapture::lines().back();
+      EXPECT_TRUE(last == "End of file Exception\n" ||
+                  last == "Bad magic.  Corrupt qvr file. \n\n" ||
+                  (compressed && last == "Damaged compressed data\n"))
+          << last;
+      if (compressed && n >= header) {
+        EXPECT_EQ(LogCapture::lines().front(),
+                  inflationLine(n - header, header, kEndsEarly));
       }
       openAndWalk(f.path(), kFailsafe);
     }
-    // Only the whole file holds the end tag; a compressed file cut inside
-    // its zlib trailer still inflates every item.
-    EXPECT_LE(opened, compressed ? 8u : 0u) << compressed;
     EXPECT_TRUE(openAndWalk((f.write(whole), f.path()), 0));
   }
 }
@@ -189,9 +203,10 @@ std::vector<std::string> traceMemory(const Bytes& bytes, int options) {
   });
 }
 
-// A damaged compressed stream reads as the plain recording of the bytes it
-// has always inflated to (several calls' worth, so that damage past the
-// first leaves items).
+// A damaged compressed stream is a damaged recording: its inflation error is
+// logged once, with the position in the compressed data, and it opens only
+// failsafe, as the plain recording of the bytes inflated before the error
+// (several calls' worth, so that damage past the first leaves items).
 TEST(DamagedInput, DamagedCompressedStream) {
   auto w = coretest::mxWriter(true);
   w.start_block(coretest::block(1000));
@@ -204,20 +219,91 @@ TEST(DamagedInput, DamagedCompressedStream) {
   w.end_tag();
   const Bytes whole = w.bytes();
   const size_t header = w.header_size();
+  const size_t z = whole.size() - header;  // compressed bytes
   const Bytes plainHeader = coretest::mxWriter(false).header_bytes();
+  auto flipped = [&](size_t at, uint8_t mask) {
+    Bytes d = whole;
+    d[header + at] ^= mask;
+    return d;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    // The line's reason and the range of its position.
+    std::vector<std::string> reasons;
+    size_t from, to;
+  };
+  const std::string invalid = "the data is invalid";
+  const std::string check = "the check value does not match the data";
+  // The first deflate block header (after zlib's two bytes) with the
+  // reserved block type: invalid as soon as its byte is read.
+  Bytes reservedType = whole;
+  reservedType[header + 2] |= 0x07;
+  const Case cases[] = {
+      {"reserved block type", reservedType, {invalid}, 3, 3},
+      {"flipped byte in the deflate data",
+       flipped(z / 2, 0x5A),
+       {invalid, check},
+       z / 2,
+       z - 4},
+      {"flipped byte near the start",
+       flipped(4, 0x01),
+       {invalid, check},
+       4,
+       z - 4},
+      {"cut stream",
+       qvrw::truncate(whole, header + z / 2),
+       {kEndsEarly},
+       z / 2,
+       z / 2},
+      {"cut in the check value",
+       qvrw::truncate(whole, whole.size() - 2),
+       {kEndsEarly},
+       z - 2,
+       z - 2},
+      {"wrong check value", flipped(z - 1, 0x01), {check}, z - 4, z - 4},
+  };
   LogCapture log;
-  for (size_t at :
-       {header, header + 2, (header + whole.size()) / 2, whole.size() - 1}) {
-    SCOPED_TRACE(at);
-    Bytes damaged = whole;
-    damaged[at] ^= 0x5A;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Bytes plain = plainHeader;
     const Bytes inflated = coretest::inflatedInSteps(
-        Bytes(damaged.begin() + static_cast<long>(header), damaged.end()));
+        Bytes(c.file.begin() + static_cast<long>(header), c.file.end()));
     plain.insert(plain.end(), inflated.begin(), inflated.end());
-    for (int options : {0, kFailsafe, kFailsafe | 2})
-      EXPECT_EQ(traceFile(damaged, options), traceFile(plain, options))
-          << options;
+    for (int options : {0, kFailsafe, kFailsafe | 2}) {
+      SCOPED_TRACE(options);
+      std::vector<std::string> seen = traceFile(c.file, options);
+      // The one inflation line: its reason, and a position within range.
+      const std::regex form(
+          "Error inflating the item stream at byte ([0-9]+) of its compressed "
+          "data \\(file offset ([0-9]+)\\): (.*) \n");
+      std::smatch m;
+      const auto line = std::find_if(seen.begin(), seen.end(), [&](auto& l) {
+        return std::regex_match(l, m, form);
+      });
+      ASSERT_NE(line, seen.end());
+      const size_t at = std::stoul(m[1]);
+      EXPECT_GE(at, c.from);
+      EXPECT_LE(at, c.to);
+      EXPECT_EQ(std::stoul(m[2]), at + header);
+      EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), m[3].str()),
+                c.reasons.end())
+          << m[3];
+      seen.erase(line);
+      EXPECT_EQ(
+          std::find_if(seen.begin(), seen.end(),
+                       [&](auto& l) { return std::regex_match(l, form); }),
+          seen.end());
+      if (options == 0) {
+        EXPECT_EQ(seen.front(), "rv -1");
+        EXPECT_TRUE(seen.back() == "End of file Exception\n" ||
+                    seen.back() == "Damaged compressed data\n")
+            << seen.back();
+      } else {
+        // What was inflated before the error, as a cut plain recording.
+        EXPECT_EQ(seen, traceFile(plain, options));
+      }
+    }
   }
 }
 

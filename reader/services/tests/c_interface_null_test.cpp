@@ -84,6 +84,7 @@ TEST(CInterfaceNull, EveryFunctionRefusesANullHandle) {
       CALL(0, qvr_get_recording_data, ef),
       CALL(-1, qvr_get_element_count, ef),
       CALL(-1, qvr_get_sample_count, ef),
+      CALL(-1, qvr_get_read_status, ef),
       CALL(-1, qvr_get_preamble_text_length, ef),
       CALL(-1, qvr_get_preamble_text, ef, text, sizeof text),
       CALL(-1, qvr_get_revision, ef),
