@@ -362,6 +362,7 @@ TEST_F(ArgumentsTest, HelpEndsWithStatusZero) {
        {"(default: False)", "(default: *)", "(default: REDACTED)",
         "(default: utf-8)", "short circuiting:", "match string syntax:",
         "argument files:", "command line arguments:", "examples:",
+        "redactable strings:", "RECORDED BY", "STRINGS CHANGED",
         "This is a magnificent string!", "Test_redacted.qvr", "Test_log.txt",
         "Names one or more files that contain a list of"})
     EXPECT_NE(help.find(part), std::string::npos) << part;

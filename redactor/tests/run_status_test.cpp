@@ -3,8 +3,8 @@
 // match option changed (the end of each log, and the warnings after the
 // last file), and what a run ended by a signal leaves behind.  Every run
 // also checks that the inputs keep their bytes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -107,7 +107,8 @@ pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   if (posix_spawn(&pid, cargv[0], &files, &attr, cargv.data(), environ) != 0)
     pid = -1;
@@ -146,9 +147,8 @@ class RunStatus : public ::testing::Test {
   RunResult run(const std::vector<std::string>& args) {
     std::vector<std::string> absolute;
     for (const std::string& a : args)
-      absolute.push_back(a.ends_with(".qvr") || a.ends_with(".txt")
-                             ? path(a).string()
-                             : a);
+      absolute.push_back(
+          a.ends_with(".qvr") || a.ends_with(".txt") ? path(a).string() : a);
     const pid_t pid = spawn(dir_, absolute);
     EXPECT_GT(pid, 0);
     return finish(pid);
@@ -165,8 +165,8 @@ class RunStatus : public ::testing::Test {
     r.err = readText(path("err.txt"));
     // Names are absolute in the run; the expectations use bare names.
     for (std::string* text : {&r.out, &r.err})
-      for (std::size_t at; (at = text->find(dir_.string() + "/")) !=
-                           std::string::npos;)
+      for (std::size_t at;
+           (at = text->find(dir_.string() + "/")) != std::string::npos;)
         text->erase(at, dir_.string().size() + 1);
     return r;
   }
@@ -218,11 +218,17 @@ TEST_F(RunStatus, SkippedInputsEndTheRunWithStatus1) {
        {"Old_redacted.qvr", "Test.qvr"},
        0,
        "WARNING: Ignoring redacted file: Old_redacted.qvr\n"},
-      {"missing", {"Missing.qvr", "Test.qvr"}, 1,
+      {"missing",
+       {"Missing.qvr", "Test.qvr"},
+       1,
        "WARNING: Does not exist: Missing.qvr\n"},
-      {"missing after the others", {"Test.qvr", "Missing.qvr"}, 1,
+      {"missing after the others",
+       {"Test.qvr", "Missing.qvr"},
+       1,
        "WARNING: Does not exist: Missing.qvr\n"},
-      {"a folder", {"Dir.qvr", "Test.qvr"}, 1,
+      {"a folder",
+       {"Dir.qvr", "Test.qvr"},
+       1,
        "WARNING: Is a directory: Dir.qvr\n"},
       {"a link that leads nowhere but to itself",
        {"Loop.qvr", "Test.qvr"},
@@ -277,8 +283,9 @@ TEST_F(RunStatus, NothingLeftToRedactIsACommandLineError) {
   RunResult r = run({"Missing.qvr", "-m", "x"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("WARNING: Does not exist: Missing.qvr\n"));
-  EXPECT_TRUE(r.err.ends_with("qvrredact: error: No QVR was named by command "
-                              "line nor any argument file\n"));
+  EXPECT_TRUE(
+      r.err.ends_with("qvrredact: error: No QVR was named by command "
+                      "line nor any argument file\n"));
 }
 
 // Each log ends with the strings each match option changed in that file;
@@ -337,7 +344,8 @@ TEST_F(RunStatus, StringsChangedPerMatchOption) {
     RunResult r = run(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(readText(path("Test_log.txt")).ends_with(stringsChanged(c.counts)))
+    EXPECT_TRUE(
+        readText(path("Test_log.txt")).ends_with(stringsChanged(c.counts)))
         << readText(path("Test_log.txt"));
     EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), input);
   }
@@ -350,8 +358,8 @@ TEST_F(RunStatus, ChangedNothingMeansInNoFile) {
   const Bytes john = recording("John Roe");
   write("A.qvr", jane);
   write("B.qvr", john);
-  RunResult r = run({"A.qvr", "Missing.qvr", "B.qvr", "-m", "Jane", "John",
-                     "Nobody"});
+  RunResult r =
+      run({"A.qvr", "Missing.qvr", "B.qvr", "-m", "Jane", "John", "Nobody"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "WARNING: Does not exist: Missing.qvr\n"
@@ -402,8 +410,8 @@ TEST_F(RunStatus, SignalLeavesNoTemporaryAndNoOutput) {
     // (the copy and the log) while it walks the copy.
     std::size_t temporaries;
   };
-  const std::vector<Case> cases = {{SIGINT, 1}, {SIGTERM, 1}, {SIGINT, 2},
-                                   {SIGTERM, 2}, {SIGHUP, 2}};
+  const std::vector<Case> cases = {
+      {SIGINT, 1}, {SIGTERM, 1}, {SIGINT, 2}, {SIGTERM, 2}, {SIGHUP, 2}};
   write("Test.qvr", input);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.sig)) + " with " +
@@ -412,17 +420,19 @@ TEST_F(RunStatus, SignalLeavesNoTemporaryAndNoOutput) {
     std::ofstream(path("Test_log.txt")) << oldLog;
     const std::set<std::string> before = folderNames();
 
-    const pid_t pid = spawn(dir_, {path("Test.qvr").string(), "-m", "Jane Doe"});
+    const pid_t pid =
+        spawn(dir_, {path("Test.qvr").string(), "-m", "Jane Doe"});
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (temporaries() < c.temporaries &&
            std::chrono::steady_clock::now() < deadline &&
            ::waitpid(pid, nullptr, WNOHANG) == 0)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     ::kill(pid, c.sig);
     RunResult r = finish(pid);
-    ASSERT_EQ(r.signal, c.sig) << "the run ended before the signal came: "
-                               << r.status << " " << r.err;
+    ASSERT_EQ(r.signal, c.sig)
+        << "the run ended before the signal came: " << r.status << " " << r.err;
 
     std::set<std::string> after = before;
     after.insert({"out.txt", "err.txt"});
