@@ -233,6 +233,8 @@ std::string redactstring(const GlobalOption&, PatternChain& patterns,
                          std::string_view text, StringCounts* counts) {
   // Nothing to hide in an empty string, and no pattern may claim one.
   if (text.empty()) throw NotRedacted();
+  if (counts && counts->size() < patterns.size())
+    counts->resize(patterns.size(), 0);
   std::string current(text);
   bool redacted = false;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
