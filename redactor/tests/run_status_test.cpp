@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -48,8 +49,9 @@ Bytes recording(const std::string& who) {
   return w.bytes();
 }
 
-// A recording of about 100 MB: samples, and every tenth of them a message
-// that names `who`, so that both the copy and the walk take a while.
+// A recording of about 20 MB: samples, and every other one followed by a
+// message that names Jane Doe, so that both the copy and the walk take a
+// while.
 const Bytes& largeRecording() {
   static const Bytes bytes = [] {
     qvrw::QvrWriter w;
@@ -59,12 +61,12 @@ const Bytes& largeRecording() {
     qvrw::BlockSettings block;
     block.time = 1000;
     w.start_block(block);
-    const std::uint32_t end = 1000 + 2'000'000;
+    const std::uint32_t end = 1000 + 400'000;
     for (std::uint32_t t = 1000; t < end; ++t) {
       FSAMPLE s = qvrw::blank_sample(t, w.block_content());
       s.gx[0] = s.gy[0] = s.gx[1] = s.gy[1] = 300.0f;
       w.sample(s);
-      if (t % 10 == 0) w.message(t, "Participant Jane Doe pressed a key");
+      if (t % 2 == 0) w.message(t, "Participant Jane Doe pressed a key");
     }
     w.end_block(end);
     w.end_tag();
@@ -78,6 +80,17 @@ std::string readText(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Compares a file with bytes without building a copy byte by byte (the
+// large recording is compared after every run).
+bool sameBytes(const fs::path& p, const Bytes& bytes) {
+  const std::string text = readText(p);
+  return text.size() == bytes.size() &&
+         std::equal(text.begin(), text.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) {
+                      return static_cast<std::uint8_t>(a) == b;
+                    });
 }
 
 // Starts the program with its outputs in files of the test's folder, its
@@ -439,7 +452,7 @@ TEST_F(RunStatus, SignalLeavesNoTemporaryAndNoOutput) {
     EXPECT_EQ(folderNames(), after);
     EXPECT_EQ(qvrw::read_bytes(path("Test_redacted.qvr").string()), oldCopy);
     EXPECT_EQ(readText(path("Test_log.txt")), oldLog);
-    EXPECT_EQ(qvrw::read_bytes(path("Test.qvr").string()), input);
+    EXPECT_TRUE(sameBytes(path("Test.qvr"), input));
     for (const std::string& name : folderNames())
       if (name.starts_with(".qvrredact-")) fs::remove(path(name));
   }
