@@ -4,14 +4,18 @@
 // name list that must be one unbroken run) are met by no packaged parser.
 #include "arguments.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -208,9 +212,23 @@ bool endsWithQvr(const std::string& name) {
   return suffix == ".qvr";
 }
 
-bool isRegularFile(const std::string& name) {
+// Why a named input cannot be redacted, as the warning that drops it, or
+// none when it is a regular file that can be opened for reading.  Anything
+// but a regular file is refused before it is opened: opening a pipe would
+// wait for a writer.
+std::optional<std::string> unusableInput(const std::string& name) {
   struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(name.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "Does not exist: " + name;
+    return "Cannot be read: " + name + " (" + std::strerror(errno) + ")";
+  }
+  if (S_ISDIR(st.st_mode)) return "Is a directory: " + name;
+  if (!S_ISREG(st.st_mode)) return "Not a regular file: " + name;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return "Cannot be read: " + name + " (" + std::strerror(errno) + ")";
+  ::close(fd);
+  return std::nullopt;
 }
 
 // Printable: any character but those of the Unicode categories Other and
@@ -250,6 +268,7 @@ struct Source {
   std::vector<std::string> names;  // accepted names, in order
   std::vector<std::string> files;  // -f
   bool namedAny = false;           // a name was given, even a dropped one
+  bool skippedAny = false;         // a name was dropped as unusable
   bool usedFileArgs = false;
 };
 
@@ -406,8 +425,9 @@ class SourceParser {
       warning("Ignoring redacted file: " + name);
       return;
     }
-    if (!isRegularFile(name)) {
-      warning("Does not exist: " + name);
+    if (std::optional<std::string> why = unusableInput(name)) {
+      warning(*why);
+      out_.skippedAny = true;
       return;
     }
     out_.names.push_back(name);
@@ -522,6 +542,7 @@ ParsedArguments parse(const std::vector<std::string>& args,
   GlobalOption merged = command.gopts;
   std::vector<std::string> names = command.names;
   std::vector<MatchOption> mopts = command.mopts;
+  bool skipped = command.skippedAny;
   for (const std::string& file : command.files) {
     Source source;
     SourceParser(counter, source).run(readArgumentFile(file, read));
@@ -531,6 +552,7 @@ ParsedArguments parse(const std::vector<std::string>& args,
             "    qvrredact -f argfile.txt");
     names.insert(names.end(), source.names.begin(), source.names.end());
     mopts.insert(mopts.end(), source.mopts.begin(), source.mopts.end());
+    skipped = skipped || source.skippedAny;
     // The first source to set a value other than the default wins.
     const GlobalOption& g = source.gopts;
     if (merged.no_short_circuit == defaults.no_short_circuit)
@@ -552,6 +574,7 @@ ParsedArguments parse(const std::vector<std::string>& args,
     error("No match options provided, no redaction has been defined");
   std::stable_sort(mopts.begin(), mopts.end());
   result.gopts = merged;
+  result.skippedInputs = skipped;
   result.mopts = std::move(mopts);
   return result;
 }

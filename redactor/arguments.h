@@ -14,6 +14,9 @@ struct ParsedArguments {
   GlobalOption gopts;
   std::vector<MatchOption> mopts;  // sorted by order (precedence)
   std::vector<std::string> names;  // input names, each ending in .qvr
+  // A named input was dropped because it cannot be redacted (it does not
+  // exist, is a folder, or cannot be read); the run still goes on.
+  bool skippedInputs = false;
 };
 
 // Gives the whole text of the argument file of that name, or none when it

@@ -16,6 +16,7 @@
 #include "log_file.h"
 #include "output_file.h"
 #include "run_failure.h"
+#include "temporary_cleanup.h"
 #include "utf8.h"
 #include "viewer_commands.h"
 #include "warning.h"
@@ -114,8 +115,10 @@ class MappedCopy {
 };
 
 // Gives both outputs their names, the log first; when the copy then cannot
-// take its name, the log is taken back, so that neither stands alone.
+// take its name, the log is taken back, so that neither stands alone.  A
+// signal waits until both are done.
 void finishBoth(LogFile& log, OutputFile& copy) {
+  SignalsHeld held;
   log.finish();
   try {
     copy.finish();
@@ -168,6 +171,7 @@ struct FileState {
   std::string name;  // the input, as named in warnings
   std::string logName;
   bool warnedLonger = false;  // the over-length warning is given once
+  StringCounts counts;        // strings redacted, per pattern
 };
 
 // Runs every string that the event offers through the chain and stages the
@@ -180,7 +184,7 @@ bool redactEvent(const GlobalOption& gopts, PatternChain& patterns,
     auto [prefix, rest] = split(text);
     std::string result;
     try {
-      result = redactstring(gopts, patterns, rest);
+      result = redactstring(gopts, patterns, rest, &state.counts);
     } catch (const NotRedacted&) {
       continue;
     }
@@ -201,6 +205,16 @@ bool redactEvent(const GlobalOption& gopts, PatternChain& patterns,
   return redacted;
 }
 
+// The end of a finished log: one line per match option, in order of
+// precedence, with its text form as in the OPTIONS block and the number of
+// strings it redacted.
+void writeStringsChanged(std::ostream& log, const PatternChain& patterns,
+                         const StringCounts& counts) {
+  log << "\nSTRINGS CHANGED:\n";
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    log << patterns[i]->option().text() << "\t" << counts[i] << "\n";
+}
+
 }  // namespace
 
 OutputNames outputNames(const std::string& input) {
@@ -217,33 +231,36 @@ std::string tcat(std::string_view text) {
 }
 
 std::string redactstring(const GlobalOption&, PatternChain& patterns,
-                         std::string_view text) {
+                         std::string_view text, StringCounts* counts) {
   // Nothing to hide in an empty string, and no pattern may claim one.
   if (text.empty()) throw NotRedacted();
+  if (counts && counts->size() < patterns.size())
+    counts->resize(patterns.size(), 0);
   std::string current(text);
   bool redacted = false;
-  for (auto& pattern : patterns) {
-    std::optional<std::string> result = pattern->tryRedact(current);
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    MatchPattern& pattern = *patterns[i];
+    std::optional<std::string> result = pattern.tryRedact(current);
     if (!result) continue;
+    if (counts) ++(*counts)[i];
     redacted = true;
     current = std::move(*result);
-    if (pattern->short_circuit()) break;
+    if (pattern.short_circuit()) break;
   }
   if (!redacted) throw NotRedacted();
   return current;
 }
 
-std::unique_ptr<RecompressedStream> qvrredact(const GlobalOption& gopts,
-                                              PatternChain& patterns,
-                                              const std::string& name, Map map,
-                                              std::ostream& log) {
+Redaction qvrredact(const GlobalOption& gopts, PatternChain& patterns,
+                    const std::string& name, Map map, std::ostream& log) {
   const Codec codec = openCodec(gopts.codec);
   // The messages of a compressed recording are walked in its inflated
   // stream and redacted there; the stream is then deflated again.
   std::unique_ptr<CompressedItemStream> zipped;
   if (isCompressed(map))
     zipped = std::make_unique<CompressedItemStream>(map, name);
-  FileState state{name, outputNames(name).log};
+  FileState state{name, outputNames(name).log, false,
+                  StringCounts(patterns.size(), 0)};
   std::string previousCategory;
 
   auto events = zipped ? std::make_unique<QvrEvents>(
@@ -262,16 +279,17 @@ std::unique_ptr<RecompressedStream> qvrredact(const GlobalOption& gopts,
     warning(name + " : " + std::to_string(n) +
             " damaged stretches, messages in them found by their byte "
             "pattern");
-  if (!zipped) return nullptr;
-  std::unique_ptr<RecompressedStream> stream = zipped->recompress();
-  log << "item stream recompressed: " << stream->size() << " bytes, was "
-      << zipped->compressedSize() << "\n";
-  return stream;
+  Redaction result{std::move(state.counts), nullptr};
+  if (!zipped) return result;
+  result.stream = zipped->recompress();
+  log << "item stream recompressed: " << result.stream->size()
+      << " bytes, was " << zipped->compressedSize() << "\n";
+  return result;
 }
 
-void redactFile(const GlobalOption& gopts,
-                const std::vector<MatchOption>& mopts, PatternChain& patterns,
-                const std::string& name) {
+StringCounts redactFile(const GlobalOption& gopts,
+                        const std::vector<MatchOption>& mopts,
+                        PatternChain& patterns, const std::string& name) {
   const OutputNames names = outputNames(name);
   outputStream() << name << " redacted to " << names.copy << " with log "
                  << names.log << "\n"
@@ -289,33 +307,47 @@ void redactFile(const GlobalOption& gopts,
   // file, so its temporary file goes.  After a recording that cannot be
   // walked further the log keeps what it says so far, which shows where the
   // run stopped; an output that cannot be written leaves neither.
+  StringCounts counts;
   try {
     MappedCopy mapped(name, copy);
-    std::unique_ptr<RecompressedStream> stream =
+    Redaction redaction =
         qvrredact(gopts, patterns, name, mapped.map(), log.stream());
+    counts = std::move(redaction.counts);
     mapped.close();
-    if (stream) stream->replaceIn(copy);
+    if (redaction.stream) redaction.stream->replaceIn(copy);
   } catch (const WriteFailure&) {
     throw;
   } catch (const RunFailure&) {
     log.finish();
     throw;
   }
+  writeStringsChanged(log.stream(), patterns, counts);
   finishBoth(log, copy);
+  return counts;
 }
 
 int runRedactor(int argc, const char* const* argv) {
   ParsedArguments args = parse(argc, argv);
   PatternChain chain = patterns(args.gopts, args.mopts);
+  StringCounts total(chain.size(), 0);
   try {
-    for (const std::string& name : args.names)
-      redactFile(args.gopts, args.mopts, chain, name);
+    for (const std::string& name : args.names) {
+      const StringCounts counts =
+          redactFile(args.gopts, args.mopts, chain, name);
+      for (std::size_t i = 0; i < total.size(); ++i) total[i] += counts[i];
+    }
   } catch (const RunFailure& e) {
     fail(e.what(), 1);
   } catch (const std::exception& e) {
     fail(e.what(), 1);
   }
-  return 0;
+  // A pattern aimed at text that is never offered (a preamble line other
+  // than RECORDED BY, a viewer command's kept head) would otherwise pass
+  // unnoticed.
+  for (std::size_t i = 0; i < total.size(); ++i)
+    if (total[i] == 0) warning(chain[i]->option().text() + " changed nothing");
+  // An input that was named but skipped is a recording left unredacted.
+  return args.skippedInputs ? 1 : 0;
 }
 
 }  // namespace redactor

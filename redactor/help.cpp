@@ -114,7 +114,8 @@ precedence.
 The output is named by appending "_redacted" to the name of the input, so
 that Test.qvr is redacted into Test_redacted.qvr. A log named with
 "_log.txt" (Test_log.txt) compares the unredacted value of every message and
-preamble line that was changed with its value in the output.
+preamble line that was changed with its value in the output, and ends with
+the number of strings that each match option changed (STRINGS CHANGED).
 
 Messages are found by walking the records of the item stream. A compressed
 item stream (the first line of the file ends in " ZIP") is inflated, its
@@ -141,6 +142,26 @@ const char* const kSections =
       -x -m "th" "is"
   turns "this" into "**is" and then into "****". Options -a and -A always
   short-circuit, since they replace the whole string with the -s string.
+
+redactable strings:
+  Only two kinds of string are offered to the match options:
+    - the lines of the preamble that begin with "RECORDED BY" (in any case);
+      no other preamble line is ever changed;
+    - the text of every message, a long message as one text. A message that
+      begins with a command of the analysis viewer keeps its head, the
+      command with its fixed arguments, and only the rest is offered:
+        TRIALID T1                  offers "T1"
+        !V CLEAR 1 2 3 4            offers "4"
+        !V CLEAR 1 2 3              offers nothing
+      The heads kept are the command names TRIALID, TRIAL_RESULT,
+      TRIAL_VAR_LABELS, V_TRIAL_GROUPING, TRIAL_VAR_DATA, TRIAL_VAR,
+      DRAW_LIST and TARGET_POS, and DISPLAY_COORDS, GAZE_COORDS, IMGLOAD,
+      CLEAR, DRAWLINE, DRAWBOX, FILLBOX, FIXPOINT, VFRAME, IAREA, V_RT and
+      V_CRT with their numbers or keywords.
+  A match string aimed at anything else, such as a serial number in another
+  preamble line or the name of a viewer command, changes nothing: after the
+  last file, every match option that changed nothing in any file is named in
+  a warning.
 
 match string syntax:
   A match string is literal text, with a few characters of special meaning:

@@ -30,20 +30,27 @@ mode_t newFileMode() {
 OutputFile::OutputFile(std::string name)
     : name_(std::move(name)),
       temporary_(folderOf(name_) + ".qvrredact-XXXXXX") {
+  // The file and its registration come into being together: a signal in
+  // between would leave the file behind.
+  SignalsHeld held;
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd_ < 0) throw failure(errno);
-  if (::fchmod(fd_, newFileMode()) != 0) {
-    const int error = errno;
+  int error = guard_.set(temporary_);
+  if (error == 0 && ::fchmod(fd_, newFileMode()) != 0) error = errno;
+  if (error != 0) {
     ::close(fd_);
     ::unlink(temporary_.c_str());
+    guard_.clear();
     fd_ = -1;
     throw failure(error);
   }
 }
 
 OutputFile::~OutputFile() {
+  SignalsHeld held;
   if (fd_ >= 0) ::close(fd_);
   if (!finished_) ::unlink(temporary_.c_str());
+  guard_.clear();
 }
 
 int OutputFile::write(const char* data, std::size_t size) {
@@ -58,12 +65,14 @@ int OutputFile::write(const char* data, std::size_t size) {
 }
 
 void OutputFile::finish() {
+  SignalsHeld held;
   // Some file systems report a failed write only when the file is closed.
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) throw failure(errno);
   if (::rename(temporary_.c_str(), name_.c_str()) != 0) throw failure(errno);
   finished_ = true;
+  guard_.clear();
 }
 
 WriteFailure OutputFile::failure(int error) const {

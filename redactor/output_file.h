@@ -3,13 +3,16 @@
 // is finished.  A file under the final name is therefore always a finished
 // one: a full disk, a folder that cannot be written into or a run that is
 // killed leaves at most a hidden temporary file, never a cut copy that still
-// holds personal text under the name of a redacted one.
+// holds personal text under the name of a redacted one.  The temporary file
+// is removed on every failure, and also when SIGINT, SIGTERM or SIGHUP ends
+// the program (see temporary_cleanup.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "run_failure.h"
+#include "temporary_cleanup.h"
 
 namespace redactor {
 
@@ -42,6 +45,7 @@ class OutputFile {
  private:
   std::string name_;
   std::string temporary_;
+  RemovedOnSignal guard_;
   int fd_ = -1;
   bool finished_ = false;
 };

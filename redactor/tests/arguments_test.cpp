@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,7 +106,7 @@ TEST_F(ArgumentsTest, AcceptedCommandLines) {
        {"Sub1.qvr"},
        {"x"},
        "WARNING: Does not exist: Missing.qvr\n"
-       "WARNING: Does not exist: Folder.qvr\n"},
+       "WARNING: Is a directory: Folder.qvr\n"},
       {{"Sub2.qvr", "Sub1.qvr", "Sub2.qvr", "-m", "x"},
        {"Sub2.qvr", "Sub1.qvr"},
        {"x"},
@@ -159,6 +160,72 @@ TEST_F(ArgumentsTest, AcceptedCommandLines) {
     EXPECT_EQ(result_.names, c.names);
     EXPECT_EQ(matchStrings(), c.strings);
     EXPECT_EQ(trap_.err.str(), c.warnings);
+  }
+}
+
+// A named input that cannot be redacted is dropped with a warning that says
+// why, and remembered, so that the run ends with status 1 once the others
+// are done.  A redacted file is dropped on purpose and is not remembered.
+TEST_F(ArgumentsTest, UnusableInputsAreDroppedAndRemembered) {
+  fs::create_symlink("Loop.qvr", "Loop.qvr");
+  ASSERT_EQ(::mkfifo("Pipe.qvr", 0600), 0);
+  write("job.txt", "Gone.qvr\n");
+  struct Case {
+    std::vector<std::string> names;
+    std::string warnings;
+    bool skipped;
+  };
+  const std::vector<Case> cases = {
+      {{"Test.qvr", "Test.qvr"}, "", false},
+      {{"Test_redacted.qvr", "Test.qvr"},
+       "WARNING: Ignoring redacted file: Test_redacted.qvr\n",
+       false},
+      {{"Missing.qvr", "Test.qvr"},
+       "WARNING: Does not exist: Missing.qvr\n",
+       true},
+      {{"Test.qvr/Inner.qvr", "Test.qvr"},
+       "WARNING: Does not exist: Test.qvr/Inner.qvr\n",
+       true},
+      {{"Test.qvr", "Folder.qvr"},
+       "WARNING: Is a directory: Folder.qvr\n",
+       true},
+      {{"Folder", "Test.qvr"},
+       "WARNING: Adding .qvr file type suffix to Folder\n"
+       "WARNING: Is a directory: Folder.qvr\n",
+       true},
+      {{"Loop.qvr", "Test.qvr"},
+       "WARNING: Cannot be read: Loop.qvr (Too many levels of symbolic "
+       "links)\n",
+       true},
+      {{"Pipe.qvr", "Test.qvr"},
+       "WARNING: Not a regular file: Pipe.qvr\n",
+       true},
+      {{"Test.qvr", "-f", "job.txt"},
+       "WARNING: Does not exist: Gone.qvr\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.names));
+    trap_.err.str("");
+    resetWarnings();
+    std::vector<std::string> args = c.names;
+    args.insert(args.end(), {"-m", "x"});
+    ASSERT_EQ(tryParse(args), -1) << trap_.err.str();
+    EXPECT_EQ(result_.names, std::vector<std::string>{"Test.qvr"});
+    EXPECT_EQ(trap_.err.str(), c.warnings);
+    EXPECT_EQ(result_.skippedInputs, c.skipped);
+  }
+  // Without the permission to read it (not testable as root, who reads
+  // every file).
+  if (::geteuid() != 0) {
+    write("Locked.qvr", "QVR");
+    fs::permissions("Locked.qvr", fs::perms::none);
+    trap_.err.str("");
+    resetWarnings();
+    ASSERT_EQ(tryParse({"Locked.qvr", "Test.qvr", "-m", "x"}), -1);
+    EXPECT_EQ(trap_.err.str(),
+              "WARNING: Cannot be read: Locked.qvr (Permission denied)\n");
+    EXPECT_TRUE(result_.skippedInputs);
   }
 }
 
@@ -295,6 +362,7 @@ TEST_F(ArgumentsTest, HelpEndsWithStatusZero) {
        {"(default: False)", "(default: *)", "(default: REDACTED)",
         "(default: utf-8)", "short circuiting:", "match string syntax:",
         "argument files:", "command line arguments:", "examples:",
+        "redactable strings:", "RECORDED BY", "STRINGS CHANGED",
         "This is a magnificent string!", "Test_redacted.qvr", "Test_log.txt",
         "Names one or more files that contain a list of"})
     EXPECT_NE(help.find(part), std::string::npos) << part;

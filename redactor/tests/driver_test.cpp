@@ -101,6 +101,38 @@ TEST_F(DriverTest, ChainShortCircuitsUnlessToldNot) {
   EXPECT_THROW(redactstring(gopts_, n, ""), NotRedacted);
 }
 
+// Every pattern whose redaction the chain took counts the string once; a
+// pattern passed over, or never reached after a short circuit, does not.
+TEST_F(DriverTest, ChainCountsThePatternsThatRedacted) {
+  struct Case {
+    bool noShortCircuit;
+    std::vector<Spec> specs;
+    std::vector<std::string> texts;
+    StringCounts counts;
+  };
+  const std::vector<Case> cases = {
+      {false, {{"match", "th"}, {"match", "is"}}, {"this", "is"}, {1, 1}},
+      {true, {{"match", "th"}, {"match", "is"}}, {"this", "is", "no"}, {1, 2}},
+      {true,
+       {{"match", "zz"}, {"replace_all", "th"}, {"match", "RED"}},
+       {"this", "that"},
+       {0, 2, 0}},
+      {false, {{"match", "A*B"}}, {"AB", "", "C"}, {1}},
+  };
+  for (const Case& c : cases) {
+    gopts_.no_short_circuit = c.noShortCircuit;
+    PatternChain p = chain(c.specs);
+    StringCounts counts;
+    for (const std::string& text : c.texts) {
+      try {
+        redactstring(gopts_, p, text, &counts);
+      } catch (const NotRedacted&) {
+      }
+    }
+    EXPECT_EQ(counts, c.counts) << ::testing::PrintToString(c.texts);
+  }
+}
+
 TEST_F(DriverTest, NothingMatchedLeavesBytesAndLogsCategoriesOnly) {
   std::string bytes = "A\nrecorded by X\nENDP:\n" + message(1, "hello") +
                       message(2, "!V LONGMS_ST_1 long");

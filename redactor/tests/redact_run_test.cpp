@@ -174,6 +174,7 @@ TEST_F(RedactRun, RedactsPreambleAndMessagesInPlace) {
     expected += "MSG\t" + std::to_string(time) + " " + before + "\n";
     expected += "MSG\t" + std::to_string(time) + " " + after + "\n\n";
   }
+  expected += "\nSTRINGS CHANGED:\n--match \"Jane Doe\"\t4\n";
   EXPECT_EQ(readText(path("Test_log.txt")), expected);
 }
 
@@ -380,7 +381,9 @@ TEST_F(RedactRun, ExistingCopyAndLogAreOverwritten) {
   EXPECT_EQ(readText(path("Test_log.txt")),
             optionsBlock("--match nobody") +
                 "\n\nEvent category : PREAMBLE\n\n"
-                "\n\nEvent category : MESSAGE\n\n");
+                "\n\nEvent category : MESSAGE\n\n"
+                "\nSTRINGS CHANGED:\n--match nobody\t0\n");
+  EXPECT_EQ(r.err, "WARNING: --match nobody changed nothing\n");
 }
 
 // A copy or a log that cannot be written ends the run with its reason, and
