@@ -282,8 +282,8 @@ Redaction qvrredact(const GlobalOption& gopts, PatternChain& patterns,
   Redaction result{std::move(state.counts), nullptr};
   if (!zipped) return result;
   result.stream = zipped->recompress();
-  log << "item stream recompressed: " << result.stream->size()
-      << " bytes, was " << zipped->compressedSize() << "\n";
+  log << "item stream recompressed: " << result.stream->size() << " bytes, was "
+      << zipped->compressedSize() << "\n";
   return result;
 }
 

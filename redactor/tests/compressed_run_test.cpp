@@ -128,18 +128,21 @@ TEST_F(CompressedRun, InflatesToTheRedactedPlainStream) {
       EXPECT_TRUE(got == want);
       EXPECT_NE(want, stream(plain, false, &plainHead));
       EXPECT_EQ(zipHead.size(), twin(kind, true).header_size());
-      // The logs differ in the first line of the preamble and the last line.
+      // The logs differ in the first line of the preamble and in the line
+      // after the events, before the counts of what each pattern changed.
       std::string plainLog = text("P_log.txt"), zipLog = text("Z_log.txt");
       const std::string recompressed = "item stream recompressed: ";
       const std::size_t line = zipLog.rfind(recompressed);
       ASSERT_NE(line, std::string::npos);
-      EXPECT_EQ(zipLog.substr(line),
+      const std::size_t lineEnd = zipLog.find('\n', line) + 1;
+      EXPECT_EQ(zipLog.substr(line, lineEnd - line),
                 recompressed +
                     std::to_string(fs::file_size(path("Z_redacted.qvr")) -
                                    zipHead.size()) +
                     " bytes, was " +
                     std::to_string(zipped.size() - zipHead.size()) + "\n");
-      zipLog.erase(line);
+      EXPECT_EQ(zipLog.substr(lineEnd).rfind("\nSTRINGS CHANGED:\n", 0), 0u);
+      zipLog.erase(line, lineEnd - line);
       for (std::size_t at = zipLog.find(" ZIP\n"); at != std::string::npos;
            at = zipLog.find(" ZIP\n"))
         zipLog.erase(at, 4);
