@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "asc_capture.h"
 #include "driver.h"
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "writer_fixture.h"
 
 namespace {
 
@@ -45,24 +45,18 @@ FEVENT event(int type, int eye, UINT32 st, UINT32 en) {
   return ev;
 }
 
-class EventWriter : public testing::Test {
+class EventWriter : public WriterTest {
  protected:
-  void SetUp() override {
-    init_options();
+  void reset() override {
+    WriterTest::reset();
     options.event_header_done = 1;  // header tests clear it themselves
     options.event_position_type = 192;
-    clear_event_pairs();
-    ppd_x = ppd_y = ppd_count = 0;
-    out.take();  // attach the capture again after init_options
   }
-  void TearDown() override { init_options(); }
 
   std::string line_of(FEVENT ev, unsigned interval = 0) {
     print_event(&ev, interval);
     return out.take();
   }
-
-  AscCapture out;
 };
 
 struct LineCase {

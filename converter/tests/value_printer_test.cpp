@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "asc_capture.h"
 #include "qvr_records.h"
+#include "writer_fixture.h"
 
 namespace {
 
-class ValuePrinter : public testing::Test {
- protected:
-  void SetUp() override {
-    init_options();
-    out.take();  // init_options closed the capture's stream: attach again
-  }
-  void TearDown() override { init_options(); }
-  AscCapture out;
-};
+using ValuePrinter = WriterTest;
 
 struct ValueCase {
   int use_tabs;
