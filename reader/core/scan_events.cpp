@@ -69,52 +69,13 @@ constexpr auto kEventScans = [] {
 
 }  // namespace
 
-// Returns true when the scan must end here.
-bool Scanner::scanEvent(ScanState& st, int failsafe) {
-  const int64_t p = decoder->stream().getFilePos();
-  const uint16_t tag = decoder->nextTag();
-  EData& ev = st.event;
-  if (!readScanEvent(st, failsafe, p)) return true;
-
-  const int type = ev.type;
-  // Eye events are decoded again out of file order (the trial walk decodes
-  // their starts when repairing): a compressed stream keeps them at hand.
-  if (type >= ITEM_BLINK_START && type <= ITEM_FIXATION_END)
-    decoder->stream().markForRereading(p, decoder->stream().getFilePos());
-  // Type 0 is no event: indexing it would hand clients ITEM_NONE in the
-  // middle of the stream and end their loops there.
-  if (type == 0) {
-    if (failsafe != 0)
-      print_log("Unexpected event type tag 0. Skipping event \n");
-    return false;
-  }
-  if (loadEvents == 0 && !isBlockBoundary(type)) return false;
-  // An event record claiming the code of a recording boundary cannot be told
-  // from one in the index (whose entry holds a Recording, not a key): it is
-  // reported as the unknown event it is and left out.
-  if (type == ITEM_RECORDING) {
-    ev.process_event();
-    return false;
-  }
-
-  const EventScan scan = static_cast<size_t>(type) < kEventScans.size()
-                             ? kEventScans[static_cast<size_t>(type)]
-                             : EventScan{};
-  Recording* made = nullptr;
-  if (!takeEvent(st, scan.step, failsafe, made)) return false;
-  if (made != nullptr) appended.emplace_back(made);
-  const UINT32 t = scan.endKey ? ev.entime : ev.sttime;
-  const int side = scan.sided ? ev.eye + 1 : 0;
-  const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
-                     2 * static_cast<uint64_t>(t));
-  indexLongMessage(st, ev, item);
-  return false;
-}
-
 // Decodes the event record at `p` into `st.event` and follows the times of
 // the stream.  False when the scan must end here (a failsafe scan's read
-// error); a read error of a normal scan is thrown.
-bool Scanner::readScanEvent(ScanState& st, int failsafe, int64_t p) {
+// error); a read error of a normal scan is thrown.  Inlined into the scan's
+// loop, as takeEvent is, where a call per record would show.
+[[gnu::always_inline]] inline bool Scanner::readScanEvent(ScanState& st,
+                                                          int failsafe,
+                                                          int64_t p) {
   EData& ev = st.event;
   ev = EData();
   const int r = decoder->read_combfile_event(&ev, failsafe);
@@ -137,8 +98,10 @@ bool Scanner::readScanEvent(ScanState& st, int failsafe, int64_t p) {
 
 // The step of the event in `st.event`; false when it is not indexed.
 // `made` gets the Recording of a block start or end that is kept.
-bool Scanner::takeEvent(ScanState& st, ScanStep step, int failsafe,
-                        Recording*& made) {
+[[gnu::always_inline]] inline bool Scanner::takeEvent(ScanState& st,
+                                                      ScanStep step,
+                                                      int failsafe,
+                                                      Recording*& made) {
   const EData& ev = st.event;
   switch (step) {
     case ScanStep::kIndex:
@@ -181,6 +144,48 @@ bool Scanner::takeEvent(ScanState& st, ScanStep step, int failsafe,
       return true;
   }
   return true;
+}
+
+// Returns true when the scan must end here.
+bool Scanner::scanEvent(ScanState& st, int failsafe) {
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
+  EData& ev = st.event;
+  if (!readScanEvent(st, failsafe, p)) return true;
+
+  const int type = ev.type;
+  // Eye events are decoded again out of file order (the trial walk decodes
+  // their starts when repairing): a compressed stream keeps them at hand.
+  if (type >= ITEM_BLINK_START && type <= ITEM_FIXATION_END)
+    decoder->stream().markForRereading(p, decoder->stream().getFilePos());
+  // Type 0 is no event: indexing it would hand clients ITEM_NONE in the
+  // middle of the stream and end their loops there.
+  if (type == 0) {
+    if (failsafe != 0)
+      print_log("Unexpected event type tag 0. Skipping event \n");
+    return false;
+  }
+  if (loadEvents == 0 && !isBlockBoundary(type)) return false;
+  // An event record claiming the code of a recording boundary cannot be told
+  // from one in the index (whose entry holds a Recording, not a key): it is
+  // reported as the unknown event it is and left out.
+  if (type == ITEM_RECORDING) {
+    ev.process_event();
+    return false;
+  }
+
+  const EventScan scan = static_cast<size_t>(type) < kEventScans.size()
+                             ? kEventScans[static_cast<size_t>(type)]
+                             : EventScan{};
+  Recording* made = nullptr;
+  if (!takeEvent(st, scan.step, failsafe, made)) return false;
+  if (made != nullptr) appended.emplace_back(made);
+  const UINT32 t = scan.endKey ? ev.entime : ev.sttime;
+  const int side = scan.sided ? ev.eye + 1 : 0;
+  const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
+                     2 * static_cast<uint64_t>(t));
+  indexLongMessage(st, ev, item);
+  return false;
 }
 
 // A fixation end before its own start: reported now, repaired after the

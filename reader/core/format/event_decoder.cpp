@@ -113,11 +113,10 @@ enum class WordKind : uint8_t {
 // they read the field.
 struct FieldRule {
   WordKind kind = WordKind::kUnknown;
-  uint8_t words = 0;
-  uint8_t to[2] = {};
+  WordKind startKind = WordKind::kUnknown;
+  uint8_t to[2] = {};      // to[1] 0 for a field of one word
   uint8_t alsoTo[2] = {};  // the gaze fields of a raw position
   uint16_t readBit = 0;
-  WordKind startKind = WordKind::kUnknown;
 
   constexpr FieldRule inStarts(WordKind k) const {
     FieldRule r = *this;
@@ -133,20 +132,22 @@ namespace {
 using qvrfmt::FieldRule;
 using qvrfmt::WordKind;
 static_assert(sizeof(FEVENT) <= 0xFF, "field offsets fit a byte");
+static_assert(offsetof(FEVENT, time) == 0, "no second word goes to offset 0");
+static_assert(sizeof(FieldRule) == 8, "a rule per code is looked up by shift");
 
 constexpr uint8_t at(size_t offset) { return static_cast<uint8_t>(offset); }
 
 constexpr FieldRule one(WordKind kind, size_t to, uint16_t bit) {
-  return {kind, 1, {at(to)}, {}, bit, kind};
+  return {kind, kind, {at(to), 0}, {}, bit};
 }
 constexpr FieldRule pair(WordKind kind, size_t x, size_t y, uint16_t bit) {
-  return {kind, 2, {at(x), at(y)}, {}, bit, kind};
+  return {kind, kind, {at(x), at(y)}, {}, bit};
 }
 // A raw position: x and y also fill the gaze fields `gx`, `gy`.
 constexpr FieldRule raw(size_t x, size_t y, size_t gx, size_t gy,
                         uint16_t bit) {
-  return {WordKind::kRaw,   2,   {at(x), at(y)},
-          {at(gx), at(gy)}, bit, WordKind::kRaw};
+  return {
+      WordKind::kRaw, WordKind::kRaw, {at(x), at(y)}, {at(gx), at(gy)}, bit};
 }
 
 struct FieldRow {
@@ -215,8 +216,7 @@ constexpr FieldRow kFieldRows[] = {
     // In block starts: the block's content word.
     {qvrfmt::kFieldFlags,
      one(WordKind::kUnsigned, offsetof(FEVENT, flags), qvrfmt::kReadFlags)},
-    {qvrfmt::kFieldString,
-     {WordKind::kString, 0, {}, {}, 0, WordKind::kString}},
+    {qvrfmt::kFieldString, {WordKind::kString, WordKind::kString, {}, {}, 0}},
 };
 
 // The rows by code, one table for block starts and one for other events.
@@ -307,7 +307,8 @@ auto ItemDecoder::fieldWord() {
 template <qvrfmt::WordKind kind>
 void ItemDecoder::storeWords(EData* ev, const FieldRule& rule) {
   auto* base = reinterpret_cast<unsigned char*>(static_cast<FEVENT*>(ev));
-  for (int i = 0; i < rule.words; ++i) {
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1 && rule.to[1] == 0) break;
     const auto v = fieldWord<kind>();
     std::memcpy(base + rule.to[i], &v, sizeof v);
     if constexpr (kind == WordKind::kRaw)
