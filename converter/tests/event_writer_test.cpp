@@ -101,86 +101,86 @@ FEVENT button(UINT16 word) {
 }
 
 // The records of the line-form cases, by the names the case list uses.
+const std::map<std::string, std::function<FEVENT()>> kListedRecords = {
+    {"fixation-start", [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }},
+    {"saccade-start", [] { return event(ITEM_SACCADE_START, 0, 7, 0); }},
+    {"saccade-start-right", [] { return event(ITEM_SACCADE_START, 1, 7, 0); }},
+    {"blink-start", [] { return event(ITEM_BLINK_START, 0, 7, 0); }},
+    {"blink-start-right", [] { return event(ITEM_BLINK_START, 1, 7, 0); }},
+    {"fixation-end", fixation_end},
+    {"fixation-end-res-missing",  // both resolution words missing
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
+         ev.read = 0x0200;
+         ev.supd_x = ev.eupd_x = ev.supd_y = ev.eupd_y = -32768.0f;
+       });
+     }},
+    {"fixation-end-res-averaged",  // start and end resolution averaged
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
+         ev.read = 0x0200;
+         ev.supd_x = 30;
+         ev.eupd_x = 31;
+         ev.supd_y = M;  // only the end value is valid
+         ev.eupd_y = 29.5f;
+       });
+     }},
+    {"fixation-end-at-origin",  // HREF resolution of the average position
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
+         ev.gavx = ev.gavy = 0;
+         ev.havx = ev.havy = 0;
+         ev.ava = 0;
+       });
+     }},
+    {"saccade-end", saccade_end},  // amplitude from the resolution
+    {"saccade-end-velocity",       // amplitude from the velocity
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0x0100; });
+     }},
+    {"saccade-end-short-velocity",  // in a pupil block: velocity x duration
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) {
+         ev.read = 0x0100;
+         ev.entime = 2019;
+         ev.avel = 100.0f;
+       });
+     }},
+    {"saccade-end-no-data",  // no amplitude data, no resolution words
+     [] { return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0; }); }},
+    {"saccade-end-res-incomplete",  // resolution pair incomplete
+     [] {
+       return changed(saccade_end(),
+                      [](FEVENT& ev) { ev.supd_y = ev.eupd_y = M; });
+     }},
+    {"saccade-end-href",
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) {
+         ev.hstx = 0;
+         ev.hsty = 0;
+         ev.henx = 15000;
+         ev.heny = 0;
+       });
+     }},
+    {"blink-end-right", [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }},
+    {"blink-end-before-start",  // the duration wraps
+     [] { return event(ITEM_BLINK_END, 0, 10, 8); }},
+    {"input", [] { return event(ITEM_INPUT, 0, 300, 300); }},
+    {"input-255",
+     [] {
+       return changed(event(ITEM_INPUT, 0, 300, 300),
+                      [](FEVENT& ev) { ev.input = 0x00ff; });
+     }},
+    {"buttons-0301", [] { return button(0x0301); }},  // two lines
+    {"buttons-8080", [] { return button(0x8080); }},  // button 8
+    {"buttons-unchanged", [] { return button(0x00ff); }},
+    {"break", [] { return event(ITEM_BREAK, 0, 1, 1); }},
+    {"samples-start", [] { return event(ITEM_SAMPLES_START, 0, 1, 1); }},
+};
+
 FEVENT listed_record(const std::string& name) {
-  static const std::map<std::string, std::function<FEVENT()>> records = {
-      {"fixation-start", [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }},
-      {"saccade-start", [] { return event(ITEM_SACCADE_START, 0, 7, 0); }},
-      {"saccade-start-right",
-       [] { return event(ITEM_SACCADE_START, 1, 7, 0); }},
-      {"blink-start", [] { return event(ITEM_BLINK_START, 0, 7, 0); }},
-      {"blink-start-right", [] { return event(ITEM_BLINK_START, 1, 7, 0); }},
-      {"fixation-end", fixation_end},
-      {"fixation-end-res-missing",  // both resolution words missing
-       [] {
-         return changed(fixation_end(), [](FEVENT& ev) {
-           ev.read = 0x0200;
-           ev.supd_x = ev.eupd_x = ev.supd_y = ev.eupd_y = -32768.0f;
-         });
-       }},
-      {"fixation-end-res-averaged",  // start and end resolution averaged
-       [] {
-         return changed(fixation_end(), [](FEVENT& ev) {
-           ev.read = 0x0200;
-           ev.supd_x = 30;
-           ev.eupd_x = 31;
-           ev.supd_y = M;  // only the end value is valid
-           ev.eupd_y = 29.5f;
-         });
-       }},
-      {"fixation-end-at-origin",  // HREF resolution of the average position
-       [] {
-         return changed(fixation_end(), [](FEVENT& ev) {
-           ev.gavx = ev.gavy = 0;
-           ev.havx = ev.havy = 0;
-           ev.ava = 0;
-         });
-       }},
-      {"saccade-end", saccade_end},  // amplitude from the resolution
-      {"saccade-end-velocity",       // amplitude from the velocity
-       [] {
-         return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0x0100; });
-       }},
-      {"saccade-end-short-velocity",  // in a pupil block: velocity x duration
-       [] {
-         return changed(saccade_end(), [](FEVENT& ev) {
-           ev.read = 0x0100;
-           ev.entime = 2019;
-           ev.avel = 100.0f;
-         });
-       }},
-      {"saccade-end-no-data",  // no amplitude data, no resolution words
-       [] { return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0; }); }},
-      {"saccade-end-res-incomplete",  // resolution pair incomplete
-       [] {
-         return changed(saccade_end(),
-                        [](FEVENT& ev) { ev.supd_y = ev.eupd_y = M; });
-       }},
-      {"saccade-end-href",
-       [] {
-         return changed(saccade_end(), [](FEVENT& ev) {
-           ev.hstx = 0;
-           ev.hsty = 0;
-           ev.henx = 15000;
-           ev.heny = 0;
-         });
-       }},
-      {"blink-end-right", [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }},
-      {"blink-end-before-start",  // the duration wraps
-       [] { return event(ITEM_BLINK_END, 0, 10, 8); }},
-      {"input", [] { return event(ITEM_INPUT, 0, 300, 300); }},
-      {"input-255",
-       [] {
-         return changed(event(ITEM_INPUT, 0, 300, 300),
-                        [](FEVENT& ev) { ev.input = 0x00ff; });
-       }},
-      {"buttons-0301", [] { return button(0x0301); }},  // two lines
-      {"buttons-8080", [] { return button(0x8080); }},  // button 8
-      {"buttons-unchanged", [] { return button(0x00ff); }},
-      {"break", [] { return event(ITEM_BREAK, 0, 1, 1); }},
-      {"samples-start", [] { return event(ITEM_SAMPLES_START, 0, 1, 1); }},
-  };
-  const auto found = records.find(name);
-  if (found == records.end()) {
+  const auto found = kListedRecords.find(name);
+  if (found == kListedRecords.end()) {
     ADD_FAILURE() << "no record " << name;
     return FEVENT{};
   }
