@@ -316,6 +316,51 @@ void ItemDecoder::storeWords(EData* ev, const FieldRule& rule) {
   }
 }
 
+namespace {
+
+// The fields of the extended event data, in file order.  The record is
+// packed, so the values are stored with memcpy rather than through float
+// pointers.
+constexpr size_t kExtendedEventFields[qvrfmt::kExtendedEventFloats] = {
+    offsetof(FEVENT, headInSpaceX_start),
+    offsetof(FEVENT, headInSpaceX_end),
+    offsetof(FEVENT, headInSpaceX_avg),
+    offsetof(FEVENT, headInSpaceY_start),
+    offsetof(FEVENT, headInSpaceY_end),
+    offsetof(FEVENT, headInSpaceY_avg),
+    offsetof(FEVENT, eyeInHeadX_start),
+    offsetof(FEVENT, eyeInHeadX_end),
+    offsetof(FEVENT, eyeInHeadX_avg),
+    offsetof(FEVENT, eyeInHeadY_start),
+    offsetof(FEVENT, eyeInHeadY_end),
+    offsetof(FEVENT, eyeInHeadY_avg),
+    offsetof(FEVENT, headRotationX_start),
+    offsetof(FEVENT, headRotationX_end),
+    offsetof(FEVENT, headRotationX_avg),
+    offsetof(FEVENT, headRotationY_start),
+    offsetof(FEVENT, headRotationY_end),
+    offsetof(FEVENT, headRotationY_avg),
+    offsetof(FEVENT, headRotationZ_start),
+    offsetof(FEVENT, headRotationZ_end),
+    offsetof(FEVENT, headRotationZ_avg),
+    offsetof(FEVENT, headPositionX_start),
+    offsetof(FEVENT, headPositionX_end),
+    offsetof(FEVENT, headPositionX_avg),
+    offsetof(FEVENT, headPositionY_start),
+    offsetof(FEVENT, headPositionY_end),
+    offsetof(FEVENT, headPositionY_avg),
+    offsetof(FEVENT, headPositionZ_start),
+    offsetof(FEVENT, headPositionZ_end),
+    offsetof(FEVENT, headPositionZ_avg),
+    offsetof(FEVENT, genx),
+    offsetof(FEVENT, gstx),
+    offsetof(FEVENT, gavx),
+    offsetof(FEVENT, geny),
+    offsetof(FEVENT, gsty),
+    offsetof(FEVENT, gavy)};
+
+}  // namespace
+
 // A counted string is read into lstring_buffer: text for a message, or the
 // binary extended event data of head-tracking recordings.
 int ItemDecoder::readCountedString(EData* ev) {
@@ -339,48 +384,9 @@ int ItemDecoder::readCountedString(EData* ev) {
     for (int i = 0; i < 3; ++i) cursor.getByte();
     float v[kExtendedEventFloats];
     for (float& f : v) f = cursor.getFloat();
-    // Field offsets in file order; the record is packed, so the values are
-    // stored with memcpy rather than through float pointers.
-    static constexpr size_t kTargets[kExtendedEventFloats] = {
-        offsetof(FEVENT, headInSpaceX_start),
-        offsetof(FEVENT, headInSpaceX_end),
-        offsetof(FEVENT, headInSpaceX_avg),
-        offsetof(FEVENT, headInSpaceY_start),
-        offsetof(FEVENT, headInSpaceY_end),
-        offsetof(FEVENT, headInSpaceY_avg),
-        offsetof(FEVENT, eyeInHeadX_start),
-        offsetof(FEVENT, eyeInHeadX_end),
-        offsetof(FEVENT, eyeInHeadX_avg),
-        offsetof(FEVENT, eyeInHeadY_start),
-        offsetof(FEVENT, eyeInHeadY_end),
-        offsetof(FEVENT, eyeInHeadY_avg),
-        offsetof(FEVENT, headRotationX_start),
-        offsetof(FEVENT, headRotationX_end),
-        offsetof(FEVENT, headRotationX_avg),
-        offsetof(FEVENT, headRotationY_start),
-        offsetof(FEVENT, headRotationY_end),
-        offsetof(FEVENT, headRotationY_avg),
-        offsetof(FEVENT, headRotationZ_start),
-        offsetof(FEVENT, headRotationZ_end),
-        offsetof(FEVENT, headRotationZ_avg),
-        offsetof(FEVENT, headPositionX_start),
-        offsetof(FEVENT, headPositionX_end),
-        offsetof(FEVENT, headPositionX_avg),
-        offsetof(FEVENT, headPositionY_start),
-        offsetof(FEVENT, headPositionY_end),
-        offsetof(FEVENT, headPositionY_avg),
-        offsetof(FEVENT, headPositionZ_start),
-        offsetof(FEVENT, headPositionZ_end),
-        offsetof(FEVENT, headPositionZ_avg),
-        offsetof(FEVENT, genx),
-        offsetof(FEVENT, gstx),
-        offsetof(FEVENT, gavx),
-        offsetof(FEVENT, geny),
-        offsetof(FEVENT, gsty),
-        offsetof(FEVENT, gavy)};
     auto* base = reinterpret_cast<unsigned char*>(static_cast<FEVENT*>(ev));
     for (int i = 0; i < kExtendedEventFloats; ++i)
-      std::memcpy(base + kTargets[i], &v[i], sizeof(float));
+      std::memcpy(base + kExtendedEventFields[i], &v[i], sizeof(float));
     ev->read |= kReadExtended;
   }
   return 0;
