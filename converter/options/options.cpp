@@ -235,12 +235,7 @@ Outcome output_directory(ArgCursor& a) {
   return Outcome::kRead;
 }
 
-Outcome letter_d(ArgCursor& a) {
-  if (a.is("-DEBUG")) return debug_log(a);
-  if (a.is("-DEFRES")) {
-    default_resolution(a, false);
-    return Outcome::kRead;
-  }
+Outcome log_file(ArgCursor& a) {
   const char* v = a.take();
   if (v != nullptr) {
     options.log_file_name = v;
@@ -249,214 +244,214 @@ Outcome letter_d(ArgCursor& a) {
   return Outcome::kRead;
 }
 
-Outcome letter_f(ArgCursor& a) {
-  if (a.is("-ftime")) {
-    options.float_time = 1;
-  } else if (a.is("-failsafe")) {
-    options.failsafe = 1;
-  } else if (a.is("-fout")) {
-    return filter_text(a);
-  } else if (a.is("-fp")) {
-    return extra_decimals(a);
-  } else {
-    options.output_velocity = 1;
-    options.fast_velocity = 1;
-  }
+Outcome reparse(ArgCursor&) {
+  std::printf("Command line option -reparse is disabled!!!\n");
+  return Outcome::kFailed;
+}
+
+Outcome events(ArgCursor&) {
+  choose_one_of(options.output_events, options.output_samples);
+  return Outcome::kRead;
+}
+Outcome samples(ArgCursor&) {
+  choose_one_of(options.output_samples, options.output_events);
+  return Outcome::kRead;
+}
+Outcome left(ArgCursor&) {
+  choose_one_of(options.output_left, options.output_right);
+  return Outcome::kRead;
+}
+Outcome right(ArgCursor&) {
+  choose_one_of(options.output_right, options.output_left);
+  return Outcome::kRead;
+}
+Outcome quiet_mode(ArgCursor&) {
+  quiet = 1;
+  return Outcome::kRead;
+}
+Outcome defres(ArgCursor& a) {
+  default_resolution(a, false);
+  return Outcome::kRead;
+}
+Outcome setres(ArgCursor& a) {
+  default_resolution(a, true);
+  return Outcome::kRead;
+}
+Outcome sepres(ArgCursor& a) {
+  physical_setup(a);
+  return Outcome::kRead;
+}
+Outcome missing(ArgCursor& a) {
+  missing_text(a);
   return Outcome::kRead;
 }
 
-void letter_g(ArgCursor& a) {
-  if (a.is("-geom")) {
-    options.geom_messages = 1;
-  } else if (a.is("-gazemap")) {
-    options.display_mapping = 1;
-  } else if (a.is("-g3DScr")) {
-    options.gaze_3d_output = 1;
-    options.gaze_3d_screen = 1;
-  } else if (a.is("-g3DEye")) {
-    options.gaze_3d_output = 1;
-    options.gaze_3d_eye = 1;
-  }
-}
+// How a row of the option table is told apart from the other options of
+// its letter.
+enum class Match : uint8_t {
+  kAny,       // any argument of the letter ("otherwise")
+  kExact,     // the whole argument, without regard to case
+  kFrom3,     // the argument goes on after its letter with these characters
+  kTwoChars,  // the letter alone ("-s", "-v")
+};
 
-void letter_n(const ArgCursor& a) {
-  char c3 = a.c(2), c4 = a.c(3), c5 = a.c(4);
-  switch (c3) {
-    case 'e':
-      if (c4 == 'y' && c5 == 'e') {
-        options.output_eye_events = 0;
-        options.output_samples = 0;
-      } else if (c4 == 'd') {
-        options.no_extended_data = 1;
-      } else {
-        options.output_events = 0;
-      }
-      break;
-    case 'f':
-      options.output_flags = 0;
-      break;
-    case 'h':
-      if (c4 == 't') options.no_head_tracking = 1;
-      break;
-    case 'l':
-      options.output_left = 0;
-      break;
-    case 'm':
-      options.output_messages = 0;
-      break;
-    case 'p':
-      if (c4 == 'a') options.no_pupil_check = 1;
-      break;
-    case 'r':
-      options.output_right = 0;
-      break;
-    case 's':
-      if (c4 == 't')
-        options.output_start_events = 0;
-      else
-        options.output_samples = 0;
-      break;
-    case 't':
-      if (c4 == 'i')
-        options.no_time_check = 1;
-      else
-        options.output_target = 0;
-      break;
-    case 'v':
-      options.hide_viewer_commands = 1;
-      break;
-    default:
-      break;
-  }
-}
+struct Setting {
+  int OPTIONS::*field;
+  int value;
+};
 
-Outcome letter_r(const ArgCursor& a) {
-  if (a.is("-reparse")) {
-    std::printf("Command line option -reparse is disabled!!!\n");
-    return Outcome::kFailed;
-  }
-  if (a.c(2) == 'e' && a.c(3) == 's')
-    options.output_resolution = 1;
-  else
-    choose_one_of(options.output_right, options.output_left);
-  return Outcome::kRead;
-}
+// One row: the option's letter (its second character, in lower case), how
+// it matches, the fields it sets and, for the options with values or a rule
+// of their own, the function that reads it.
+struct OptionRow {
+  char letter;
+  Match match;
+  const char* text;  // kExact: the whole option; kFrom3: its characters
+  Setting set[2];
+  Outcome (*read)(ArgCursor&);
+};
 
-void letter_s(ArgCursor& a) {
-  if (a.is("-sfhmf")) {
-    options.full_head_marker_flags = 1;
-  } else if (a.is("-SCENECAM")) {
-    options.display_mapping = 1;
-    options.video_frames = 1;
-  } else if (a.is("-SETRES")) {
-    default_resolution(a, true);
-  } else if (a.is("-SEPRES")) {
-    physical_setup(a);
-  } else if (a.c(2) == '\0') {
-    choose_one_of(options.output_samples, options.output_events);
-  } else if (a.c(2) == 'g') {
-    options.preferred_sample_type = 192;
-  } else if (a.c(2) == 'h') {
-    options.preferred_sample_type = 128;
-  } else if (a.c(2) == 'p') {
-    options.preferred_sample_type = 64;
+constexpr Setting to(int OPTIONS::*field, int value) { return {field, value}; }
+
+// The options, in the order of the command-line reference.  Within a letter
+// the first row that matches wins; an argument that no row matches (j, k, w,
+// a non-letter, or -gx, -ox, -ux, -sx) is ignored.
+constexpr OptionRow kOptionRows[] = {
+    {'a', Match::kAny, "", {to(&OPTIONS::output_average, 1)}, nullptr},
+    {'b', Match::kAny, "", {to(&OPTIONS::output_buttons, 1)}, nullptr},
+    {'c', Match::kFrom3, "l", {to(&OPTIONS::raw_pupil_cr, 1)}, nullptr},
+    {'c',
+     Match::kAny,
+     "",
+     {to(&OPTIONS::consistency_mode, 1), to(&OPTIONS::verbose, 1)},
+     nullptr},
+    {'d', Match::kExact, "-DEBUG", {}, debug_log},
+    {'d', Match::kExact, "-DEFRES", {}, defres},
+    {'d', Match::kAny, "", {}, log_file},
+    {'e', Match::kFrom3, "h", {to(&OPTIONS::no_headers, 0)}, nullptr},
+    {'e', Match::kAny, "", {}, events},
+    {'f', Match::kExact, "-ftime", {to(&OPTIONS::float_time, 1)}, nullptr},
+    {'f', Match::kExact, "-failsafe", {to(&OPTIONS::failsafe, 1)}, nullptr},
+    {'f', Match::kExact, "-fout", {}, filter_text},
+    {'f', Match::kExact, "-fp", {}, extra_decimals},
+    {'f',
+     Match::kAny,
+     "",
+     {to(&OPTIONS::output_velocity, 1), to(&OPTIONS::fast_velocity, 1)},
+     nullptr},
+    {'g', Match::kExact, "-geom", {to(&OPTIONS::geom_messages, 1)}, nullptr},
+    {'g',
+     Match::kExact,
+     "-gazemap",
+     {to(&OPTIONS::display_mapping, 1)},
+     nullptr},
+    {'g',
+     Match::kExact,
+     "-g3DScr",
+     {to(&OPTIONS::gaze_3d_output, 1), to(&OPTIONS::gaze_3d_screen, 1)},
+     nullptr},
+    {'g',
+     Match::kExact,
+     "-g3DEye",
+     {to(&OPTIONS::gaze_3d_output, 1), to(&OPTIONS::gaze_3d_eye, 1)},
+     nullptr},
+    {'h', Match::kExact, "-hr", {to(&OPTIONS::head_resolution, 1)}, nullptr},
+    {'h', Match::kAny, "", {to(&OPTIONS::head_data_mode, 1)}, nullptr},
+    {'i', Match::kExact, "-INPUT", {to(&OPTIONS::output_input, 1)}, nullptr},
+    {'i', Match::kAny, "", {to(&OPTIONS::video_frames, 1)}, nullptr},
+    {'l',
+     Match::kExact,
+     "-logmsg",
+     {to(&OPTIONS::load_message_log, 1)},
+     nullptr},
+    {'l', Match::kAny, "", {}, left},
+    {'m', Match::kAny, "", {}, missing},
+    {'n',
+     Match::kFrom3,
+     "eye",
+     {to(&OPTIONS::output_eye_events, 0), to(&OPTIONS::output_samples, 0)},
+     nullptr},
+    {'n', Match::kFrom3, "ed", {to(&OPTIONS::no_extended_data, 1)}, nullptr},
+    {'n', Match::kFrom3, "e", {to(&OPTIONS::output_events, 0)}, nullptr},
+    {'n', Match::kFrom3, "f", {to(&OPTIONS::output_flags, 0)}, nullptr},
+    {'n', Match::kFrom3, "ht", {to(&OPTIONS::no_head_tracking, 1)}, nullptr},
+    {'n', Match::kFrom3, "l", {to(&OPTIONS::output_left, 0)}, nullptr},
+    {'n', Match::kFrom3, "m", {to(&OPTIONS::output_messages, 0)}, nullptr},
+    {'n', Match::kFrom3, "pa", {to(&OPTIONS::no_pupil_check, 1)}, nullptr},
+    {'n', Match::kFrom3, "r", {to(&OPTIONS::output_right, 0)}, nullptr},
+    {'n', Match::kFrom3, "st", {to(&OPTIONS::output_start_events, 0)}, nullptr},
+    {'n', Match::kFrom3, "s", {to(&OPTIONS::output_samples, 0)}, nullptr},
+    {'n', Match::kFrom3, "ti", {to(&OPTIONS::no_time_check, 1)}, nullptr},
+    {'n', Match::kFrom3, "t", {to(&OPTIONS::output_target, 0)}, nullptr},
+    {'n', Match::kFrom3, "v", {to(&OPTIONS::hide_viewer_commands, 1)}, nullptr},
+    {'o', Match::kExact, "-o", {to(&OPTIONS::message_offset, 1)}, nullptr},
+    {'p', Match::kExact, "-pe", {to(&OPTIONS::pupil_ellipse, 1)}, nullptr},
+    {'p', Match::kAny, "", {}, output_directory},
+    {'q', Match::kAny, "", {}, quiet_mode},
+    {'r', Match::kExact, "-reparse", {}, reparse},
+    {'r', Match::kFrom3, "es", {to(&OPTIONS::output_resolution, 1)}, nullptr},
+    {'r', Match::kAny, "", {}, right},
+    {'s',
+     Match::kExact,
+     "-sfhmf",
+     {to(&OPTIONS::full_head_marker_flags, 1)},
+     nullptr},
+    {'s',
+     Match::kExact,
+     "-SCENECAM",
+     {to(&OPTIONS::display_mapping, 1), to(&OPTIONS::video_frames, 1)},
+     nullptr},
+    {'s', Match::kExact, "-SETRES", {}, setres},
+    {'s', Match::kExact, "-SEPRES", {}, sepres},
+    {'s', Match::kTwoChars, "", {}, samples},
+    {'s',
+     Match::kFrom3,
+     "g",
+     {to(&OPTIONS::preferred_sample_type, 192)},
+     nullptr},
+    {'s',
+     Match::kFrom3,
+     "h",
+     {to(&OPTIONS::preferred_sample_type, 128)},
+     nullptr},
+    {'s',
+     Match::kFrom3,
+     "p",
+     {to(&OPTIONS::preferred_sample_type, 64)},
+     nullptr},
+    {'t', Match::kAny, "", {to(&OPTIONS::use_tabs, 1)}, nullptr},
+    {'u', Match::kExact, "-UTF8", {to(&OPTIONS::utf8, 1)}, nullptr},
+    {'v', Match::kTwoChars, "", {to(&OPTIONS::verbose, 1)}, nullptr},
+    {'v', Match::kAny, "", {to(&OPTIONS::output_velocity, 1)}, nullptr},
+    {'x', Match::kAny, "", {to(&OPTIONS::output_resolution, 1)}, nullptr},
+    {'y', Match::kAny, "", {to(&OPTIONS::overwrite, 1)}, nullptr},
+    {'z', Match::kAny, "", {to(&OPTIONS::consistency_mode, 0)}, nullptr},
+};
+
+bool matches(const OptionRow& row, const ArgCursor& a) {
+  switch (row.match) {
+    case Match::kAny:
+      return true;
+    case Match::kExact:
+      return a.is(row.text);
+    case Match::kTwoChars:
+      return a.c(2) == '\0';
+    case Match::kFrom3:
+      for (size_t i = 0; row.text[i] != '\0'; ++i)
+        if (a.c(2 + i) != row.text[i]) return false;
+      return true;
   }
+  return false;
 }
 
 // Reads the option at the cursor, consuming its values.
 Outcome read_option(ArgCursor& a) {
-  switch (a.c(1)) {
-    case 'a':
-      options.output_average = 1;
-      break;
-    case 'b':
-      options.output_buttons = 1;
-      break;
-    case 'c':
-      if (a.c(2) == 'l') {
-        options.raw_pupil_cr = 1;
-      } else {
-        options.consistency_mode = 1;
-        options.verbose = 1;
-      }
-      break;
-    case 'd':
-      return letter_d(a);
-    case 'e':
-      if (a.c(2) == 'h')
-        options.no_headers = 0;
-      else
-        choose_one_of(options.output_events, options.output_samples);
-      break;
-    case 'f':
-      return letter_f(a);
-    case 'g':
-      letter_g(a);
-      break;
-    case 'h':
-      if (a.is("-hr"))
-        options.head_resolution = 1;
-      else
-        options.head_data_mode = 1;
-      break;
-    case 'i':
-      if (a.is("-INPUT"))
-        options.output_input = 1;
-      else
-        options.video_frames = 1;
-      break;
-    case 'l':
-      if (a.is("-logmsg"))
-        options.load_message_log = 1;
-      else
-        choose_one_of(options.output_left, options.output_right);
-      break;
-    case 'm':
-      missing_text(a);
-      break;
-    case 'n':
-      letter_n(a);
-      break;
-    case 'o':
-      if (a.is("-o")) options.message_offset = 1;
-      break;
-    case 'p':
-      if (a.is("-pe")) {
-        options.pupil_ellipse = 1;
-        break;
-      }
-      return output_directory(a);
-    case 'q':
-      quiet = 1;
-      break;
-    case 'r':
-      return letter_r(a);
-    case 's':
-      letter_s(a);
-      break;
-    case 't':
-      options.use_tabs = 1;
-      break;
-    case 'u':
-      if (a.is("-UTF8")) options.utf8 = 1;
-      break;
-    case 'v':
-      if (a.c(2) == '\0')
-        options.verbose = 1;
-      else
-        options.output_velocity = 1;
-      break;
-    case 'x':
-      options.output_resolution = 1;
-      break;
-    case 'y':
-      options.overwrite = 1;
-      break;
-    case 'z':
-      options.consistency_mode = 0;
-      break;
-    default:
-      break;  // not a letter, or j, k, w: ignored
+  const char letter = a.c(1);
+  for (const OptionRow& row : kOptionRows) {
+    if (row.letter != letter || !matches(row, a)) continue;
+    for (const Setting& s : row.set)
+      if (s.field != nullptr) options.*s.field = s.value;
+    return row.read != nullptr ? row.read(a) : Outcome::kRead;
   }
   return Outcome::kRead;
 }

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "asc_capture.h"
 #include "driver.h"
 #include "options.h"
+#include "writer_fixture.h"
 
 namespace {
 
@@ -28,16 +28,7 @@ RECORDINGS block(byte eye = 3, byte record_type = 3) {
   return r;
 }
 
-class BlockWriter : public testing::Test {
- protected:
-  void SetUp() override {
-    init_options();
-    ppd_x = ppd_y = ppd_count = 0;
-    out.take();
-  }
-  void TearDown() override { init_options(); }
-  AscCapture out;
-};
+using BlockWriter = WriterTest;
 
 void nothing() {}
 

@@ -7,14 +7,17 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "asc_capture.h"
+#include "case_list.h"
 #include "driver.h"
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "writer_fixture.h"
 
 namespace {
 
@@ -45,32 +48,18 @@ FEVENT event(int type, int eye, UINT32 st, UINT32 en) {
   return ev;
 }
 
-class EventWriter : public testing::Test {
+class EventWriter : public WriterTest {
  protected:
-  void SetUp() override {
-    init_options();
+  void reset() override {
+    WriterTest::reset();
     options.event_header_done = 1;  // header tests clear it themselves
     options.event_position_type = 192;
-    clear_event_pairs();
-    ppd_x = ppd_y = ppd_count = 0;
-    out.take();  // attach the capture again after init_options
   }
-  void TearDown() override { init_options(); }
 
   std::string line_of(FEVENT ev, unsigned interval = 0) {
     print_event(&ev, interval);
     return out.take();
   }
-
-  AscCapture out;
-};
-
-struct LineCase {
-  const char* name;
-  std::function<void()> set_options;
-  std::function<FEVENT()> make;
-  unsigned interval;
-  const char* expected;
 };
 
 FEVENT fixation_end() {
@@ -99,199 +88,137 @@ FEVENT saccade_end() {
 
 void nothing() {}
 
-TEST_F(EventWriter, LineForms) {
-  const LineCase cases[] = {
-      {"start lines", nothing,
-       [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }, 0,
-       "SFIX L   1000\n"},
-      {"saccade start right", nothing,
-       [] { return event(ITEM_SACCADE_START, 1, 7, 0); }, 0, "SSACC R  7\n"},
-      {"blink start", nothing, [] { return event(ITEM_BLINK_START, 0, 7, 0); },
-       0, "SBLINK L 7\n"},
-      {"start with tabs", [] { options.use_tabs = 1; },
-       [] { return event(ITEM_BLINK_START, 1, 7, 0); }, 0, "SBLINK\tR\t7\n"},
-      {"float time start", [] { options.float_time = 1; },
-       [] { return event(ITEM_SACCADE_START, 0, 7, 0); }, 0, "SSACC L  7.0\n"},
-      {"fixation end, gaze", nothing, fixation_end, 1,
-       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\n"},
-      {"fixation end, float time: suffix on all three times",
-       [] { options.float_time = 1; }, fixation_end, 1,
-       "EFIX L   1000.0\t1099.0\t100.0\t  512.5\t  384.0\t   1200\n"},
-      {"fixation end with tabs", [] { options.use_tabs = 1; }, fixation_end, 4,
-       "EFIX\tL\t1000\t1099\t103\t512.5\t384.0\t1200\n"},
-      {"fixation end, HREF block adds the HREF average",
-       [] { options.event_position_type = 128; }, fixation_end, 1,
-       "EFIX L   1000\t1099\t100\t-1234.5\t  250.0\t   1200\t  512.5\t  384.0"
-       "\t   1200\n"},
-      {"fixation end, -res without resolution words",
-       [] { options.output_resolution = 1; }, fixation_end, 1,
-       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t   .\t   .\n"},
-      {"fixation end, -res, both resolution words missing",
-       [] { options.output_resolution = 1; },
-       [] {
-         FEVENT ev = fixation_end();
+template <class Change>
+FEVENT changed(FEVENT ev, Change change) {
+  change(ev);
+  return ev;
+}
+
+FEVENT button(UINT16 word) {
+  FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
+  ev.buttons = word;
+  return ev;
+}
+
+// The records of the line-form cases, by the names the case list uses.
+const std::map<std::string, std::function<FEVENT()>> kListedRecords = {
+    {"fixation-start", [] { return event(ITEM_FIXATION_START, 0, 1000, 0); }},
+    {"saccade-start", [] { return event(ITEM_SACCADE_START, 0, 7, 0); }},
+    {"saccade-start-right", [] { return event(ITEM_SACCADE_START, 1, 7, 0); }},
+    {"blink-start", [] { return event(ITEM_BLINK_START, 0, 7, 0); }},
+    {"blink-start-right", [] { return event(ITEM_BLINK_START, 1, 7, 0); }},
+    {"fixation-end", fixation_end},
+    {"fixation-end-res-missing",  // both resolution words missing
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
          ev.read = 0x0200;
          ev.supd_x = ev.eupd_x = ev.supd_y = ev.eupd_y = -32768.0f;
-         return ev;
-       },
-       1, "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t   .\t   .\n"},
-      {"fixation end, -res, start and end resolution averaged",
-       [] { options.output_resolution = 1; },
-       [] {
-         FEVENT ev = fixation_end();
+       });
+     }},
+    {"fixation-end-res-averaged",  // start and end resolution averaged
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
          ev.read = 0x0200;
          ev.supd_x = 30;
          ev.eupd_x = 31;
          ev.supd_y = M;  // only the end value is valid
          ev.eupd_y = 29.5f;
-         return ev;
-       },
-       1,
-       "EFIX L   1000\t1099\t100\t  512.5\t  384.0\t   1200\t  30.50\t  "
-       "29.50\n"},
-      {"fixation end, -res, HREF resolution of the average position",
-       [] {
-         options.output_resolution = 1;
-         options.event_position_type = 128;
-       },
-       [] {
-         FEVENT ev = fixation_end();
+       });
+     }},
+    {"fixation-end-at-origin",  // HREF resolution of the average position
+     [] {
+       return changed(fixation_end(), [](FEVENT& ev) {
          ev.gavx = ev.gavy = 0;
          ev.havx = ev.havy = 0;
          ev.ava = 0;
-         return ev;
-       },
-       1,
-       "EFIX L   1000\t1099\t100\t    0.0\t    0.0\t      0\t    0.0\t    0.0"
-       "\t      0\t 261.80\t 261.80\n"},
-      {"saccade end, gaze, amplitude from resolution", nothing, saccade_end, 1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t  22.36\t    322\n"},
-      {"saccade end, gaze, amplitude from velocity", nothing,
-       [] {
-         FEVENT ev = saccade_end();
-         ev.read = 0x0100;
-         return ev;
-       },
-       0,
-       "ESACC R  2000\t2039\t39\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t   5.85\t  321.6\n"},
-      {"saccade end, pupil block: amplitude is velocity times duration",
-       [] { options.event_position_type = 64; },
-       [] {
-         FEVENT ev = saccade_end();
+       });
+     }},
+    {"saccade-end", saccade_end},  // amplitude from the resolution
+    {"saccade-end-velocity",       // amplitude from the velocity
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0x0100; });
+     }},
+    {"saccade-end-short-velocity",  // in a pupil block: velocity x duration
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) {
          ev.read = 0x0100;
          ev.entime = 2019;
          ev.avel = 100.0f;
-         return ev;
-       },
-       1,
-       "ESACC R  2000\t2019\t20\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t2000.00\t  321.6\n"},
-      {"saccade end without amplitude data", nothing,
-       [] {
-         FEVENT ev = saccade_end();
-         ev.read = 0;
-         return ev;
-       },
-       1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t   .\t   .\n"},
-      {"saccade end, resolution pair incomplete: amplitude missing", nothing,
-       [] {
-         FEVENT ev = saccade_end();
-         ev.supd_y = ev.eupd_y = M;
-         return ev;
-       },
-       1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t   .\t    322\n"},
-      {"saccade end, -res", [] { options.output_resolution = 1; }, saccade_end,
-       1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t  22.36\t    322\t  30.00\t  20.00\n"},
-      {"saccade end, -res -setres: the fixed resolution",
-       [] {
-         options.output_resolution = 1;
-         options.fixed_resolution = 1;
-         options.default_rx = 40;
-         options.default_ry = 41;
-       },
-       saccade_end, 1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t  22.36\t    322\t  40.00\t  41.00\n"},
-      {"saccade end, -res without resolution words: defaults (missing)",
-       [] { options.output_resolution = 1; },
-       [] {
-         FEVENT ev = saccade_end();
-         ev.read = 0;
-         return ev;
-       },
-       1,
-       "ESACC R  2000\t2039\t40\t  100.0\t  200.0\t  400.0\t  600.0"
-       "\t   .\t   .\t   .\t   .\n"},
-      {"saccade end, HREF block",
-       [] {
-         options.event_position_type = 128;
-         options.output_resolution = 1;
-       },
-       [] {
-         FEVENT ev = saccade_end();
+       });
+     }},
+    {"saccade-end-no-data",  // no amplitude data, no resolution words
+     [] { return changed(saccade_end(), [](FEVENT& ev) { ev.read = 0; }); }},
+    {"saccade-end-res-incomplete",  // resolution pair incomplete
+     [] {
+       return changed(saccade_end(),
+                      [](FEVENT& ev) { ev.supd_y = ev.eupd_y = M; });
+     }},
+    {"saccade-end-href",
+     [] {
+       return changed(saccade_end(), [](FEVENT& ev) {
          ev.hstx = 0;
          ev.hsty = 0;
          ev.henx = 15000;
          ev.heny = 0;
-         return ev;
-       },
-       1,
-       "ESACC R  2000\t2039\t40\t      0\t      0\t  15000\t      0"
-       "\t  45.00\t    322\t  100.0\t  200.0\t  400.0\t  600.0\t  22.36"
-       "\t    322\t 327.25\t 292.70\n"},
-      {"blink end, no further columns", nothing,
-       [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }, 2,
-       "EBLINK R 5000\t5100\t102\n"},
-      {"end before start wraps the duration", nothing,
-       [] { return event(ITEM_BLINK_END, 0, 10, 8); }, 1,
-       "EBLINK L 10\t8\t4294967295\n"},
-      {"input", nothing,
-       [] {
-         FEVENT ev = event(ITEM_INPUT, 0, 300, 300);
-         ev.input = 0x00ff;
-         return ev;
-       },
-       0, "INPUT\t300\t255\n"},
-      {"input, float time", [] { options.float_time = 1; },
-       [] { return event(ITEM_INPUT, 0, 300, 300); }, 0, "INPUT\t300.0\t0\n"},
-      {"button word 0x0301: two lines", nothing,
-       [] {
-         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
-         ev.buttons = 0x0301;
-         return ev;
-       },
-       0, "BUTTON\t400\t1\t1\nBUTTON\t400\t2\t0\n"},
-      {"button 8", nothing,
-       [] {
-         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
-         ev.buttons = 0x8080;
-         return ev;
-       },
-       0, "BUTTON\t400\t8\t1\n"},
-      {"no changed button: nothing", nothing,
-       [] {
-         FEVENT ev = event(ITEM_BUTTON, 0, 400, 400);
-         ev.buttons = 0x00ff;
-         return ev;
-       },
-       0, ""},
-      {"break", nothing, [] { return event(ITEM_BREAK, 0, 1, 1); }, 0,
-       "** BREAK IN DATA STREAM **\n"},
-      {"marker and block codes write nothing", nothing,
-       [] { return event(ITEM_SAMPLES_START, 0, 1, 1); }, 0, ""},
-  };
-  for (const LineCase& c : cases) {
+       });
+     }},
+    {"blink-end-right", [] { return event(ITEM_BLINK_END, 1, 5000, 5100); }},
+    {"blink-end-before-start",  // the duration wraps
+     [] { return event(ITEM_BLINK_END, 0, 10, 8); }},
+    {"input", [] { return event(ITEM_INPUT, 0, 300, 300); }},
+    {"input-255",
+     [] {
+       return changed(event(ITEM_INPUT, 0, 300, 300),
+                      [](FEVENT& ev) { ev.input = 0x00ff; });
+     }},
+    {"buttons-0301", [] { return button(0x0301); }},  // two lines
+    {"buttons-8080", [] { return button(0x8080); }},  // button 8
+    {"buttons-unchanged", [] { return button(0x00ff); }},
+    {"break", [] { return event(ITEM_BREAK, 0, 1, 1); }},
+    {"samples-start", [] { return event(ITEM_SAMPLES_START, 0, 1, 1); }},
+};
+
+FEVENT listed_record(const std::string& name) {
+  const auto found = kListedRecords.find(name);
+  if (found == kListedRecords.end()) {
+    ADD_FAILURE() << "no record " << name;
+    return FEVENT{};
+  }
+  return found->second();
+}
+
+// Reads `args` (options separated by spaces) as the command line does.
+void parse_command_line(const std::string& args) {
+  std::istringstream in(args);
+  std::vector<std::string> words = {"qvr2asc"};
+  for (std::string w; in >> w;) words.push_back(w);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<const char*> names;
+  ASSERT_EQ(parse_options(static_cast<int>(words.size()), argv.data(), names),
+            1)
+      << args;
+  EXPECT_TRUE(names.empty()) << args;
+}
+
+// Each line form: a record in a block of a position kind, with a sample
+// interval, under options (expected/event_lines.cases).
+TEST_F(EventWriter, LineForms) {
+  const std::map<std::string, int> kinds = {
+      {"gaze", 192}, {"href", 128}, {"pupil", 64}};
+  for (const ListedCase& c : read_case_list("event_lines.cases")) {
+    SCOPED_TRACE("event_lines.cases:" + std::to_string(c.line));
+    std::istringstream what(c.recording);
+    std::string record, kind;
+    unsigned interval = 0;
+    ASSERT_TRUE(what >> record >> kind >> interval) << c.recording;
+    ASSERT_EQ(kinds.count(kind), 1u) << kind;
     SetUp();
-    c.set_options();
-    EXPECT_EQ(line_of(c.make(), c.interval), c.expected) << c.name;
+    options.event_position_type = kinds.at(kind);
+    parse_command_line(c.options);
+    EXPECT_EQ(line_of(listed_record(record), interval),
+              read_expected(c.expected));
   }
 }
 

@@ -278,6 +278,14 @@ const Case kCases[] = {
        EXPECT_EQ(options.output_samples, 0);
        EXPECT_EQ(options.output_events, 1);
      }},
+    {"-ney and -neyx are -ne, -NEYE is -neye",
+     {"-ney", "-neyx"},
+     [] {
+       EXPECT_EQ(options.output_events, 0);
+       EXPECT_EQ(options.output_eye_events, 1);
+       EXPECT_EQ(options.output_samples, 1);
+     }},
+    {"-NEYE", {"-NEYE"}, [] { EXPECT_EQ(options.output_eye_events, 0); }},
     {"-ne and -nst and -ntime_check",
      {"-ne", "-nst", "-ntime_check"},
      [] {

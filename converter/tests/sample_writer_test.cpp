@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "asc_capture.h"
 #include "driver.h"
 #include "options.h"
+#include "writer_fixture.h"
 
 namespace {
 
@@ -65,31 +65,23 @@ RECORDINGS block(int eye, int recording_mode = 1) {
   return r;
 }
 
-class SampleWriter : public testing::Test {
+class SampleWriter : public WriterTest {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { init_options(); }
-
-  // Options at their defaults, the capture kept, headers and per-block
-  // state as in the middle of a gaze block of a recent format.
-  static void reset() {
-    FILE* capture = options.output_file;
-    init_options();
-    options.output_file = capture;
+  // Headers and per-block state as in the middle of a gaze block of a
+  // recent format.
+  void reset() override {
+    WriterTest::reset();
     options.sample_type = 192;
     options.file_revision = 2;
     options.raw_sample_mode = -1;
     options.sample_header_done = 1;  // headers have their own tests
     options.head_data_mode = 0;
-    ppd_x = ppd_y = ppd_count = 0;
   }
 
   std::string line(FSAMPLE s, RECORDINGS r = block(3)) {
     EXPECT_EQ(write_sample(nullptr, &r, &s), 0);
     return out.take();
   }
-
-  AscCapture out;
 };
 
 struct LineCase {

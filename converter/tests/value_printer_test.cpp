@@ -8,21 +8,14 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "asc_capture.h"
 #include "qvr_records.h"
+#include "writer_fixture.h"
 
 namespace {
 
-class ValuePrinter : public testing::Test {
- protected:
-  void SetUp() override {
-    init_options();
-    out.take();  // init_options closed the capture's stream: attach again
-  }
-  void TearDown() override { init_options(); }
-  AscCapture out;
-};
+using ValuePrinter = WriterTest;
 
 struct ValueCase {
   int use_tabs;
@@ -71,60 +64,108 @@ TEST_F(ValuePrinter, ColumnForms) {
   }
 }
 
-// The printf form the column is defined by.
-std::string reference(int p, double v) {
-  if (options.extra_precision >= 1 && options.extra_precision <= 5)
-    p += options.extra_precision;
+// Each form against its printf format over many values of its range: the
+// format of each test is the one the column is defined by for that range,
+// so a fault in the printer's choice of form shows as a mismatch.
+
+std::string put(int precision, double v) {
+  char buf[kMaxValueText];
+  return std::string(buf, put_value(buf, precision, v));
+}
+
+std::string printf_form(const char* format, int precision, double v) {
   char buf[512];
-  if (v == static_cast<double>(MISSING_VALUE))
-    std::snprintf(buf, sizeof buf, "\t%s", missing_string);
-  else if (options.use_tabs) {
-    if (p == 0)
-      std::snprintf(buf, sizeof buf, "\t%.0f", v);
-    else if (std::fabs(static_cast<float>(v)) >= 100000.0f)
-      std::snprintf(buf, sizeof buf, "\t%.1e", v);
-    else
-      std::snprintf(buf, sizeof buf, "\t%.*f", p, v);
-  } else {
-    if (p == 0)
-      std::snprintf(buf, sizeof buf, "\t%7.0f", v);
-    else if (std::fabs(static_cast<float>(v)) >= 100000.0f)
-      std::snprintf(buf, sizeof buf, "\t %7.1e", v);
-    else
-      std::snprintf(buf, sizeof buf, "\t%7.*f", p, v);
-  }
+  std::snprintf(buf, sizeof buf, format, precision, v);
   return buf;
 }
 
-TEST_F(ValuePrinter, MatchesPrintfFormsOverManyValues) {
+// Values whose magnitude as a float is below 100000, of every scale.
+std::vector<double> fixed_range() {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> uniform(-3000.0, 3000.0);
-  std::uniform_int_distribution<int> exponent(-12, 12);
-  std::vector<double> values = {
-      0.0, -0.0,     0.05,  0.25,   -2.5,          99999.95, 99999.5,
-      1e8, -32768.0, 1e300, 1e-300, MISSING_VALUE, 1e8 + 8};
+  std::uniform_int_distribution<int> exponent(-12, 1);
+  std::vector<double> values = {0.0,   -0.0,    0.05,    0.25,   -2.5,
+                                0.125, 99999.5, 99999.9, -32768, 1e-300};
   for (int i = 0; i < 4000; ++i) {
     values.push_back(static_cast<float>(uniform(rng)));
     values.push_back(uniform(rng) * std::pow(10.0, exponent(rng)));
     values.push_back(std::round(uniform(rng) * 100.0) / 100.0);
   }
-  char buf[kMaxValueText];
+  return values;
+}
+
+// Values whose magnitude as a float is 100000 or more (MISSING_VALUE, 1e8,
+// is the missing text).
+std::vector<double> large_range() {
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(5, 300);
+  std::vector<double> values = {100000.0, -100000.0, 99999.999, 1e8 + 8,
+                                123456.0, -1e300,    1e38};
+  for (int i = 0; i < 4000; ++i) {
+    const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    values.push_back(i % 2 ? v : -v);
+  }
+  return values;
+}
+
+TEST_F(ValuePrinter, FixedFormIsPrintfWithTheDecimalsAndFp) {
+  for (int fp : {0, 1, 5})
+    for (int p : {0, 1, 2, 3, 10}) {
+      if (p == 0 && fp == 0) continue;  // the form without decimals
+      for (double v : fixed_range()) {
+        options.extra_precision = fp;
+        options.use_tabs = 0;
+        ASSERT_EQ(put(p, v), printf_form("\t%7.*f", p + fp, v))
+            << "v=" << v << " p=" << p << " fp=" << fp;
+        options.use_tabs = 1;
+        ASSERT_EQ(put(p, v), printf_form("\t%.*f", p + fp, v))
+            << "v=" << v << " p=" << p << " fp=" << fp << " -t";
+      }
+    }
+}
+
+TEST_F(ValuePrinter, NoDecimalsIsPrintfWithoutDecimalsAtEveryMagnitude) {
+  for (const auto& range : {fixed_range(), large_range()})
+    for (double v : range) {
+      options.use_tabs = 0;
+      ASSERT_EQ(put(0, v), printf_form("\t%7.*f", 0, v)) << "v=" << v;
+      options.use_tabs = 1;
+      ASSERT_EQ(put(0, v), printf_form("\t%.*f", 0, v)) << "v=" << v << " -t";
+    }
+}
+
+TEST_F(ValuePrinter, LargeValuesWithDecimalsAreOneDecimalExponents) {
+  for (int fp : {0, 1, 5})
+    for (int p : {0, 1, 3, 10}) {
+      if (p == 0 && fp == 0) continue;
+      for (double v : large_range()) {
+        options.extra_precision = fp;
+        options.use_tabs = 0;
+        ASSERT_EQ(put(p, v), printf_form("\t %7.*e", 1, v))
+            << "v=" << v << " p=" << p << " fp=" << fp;
+        options.use_tabs = 1;
+        ASSERT_EQ(put(p, v), printf_form("\t%.*e", 1, v))
+            << "v=" << v << " p=" << p << " fp=" << fp << " -t";
+      }
+    }
+}
+
+TEST_F(ValuePrinter, MissingValueIsTheMissingTextInEveryForm) {
+  std::snprintf(missing_string, sizeof missing_string, "%s", "  miss");
   for (int tabs : {0, 1})
     for (int fp : {0, 1, 5})
-      for (int p : {0, 1, 2, 3, 10})
-        for (double v : values) {
-          options.use_tabs = tabs;
-          options.extra_precision = fp;
-          char* end = put_value(buf, p, v);
-          ASSERT_EQ(std::string(buf, end), reference(p, v))
-              << "v=" << v << " p=" << p << " tabs=" << tabs << " fp=" << fp;
-        }
+      for (int p : {0, 1, 2, 10}) {
+        options.use_tabs = tabs;
+        options.extra_precision = fp;
+        EXPECT_EQ(put(p, MISSING_VALUE), "\t  miss")
+            << "p=" << p << " tabs=" << tabs << " fp=" << fp;
+      }
 }
 
 TEST_F(ValuePrinter, HugeValueWithoutDecimalsFitsItsRoom) {
-  char buf[kMaxValueText];
-  char* end = put_value(buf, 0, 1e308);
-  EXPECT_EQ(std::string(buf, end), reference(0, 1e308));
+  EXPECT_EQ(put(0, 1e308), printf_form("\t%7.*f", 0, 1e308));
+  EXPECT_EQ(put(0, -1e308).size(), 311u);  // tab, sign and 309 digits
 }
 
 }  // namespace

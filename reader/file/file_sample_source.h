@@ -10,8 +10,8 @@
 
 class FileSampleSource final : public SampleSource {
  public:
-  // `items` is the index the file object fills by its scan; the source
-  // reads it as it stands at each call.
+  // `items` is the index that the scan builds and the file object keeps;
+  // the source reads it as it stands at each call.
   FileSampleSource(ItemDecoder& decoder, const ItemList& items, bool repairs)
       : decoder(decoder), items(items), repairs(repairs) {}
 

@@ -1,6 +1,7 @@
-// The ordering step among the closing steps of the scan (closeScan): the
-// index, built in file order, is ordered by time.  No debug trace stays
-// open past this point.
+// The ordering of the index, built in file order, by time.  It is one of
+// the closing steps of the scan, which closeScan (scan_repairs.cpp) runs in
+// their order; preScan also orders at once when a failsafe scan stops at a
+// stream failure.  No debug trace stays open past finishScan.
 #include "index_order.h"
 #include "scanner.h"
 

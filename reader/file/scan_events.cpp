@@ -1,6 +1,7 @@
 // The scan of event records: keys, sides, long-message continuations and
 // the fixation ends that the recording placed before their own start.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -10,18 +11,70 @@
 #include "scan_state.h"
 #include "scanner.h"
 
+// What the scan does with an event record of a type, besides indexing it.
+enum class ScanStep : uint8_t {
+  kIndex,          // nothing more
+  kLeaveOut,       // not indexed
+  kMarkerStart,    // not indexed; a failsafe scan notes a time of 0
+  kEyeStart,       // a failsafe scan leaves out one at time 0
+  kFixationStart,  // noted for its end, then as kEyeStart
+  kFixationEnd,    // checked against its start
+  kBlockStart,     // a Recording, unless its kind of data is not loaded
+  kBlockEnd,       // the same for a block end
+  kInput,          // the file has input events
+};
+
 namespace {
 
 bool isBlockBoundary(int type) {
   return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END;
 }
 
+// The index item of an event type: its step, whether its key is the end
+// time (else the start time), and whether it carries the event's eye.
+struct EventScan {
+  ScanStep step = ScanStep::kIndex;
+  bool endKey = false;
+  bool sided = false;
+};
+
+struct EventScanRow {
+  int type;
+  EventScan scan;
+};
+
+constexpr EventScanRow kEventScanRows[] = {
+    {ITEM_MARKER_START, {ScanStep::kMarkerStart}},
+    {ITEM_MARKER_END, {ScanStep::kLeaveOut}},
+    {ITEM_BLINK_START, {ScanStep::kEyeStart, false, true}},
+    {ITEM_BLINK_END, {ScanStep::kIndex, true, true}},
+    {ITEM_SACCADE_START, {ScanStep::kEyeStart, false, true}},
+    {ITEM_SACCADE_END, {ScanStep::kIndex, true, true}},
+    {ITEM_FIXATION_START, {ScanStep::kFixationStart, false, true}},
+    {ITEM_FIXATION_END, {ScanStep::kFixationEnd, true, true}},
+    {ITEM_SAMPLES_START, {ScanStep::kBlockStart, false, true}},
+    {ITEM_SAMPLES_END, {ScanStep::kBlockEnd, true, true}},
+    {ITEM_EVENTS_START, {ScanStep::kBlockStart, false, true}},
+    {ITEM_EVENTS_END, {ScanStep::kBlockEnd, true, true}},
+    {ITEM_INPUT, {ScanStep::kInput}},
+};
+
+// By type code (the six bits of the tag word); other types are indexed at
+// their start time without a side.
+constexpr auto kEventScans = [] {
+  std::array<EventScan, qvrfmt::kEventTypeMask + 1> scans{};
+  for (const EventScanRow& row : kEventScanRows) scans[row.type] = row.scan;
+  return scans;
+}();
+
 }  // namespace
 
-// Returns true when the scan must end here.
-bool Scanner::scanEvent(ScanState& st, int failsafe) {
-  const int64_t p = decoder->stream().getFilePos();
-  const uint16_t tag = decoder->nextTag();
+// Decodes the event record at `p` into `st.event` and follows the times of
+// the stream.  False when the scan must end here (a failsafe scan's read
+// error); a read error of a normal scan is thrown.  Inlined into the scan's
+// loop, as takeEvent is, where a call per record would show.
+[[gnu::always_inline]] inline bool Scanner::readScanEvent(ScanState& st,
+                                                          int failsafe) {
   EData& ev = st.event;
   ev = EData();
   const int r = decoder->read_combfile_event(&ev, failsafe);
@@ -31,16 +84,72 @@ bool Scanner::scanEvent(ScanState& st, int failsafe) {
     if (latest > index.maxTime) index.maxTime = latest;
     st.firstRecordSeen = true;
   }
-  if (r != 0) {
-    print_log("error reading qvr file 1\n");
-    if (failsafe != 0) {
-      print_log(
-          "Unexpected file read error while reading event; simulating end "
-          "reached. \n");
-      return true;
-    }
+  if (r == 0) return true;
+  print_log("error reading qvr file 1\n");
+  if (failsafe == 0)
     throw new QVRException("Error reading event - type(preScan)");
+  print_log(
+      "Unexpected file read error while reading event; simulating end "
+      "reached. \n");
+  return false;
+}
+
+// The step of the event in `st.event`; false when it is not indexed.
+// `made` gets the Recording of a block start or end that is kept.
+[[gnu::always_inline]] inline bool Scanner::takeEvent(ScanState& st,
+                                                      ScanStep step,
+                                                      int failsafe,
+                                                      Recording*& made) {
+  const EData& ev = st.event;
+  switch (step) {
+    case ScanStep::kIndex:
+      return true;
+    case ScanStep::kLeaveOut:
+      return false;
+    case ScanStep::kMarkerStart:
+      if (failsafe != 0 && ev.sttime == 0)
+        print_log("Unexpected time stamp 0. Skipping event \n");
+      return false;
+    case ScanStep::kFixationStart:
+      st.fix_pair[ev.eye][0] = ev.sttime;
+      [[fallthrough]];
+    case ScanStep::kEyeStart:
+      if (failsafe != 0 && ev.sttime == 0) {
+        print_log("Unexpected time stamp 0. Skipping event \n");
+        return false;
+      }
+      return true;
+    case ScanStep::kFixationEnd:
+      noteFixationEnd(st, ev);
+      return true;
+    case ScanStep::kBlockStart:
+      if ((ev.type == ITEM_SAMPLES_START ? loadSamples : loadEvents) == 0) {
+        st.lastSampleTime = st.lastLastSampleTime = -1;
+        st.samPeriod = -1;
+        return false;
+      }
+      made = scanBlockStart(st, ev);
+      return true;
+    case ScanStep::kBlockEnd:
+      if ((ev.type == ITEM_SAMPLES_END ? loadSamples : loadEvents) == 0) {
+        st.lastSampleTime = st.lastLastSampleTime = -1;
+        return false;
+      }
+      made = scanBlockEnd(st, ev);
+      return true;
+    case ScanStep::kInput:
+      index.inputType |= 1;
+      return true;
   }
+  return true;
+}
+
+// Returns true when the scan must end here.
+bool Scanner::scanEvent(ScanState& st, int failsafe) {
+  const int64_t p = decoder->stream().getFilePos();
+  const uint16_t tag = decoder->nextTag();
+  EData& ev = st.event;
+  if (!readScanEvent(st, failsafe)) return true;
 
   const int type = ev.type;
   // Eye events are decoded again out of file order (the trial walk decodes
@@ -63,62 +172,14 @@ bool Scanner::scanEvent(ScanState& st, int failsafe) {
     return false;
   }
 
-  UINT32 t = ev.sttime;
-  int side = 0;
+  const EventScan scan = static_cast<size_t>(type) < kEventScans.size()
+                             ? kEventScans[static_cast<size_t>(type)]
+                             : EventScan{};
   Recording* made = nullptr;
-  switch (type) {
-    case ITEM_MARKER_END:
-      return false;
-    case ITEM_MARKER_START:
-      if (failsafe != 0 && ev.sttime == 0)
-        print_log("Unexpected time stamp 0. Skipping event \n");
-      return false;
-    case ITEM_FIXATION_START:
-      st.fix_pair[ev.eye][0] = ev.sttime;
-      [[fallthrough]];
-    case ITEM_BLINK_START:
-    case ITEM_SACCADE_START:
-      if (failsafe != 0 && ev.sttime == 0) {
-        print_log("Unexpected time stamp 0. Skipping event \n");
-        return false;
-      }
-      side = ev.eye + 1;
-      break;
-    case ITEM_FIXATION_END:
-      noteFixationEnd(st, ev);
-      [[fallthrough]];
-    case ITEM_BLINK_END:
-    case ITEM_SACCADE_END:
-      t = ev.entime;
-      side = ev.eye + 1;
-      break;
-    case ITEM_SAMPLES_START:
-    case ITEM_EVENTS_START:
-      if ((type == ITEM_SAMPLES_START ? loadSamples : loadEvents) == 0) {
-        st.lastSampleTime = st.lastLastSampleTime = -1;
-        st.samPeriod = -1;
-        return false;
-      }
-      made = scanBlockStart(st, ev);
-      side = ev.eye + 1;
-      break;
-    case ITEM_SAMPLES_END:
-    case ITEM_EVENTS_END:
-      if ((type == ITEM_SAMPLES_END ? loadSamples : loadEvents) == 0) {
-        st.lastSampleTime = st.lastLastSampleTime = -1;
-        return false;
-      }
-      made = scanBlockEnd(st, ev);
-      t = ev.entime;
-      side = ev.eye + 1;
-      break;
-    case ITEM_INPUT:
-      index.inputType |= 1;
-      break;
-    default:
-      break;
-  }
+  if (!takeEvent(st, scan.step, failsafe, made)) return false;
   if (made != nullptr) appended.emplace_back(made);
+  const UINT32 t = scan.endKey ? ev.entime : ev.sttime;
+  const int side = scan.sided ? ev.eye + 1 : 0;
   const QVRItem item(p, static_cast<uint16_t>(side * 256 + type), tag,
                      2 * static_cast<uint64_t>(t));
   indexLongMessage(st, ev, item);

@@ -22,6 +22,7 @@
 #include "sample_summary.h"
 
 struct DebugParaT;
+enum class ScanStep : uint8_t;  // what the scan does with an event type
 
 struct ScanOptions {
   bool failsafe = false;  // a read error ends the scan instead of failing
@@ -57,6 +58,8 @@ class Scanner {
   void preScan(int failsafe);
   bool scanSample(ScanState& st, int failsafe);
   bool scanEvent(ScanState& st, int failsafe);
+  bool readScanEvent(ScanState& st, int failsafe);
+  bool takeEvent(ScanState& st, ScanStep step, int failsafe, Recording*& made);
   static int periodOfRate(ScanState& st, float rate);
   void fillSampleGap(ScanState& st, int64_t key);
   bool roomForPlaceholders(int64_t n);

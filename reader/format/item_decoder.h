@@ -18,6 +18,12 @@
 #include "sample.h"
 #include "sample_summary.h"
 
+namespace qvrfmt {
+// The event fields of the data file format (event_decoder.cpp).
+enum class WordKind : uint8_t;
+struct FieldRule;
+}  // namespace qvrfmt
+
 class ItemDecoder {
  public:
   static constexpr size_t kLStringBufferSize = 66560;
@@ -119,6 +125,10 @@ class ItemDecoder {
   void skipCountedBlocks();
   int readEventFields(EData* ev, bool isStart, int& pupilFields,
                       int& headFields);
+  template <qvrfmt::WordKind kind>
+  void storeWords(EData* ev, const qvrfmt::FieldRule& rule);
+  template <qvrfmt::WordKind kind>
+  auto fieldWord();
   int readCountedString(EData* ev);
   int applyBlockStart(EData* ev, int pupilFields, int headFields);
   void translateMessageTime(EData* ev);

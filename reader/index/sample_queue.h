@@ -3,17 +3,19 @@
 // sample record about once and every delivered sample finds its neighbours
 // (up to 19 on each side) in memory when its velocities are computed.
 //
-// The queue knows nothing of the file object's members.  It reaches the item
-// index and the item stream only through the narrow interface SampleSource,
-// which the file object implements.
+// The queue knows nothing of the reader's classes.  It reaches the item
+// index and the item stream only through the narrow interface SampleSource;
+// the reader's FileSampleSource (core/file_sample_source.h) implements it
+// over the index and the item decoder.
 //
-// How the file object feeds the queue
-// ------------------------------------
+// How an item reader feeds the queue
+// ----------------------------------
 // 1. Implement SampleSource (below) over the item index and the decoder, and
-//    create one SampleQueue per open file with that source.  The queue keeps
-//    a reference, so the source must outlive it.  The queue asks for
-//    vorsanRevision() and repairsOn() at the moment it needs them, so they may
-//    change after construction (the preamble is read later).
+//    create a SampleQueue with that source.  The item reader (ItemReader,
+//    core/item_reader.h) makes one on its first sample, so each reader of a
+//    file has its own queue.  The queue keeps a reference, so the source
+//    must outlive it.  The queue asks for vorsanRevision() and repairsOn()
+//    at the moment it needs them, so they may change after construction.
 // 2. To deliver sample item `index` (the QVRItem at that index is a sample):
 //        const QueuedSample* qs = sampleQueue->getSample(index);
 //    It is null when the sample cannot be found or made.  The pointer refers
@@ -26,7 +28,7 @@
 //                                 config->default_ry,
 //                                 (int)lastRecording->sample_rate);
 //    (MISSING_VALUE for both defaults when there is no configuration.)
-//    `batchReadSample(index)` of the file object is sampleQueue->batchRead().
+//    getSample reads ahead with batchRead() itself when it needs to.
 // 3. Nothing else: the queue is not reset by navigation.  After a jump the
 //    first getSample finds its key outside the queue and refills it.
 // Exceptions raised by the source (stream failures, SampleSource::raise) pass
@@ -67,7 +69,7 @@ struct RecordRead {
                       // its tag)
 };
 
-// The file object's side of the queue.
+// The recording's side of the queue (FileSampleSource in the reader).
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
@@ -80,7 +82,8 @@ class SampleSource {
   // ---- the item stream ----
   // Position the stream at the record of item `index`, a sample that is not
   // made: seek to its filePos and set the pending tag to its lastTag
-  // (resetPosition), so that the next readNextRecord decodes that record.
+  // (ItemDecoder::positionAt), so that the next readNextRecord decodes that
+  // record.
   virtual void positionAt(std::size_t index) = 0;
   // Decode the next record of the stream.  A sample is decoded into `out`
   // (read_combfile_sample with `expectedTime`, 0 for none); `out` arrives

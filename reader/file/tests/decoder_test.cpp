@@ -381,6 +381,36 @@ TEST_F(Decoder, BlockStartSetsRateAndMode) {
   EXPECT_EQ(LogCapture::lines().size(), 1u);
 }
 
+// In block starts the peak velocity, resolution and button codes carry the
+// block's settings: the head prescaler (no event field, no read bit), the
+// mode word as a plain word (not divided by the gaze prescaler in force) and
+// the pupil prescaler.
+TEST_F(Decoder, BlockStartCodesCarrySettings) {
+  loadPrescaled(Be().w(0x0FC0)
+                    .u8(0x21)
+                    .l(100)
+                    .u8(0x93)
+                    .w(30)
+                    .u8(0x56)
+                    .w(2)
+                    .u8(0x4B)
+                    .w(0x0921)
+                    .w(5)
+                    .u8(0x30)
+                    .w(10)
+                    .u8(0)
+                    .b);
+  EData e;
+  ASSERT_EQ(file->read_combfile_event(&e, 0), 0);
+  EXPECT_EQ(+e.pvel, 0.0f);
+  EXPECT_EQ(+e.buttons, 2);
+  EXPECT_EQ(file->pupilPrescaler(), 2.0f);
+  EXPECT_EQ(+e.eupd_x, 2337.0f);
+  EXPECT_EQ(+e.eupd_y, 5.0f);
+  EXPECT_EQ(file->getCRMode(), 9);
+  EXPECT_EQ(+e.read, 0x0001 | 0x0081 | 0x0202);
+}
+
 TEST_F(Decoder, BlockStartWithoutVersionLineIsOldFormat) {
   load(samplesStart(100, 0x03E80000), /*withVersion=*/false);
   EData e;
