@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver.h"
 #include "options.h"
 #include "print.h"
+#include "resolution_sums.h"
 #include "value_printer.h"
+
+double ppd_x = 0, ppd_y = 0, ppd_count = 0;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
 #include "event_columns.h"
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
 #include "print.h"
+#include "resolution_sums.h"
 #include "value_printer.h"
 
 namespace {

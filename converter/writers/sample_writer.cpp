@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "display_mapping.h"
-#include "driver.h"
 #include "gaze3d_columns.h"
 #include "options.h"
 #include "print.h"
 #include "qvr_velocity_use.h"
 #include "raw_columns.h"
+#include "resolution_sums.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
