@@ -25,9 +25,16 @@ namespaced='^_Z(T[VISTHW]|GR|GV|Th[n0-9]+_|Tv[n0-9_]+_)?[PKRO]*Z?(N[rVKRO]*)?(3q
 case $library in
   *.a)
     # nm -P: "name type value size", archive members as "lib.a[member.o]:".
-    # DW.ref.* are the compiler's references to the exception personality.
+    # Left out as the compiler's own: DW.ref.* (references to the exception
+    # personality), the address sanitizer's prefix __odr_asan. of a global
+    # (the global itself is checked), and weak copies of the standard
+    # library's inline operators new and delete (placement forms, kept out
+    # of line without optimisation); a strong operator new would replace the
+    # client's and is reported.
     global=$(nm -g --defined-only -P "$library" |
-      awk 'NF >= 2 && $1 !~ /:$/ && $1 !~ /^DW\.ref\./ { print $1 }' |
+      awk 'NF >= 2 && $1 !~ /:$/ && $1 !~ /^DW\.ref\./ &&
+           !($1 ~ /^_Z(nw|na|dl|da)/ && $2 ~ /^[WV]$/) {
+             sub(/^__odr_asan\./, "", $1); print $1 }' |
       grep -vE "$namespaced" || true)
     ;;
   *)
