@@ -92,6 +92,8 @@ setup(
     version=project_version(),
     packages=["qvr"],
     package_dir={"qvr": "python/qvr"},
+    # The package has no data files (MANIFEST.in's are for the sources).
+    include_package_data=False,
     ext_modules=[Extension("qvr._qvr", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": str(BUILD_BASE)},
