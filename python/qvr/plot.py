@@ -1,0 +1,1 @@
+"""Plots of a recording (matplotlib, imported when first used)."""
