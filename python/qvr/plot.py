@@ -111,8 +111,9 @@ def trial(rec, trial, eye=None, ax=None):
         for axis, colour in _SIGNALS:
             position_ax.plot(t, samples[f"{e}_{axis}"], _EYE_LINES[e], color=colour,
                              linewidth=0.9, label=f"{e} {axis}")
-        pupil_ax.plot(t, samples[f"{e}_pupil"], _EYE_LINES[e], color="0.15", linewidth=0.9,
-                      label=f"{e} pupil")
+        pupil = samples[f"{e}_pupil"].to_numpy(dtype=_np.float64)
+        pupil_ax.plot(t, _np.where(pupil > 0, pupil, _np.nan), _EYE_LINES[e], color="0.15",
+                      linewidth=0.9, label=f"{e} pupil")  # a lost pupil can read 0
     for target in {position_ax, pupil_ax}:
         _shade(target, rec, row, trial, eyes, t0)
     position_ax.set_ylabel(f"position ({units.get(f'{eyes[0]}_x', 'px') if eyes else 'px'})")
@@ -196,6 +197,7 @@ def scanpath(rec, trial, eye=None, ax=None):
     start (without one, the fixations' extent).  ``eye``: "left", "right",
     or None for the left eye where both are recorded.
     """
+    from matplotlib import patheffects
     from matplotlib.collections import PatchCollection
     from matplotlib.patches import Circle
 
@@ -216,10 +218,11 @@ def scanpath(rec, trial, eye=None, ax=None):
                                  linewidth=0.6, zorder=3)
     collection.set_array(order)
     ax.add_collection(collection)
+    outline = patheffects.withStroke(linewidth=2, foreground="white")
     if len(circles) <= 60:
         for n, (x, y) in enumerate(zip(fixations["x"], fixations["y"]), start=1):
-            ax.text(x, y, str(n), ha="center", va="center", fontsize=7, color="white",
-                    zorder=4)
+            ax.text(x, y, str(n), ha="center", va="center", fontsize=7, color="black",
+                    zorder=4, path_effects=[outline])
     ax.set_title(_title(rec, row, trial, f"scanpath, {eye} eye "
                         f"({len(circles)} fixations; circle area: duration)"))
     return ax.figure

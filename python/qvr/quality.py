@@ -43,8 +43,9 @@ def quality(rec, display=None):
       all fixations of the trial pooled and divided by the number of their
       samples (n, not n - 1).
     - ``pupil_mean``: the mean pupil size of the trial's samples of the eye
-      that have one, in the tracker's arbitrary units (area or diameter, as
-      the blocks' ``pupil`` says).
+      that have one (neither NaN nor the 0 of a lost pupil), in the
+      tracker's arbitrary units (area or diameter, as the blocks' ``pupil``
+      says).
 
     A measure without data (no fixation samples, no recording time) is NaN.
     Raises ``ValueError`` for a recording read without samples or without a
@@ -91,6 +92,7 @@ def _eye_rows(c, eye):
     rms, std = _precision(c.positions[f"{eye}_x"].to_numpy(), c.positions[f"{eye}_y"].to_numpy(),
                           _fixation_of(rec.fixations, eye, c.time), c.successive, by_trial)
     pupil = samples[f"{eye}_pupil"].to_numpy(dtype=_np.float64)
+    pupil[pupil <= 0] = _np.nan  # a lost pupil can read 0
     numbers = trials["trial"].to_numpy() if "trial" in trials else _np.arange(1, len(trials) + 1)
     with _np.errstate(invalid="ignore", divide="ignore"):
         frame = _pd.DataFrame({

@@ -25,6 +25,7 @@ def recordings(tmp_path_factory):
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
         "long": [fixture, "long"],
+        "quality": [fixture, "quality"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }
