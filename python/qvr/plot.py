@@ -59,6 +59,10 @@ def _eyes(samples, eye):
     return [eye]
 
 
+def _count(n, noun):
+    return f"{n} {noun}" + ("" if n == 1 else "s")
+
+
 def _title(rec, row, trial, what):
     ident = row.get("id") if hasattr(row, "get") else None
     text = f"Trial {trial}"
@@ -83,6 +87,18 @@ def _shade(ax, rec, row, trial, eyes, t0):
                     rotation=90, va="center", fontsize=7, color="0.3")
 
 
+def _signal_axes(ax):
+    """The axes of positions and of pupil sizes, and those to shade."""
+    if ax is None:
+        _, (position_ax, pupil_ax) = _pyplot().subplots(
+            2, 1, sharex=True, figsize=(11, 6), gridspec_kw={"height_ratios": [2, 1]})
+    elif isinstance(ax, (tuple, list)):
+        position_ax, pupil_ax = ax
+    else:  # one axes: the pupil on a second y axis over the same area
+        return ax, ax.twinx(), [ax]
+    return position_ax, pupil_ax, [position_ax, pupil_ax]
+
+
 def trial(rec, trial, eye=None, ax=None):
     """The x and y position and the pupil size over the trial's time, with
     its fixations, saccades and blinks shaded.
@@ -93,17 +109,10 @@ def trial(rec, trial, eye=None, ax=None):
     second y axis at its right); None draws a new figure of two panels.
     Time runs in milliseconds from the trial's start.
     """
-    plt = _pyplot()
     row = _trial_row(rec, trial)
     samples = _in_trial(rec.samples, row, trial)
     eyes = _eyes(samples, eye)
-    if ax is None:
-        fig, (position_ax, pupil_ax) = plt.subplots(
-            2, 1, sharex=True, figsize=(11, 6), gridspec_kw={"height_ratios": [2, 1]})
-    elif isinstance(ax, (tuple, list)):
-        position_ax, pupil_ax = ax
-    else:
-        position_ax, pupil_ax = ax, ax.twinx()
+    position_ax, pupil_ax, shaded = _signal_axes(ax)
     t0 = float(row["start"])
     t = samples["time"].to_numpy(dtype=_np.float64) - t0
     units = samples.attrs.get("units", {})
@@ -114,7 +123,7 @@ def trial(rec, trial, eye=None, ax=None):
         pupil = samples[f"{e}_pupil"].to_numpy(dtype=_np.float64)
         pupil_ax.plot(t, _np.where(pupil > 0, pupil, _np.nan), _EYE_LINES[e], color="0.15",
                       linewidth=0.9, label=f"{e} pupil")  # a lost pupil can read 0
-    for target in {position_ax, pupil_ax}:
+    for target in shaded:
         _shade(target, rec, row, trial, eyes, t0)
     position_ax.set_ylabel(f"position ({units.get(f'{eyes[0]}_x', 'px') if eyes else 'px'})")
     pupil_ax.set_ylabel(f"pupil ({units.get(f'{eyes[0]}_pupil', 'arbitrary units')})"
@@ -208,8 +217,8 @@ def scanpath(rec, trial, eye=None, ax=None):
     saccades = _events(rec, "saccades", row, trial, eye)
     for s in saccades[["start_x", "start_y", "end_x", "end_y"]].dropna().itertuples():
         ax.annotate("", xy=(s.end_x, s.end_y), xytext=(s.start_x, s.start_y),
-                    arrowprops={"arrowstyle": "-|>", "color": "0.3", "linewidth": 0.9,
-                                "shrinkA": 0, "shrinkB": 0}, zorder=2)
+                    arrowprops={"arrowstyle": "-|>", "color": "0.25", "linewidth": 0.9,
+                                "shrinkA": 0, "shrinkB": 7, "alpha": 0.8}, zorder=3.5)
     # Radius: 2% of the display width for a fixation of 250 ms.
     radius = 0.02 * (right - left) * _np.sqrt(fixations["duration"].to_numpy(float) / 250.0)
     circles = [Circle((x, y), r) for x, y, r in zip(fixations["x"], fixations["y"], radius)]
@@ -224,7 +233,7 @@ def scanpath(rec, trial, eye=None, ax=None):
             ax.text(x, y, str(n), ha="center", va="center", fontsize=7, color="black",
                     zorder=4, path_effects=[outline])
     ax.set_title(_title(rec, row, trial, f"scanpath, {eye} eye "
-                        f"({len(circles)} fixations; circle area: duration)"))
+                        f"({_count(len(circles), 'fixation')}; circle area: duration)"))
     return ax.figure
 
 
@@ -263,10 +272,10 @@ def heatmap(rec, trial, eye=None, ax=None, sigma=1.0):
     kx = _np.exp(-0.5 * ((gx[None, :] - x[:, None]) / sx) ** 2) / (_np.sqrt(2 * _np.pi) * sx)
     ky = _np.exp(-0.5 * ((gy[None, :] - y[:, None]) / sy) ** 2) / (_np.sqrt(2 * _np.pi) * sy)
     density = (ky * weight[:, None]).T @ kx
-    unit = "ms/px²"
+    unit, width = "ms/px²", f"σ = {sx:.0f} px"
     if ppd:
         density *= ppd[0] * ppd[1]
-        unit = "ms/deg²"
+        unit, width = "ms/deg²", f"σ = {sigma:g}°"
     shown = _np.ma.masked_less_equal(density, density.max(initial=0.0) * 0.01)
     image = ax.imshow(shown, extent=(left, right, bottom, top), origin="upper",
                       cmap="inferno_r", interpolation="bilinear", zorder=1)
@@ -275,5 +284,5 @@ def heatmap(rec, trial, eye=None, ax=None, sigma=1.0):
     ax.figure.colorbar(image, ax=ax, shrink=0.8, label=f"fixation time ({unit})")
     ax.plot(x, y, "+", color="0.2", markersize=5, zorder=2)
     ax.set_title(_title(rec, row, trial, f"fixation density, {eye} eye "
-                        f"({len(x)} fixations, σ = {sigma:g}°)"))
+                        f"({_count(len(x), 'fixation')}, {width})"))
     return ax.figure
