@@ -95,8 +95,9 @@ void TrialTracker::begin(long position, int type, const ALLF_DATA& item,
   table_.trial.push_back(number);
   table_.start.push_back(span.start);
   table_.end.push_back(span.end);
-  const char* marker =
-      spans_.by_marker ? marker_in(message_text(item.fe)) : nullptr;
+  const char* marker = spans_.by_marker
+                           ? marker_in(message_text(item.fe))
+                           : nullptr;
   if (marker != nullptr) {
     add_text(table_.id, marker + sizeof kMarker - 1);
   } else {

@@ -58,9 +58,9 @@ class TrialTracker {
   void set_current(std::int32_t trial, FrameTables& tables);
 
   TrialSpans spans_;
-  std::size_t next_ = 0;      // the next span to begin
-  long next_start_ = 0;       // its first position; never reached past the last
-  std::size_t span_ = 0;      // the span of the current trial
+  std::size_t next_ = 0;   // the next span to begin
+  long next_start_ = 0;    // its first position; never reached past the last
+  std::size_t span_ = 0;   // the span of the current trial
   std::int32_t current_ = 0;  // the trial rows fall in now; 0 none
   double last_time_ = 0;
   TrialTable table_;
