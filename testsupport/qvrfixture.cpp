@@ -4,6 +4,8 @@
 //   qvrfixture truncated out.qvr       the same, cut off in its last block
 //   qvrfixture long out.qvr [-z]       200 gaze blocks, 60,000 samples:
 //                                      more than a reader buffers at once
+//   qvrfixture quality out.qvr         two trials whose data quality
+//                                      measures can be worked out by hand
 //   qvrfixture trials out.qvr [-z]     two trials, the first TRIALID inside
 //                                      its block, the second before it
 //   qvrfixture trials3 out.qvr [-z]    the same and a block without one
@@ -175,6 +177,105 @@ qvrw::QvrWriter blocks_recording(bool compressed) {
   return w;
 }
 
+// The samples of `s` for the eyes of `content`, at `step` ms: fixations
+// alternate between two positions `jitter` pixels apart (even and odd
+// times), in x on the left eye and in y on the right; the left gaze of the
+// times in [`lost_from`, `lost_to`) is missing.  The left pupil is 1000
+// before `t_pupil` and 1200 from then on, the right one 1100.
+struct Stretch {
+  Segment s;
+  double jitter;
+};
+
+void quality_samples(qvrw::QvrWriter& w, const Stretch& st,
+                     std::uint16_t content, std::uint32_t step,
+                     std::uint32_t lost_from, std::uint32_t lost_to,
+                     std::uint32_t t_pupil) {
+  const Segment& s = st.s;
+  for (std::uint32_t u = s.start; u <= s.end; u += step) {
+    FSAMPLE smp = qvrw::blank_sample(u, content);
+    const double f =
+        s.kind == Kind::Saccade ? (u - s.start) / double(s.end - s.start) : 0.0;
+    const double x = s.x0 + (s.x1 - s.x0) * f, y = s.y0 + (s.y1 - s.y0) * f;
+    const double half = (u / step) % 2 == 0 ? -st.jitter / 2 : st.jitter / 2;
+    smp.rx = smp.ry = 40.0f;
+    smp.errors = smp.input = smp.buttons = 0;
+    if (s.kind != Kind::Blink) {
+      smp.gx[0] = static_cast<float>(x + half);
+      smp.gy[0] = static_cast<float>(y);
+      smp.pa[0] = u < t_pupil ? 1000.0f : 1200.0f;
+      smp.gx[1] = static_cast<float>(x + kRightEyeOffset);
+      smp.gy[1] = static_cast<float>(y + 0.75 * half);
+      smp.pa[1] = 1100.0f;
+    } else {
+      smp.pa[0] = smp.pa[1] = 0.0f;
+    }
+    if (u >= lost_from && u < lost_to) {
+      smp.gx[0] = smp.gy[0] = MISSING_VALUE;
+      smp.pa[0] = 0.0f;
+    }
+    w.sample(smp);
+  }
+}
+
+// Display 0 0 1279 1023 (centre 639.5, 511.5), 40 pixels per degree.
+// Trial 1: a binocular 1000 Hz block of 1000 ms from 20 ms after its
+// TRIALID: fixation (5, 0) deg jittering 4 px, saccade, fixation (-5, -5)
+// deg jittering 8 px, blink, fixation (0, 0) deg still; ten samples are
+// not recorded at all and the left gaze is lost for six more.  Trial 2: a
+// left-eye 500 Hz block of 990 ms, one fixation jittering 2 px, ten
+// samples without gaze.
+qvrw::QvrWriter quality_recording() {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, false);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  const std::uint32_t t = 201000;
+  w.message(200000, "DISPLAY_COORDS 0 0 1279 1023");
+  w.message(t - 20, "TRIALID 1");
+  qvrw::BlockSettings block;
+  block.time = t;
+  w.start_block(block);
+  const std::vector<Stretch> plan = {
+      {{Kind::Fixation, t, t + 399, 839.5, 511.5, 839.5, 511.5}, 4},
+      {{Kind::Saccade, t + 400, t + 439, 839.5, 511.5, 439.5, 311.5}, 0},
+      {{Kind::Fixation, t + 440, t + 799, 439.5, 311.5, 439.5, 311.5}, 8},
+      {{Kind::Blink, t + 800, t + 899, 439.5, 311.5, 439.5, 311.5}, 0},
+      {{Kind::Fixation, t + 900, t + 999, 639.5, 511.5, 639.5, 511.5}, 0},
+  };
+  for (const Stretch& st : plan) {
+    write_events(w, st.s, true);
+    if (st.s.start == t) {  // samples t + 100 to t + 109 are never recorded
+      Stretch before = st, after = st;
+      before.s.end = t + 99;
+      after.s.start = t + 110;
+      quality_samples(w, before, kContent, 1, t + 200, t + 206, t + 440);
+      quality_samples(w, after, kContent, 1, t + 200, t + 206, t + 440);
+    } else {
+      quality_samples(w, st, kContent, 1, t + 200, t + 206, t + 440);
+    }
+    write_events(w, st.s, false);
+  }
+  w.end_block(t + 1000);
+
+  const std::uint32_t t2 = 203010;
+  w.message(t2 - 10, "TRIALID 2");
+  block.time = t2;
+  block.sample_rate = 500.0f;
+  block.eye = 1;
+  block.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                         qvrw::kSampleGazeRes | qvrw::kSamplePupilSize |
+                         qvrw::kSampleStatus;
+  w.start_block(block);
+  const Stretch still{
+      {Kind::Fixation, t2, t2 + 988, 739.5, 611.5, 739.5, 611.5}, 2};
+  w.event(event_for(still.s, ITEM_FIXATION_START, 0));
+  quality_samples(w, still, block.sample_content, 2, t2 + 500, t2 + 520, t2);
+  w.event(event_for(still.s, ITEM_FIXATION_END, 0));
+  w.end_block(t2 + 990);
+  w.end_tag();
+  return w;
+}
+
 qvrw::QvrWriter long_recording(bool compressed) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, compressed);
@@ -259,7 +360,7 @@ qvrw::QvrWriter damaged_recording(bool compressed) {
 
 int usage() {
   std::printf(
-      "usage: qvrfixture blocks|truncated|long|trials|trials3|damaged "
+      "usage: qvrfixture blocks|truncated|long|quality|trials|trials3|damaged "
       "out.qvr [-z]\n");
   return 2;
 }
@@ -279,6 +380,8 @@ int main(int argc, char** argv) {
                            w.header_size() + w.item_bytes().size() * 9 / 10);
   } else if (kind == "long") {
     bytes = long_recording(compressed).bytes();
+  } else if (kind == "quality") {
+    bytes = quality_recording().bytes();
   } else if (kind == "trials" || kind == "trials3") {
     bytes = trials_recording(compressed, kind == "trials3").bytes();
   } else if (kind == "damaged") {

@@ -453,3 +453,12 @@ def iter_blocks(path, *, samples=True, events=True, velocity=False, resolution=F
               eye=eye, sample_kind=sample_kind, failsafe=failsafe, repair=repair,
               message_log=message_log) as reader:
         yield from reader.blocks()
+
+
+# Analysis: positions in degrees, data quality, plots (matplotlib is imported
+# when a plot is first drawn).
+from .degrees import degrees  # noqa: E402
+from .quality import quality  # noqa: E402
+from . import plot  # noqa: E402
+
+__all__ += ["degrees", "quality", "plot"]

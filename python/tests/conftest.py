@@ -41,6 +41,7 @@ def recordings(tmp_path_factory):
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
         "long": [fixture, "long"],
+        "quality": [fixture, "quality"],
         "trials": [fixture, "trials"],
         "trials3": [fixture, "trials3"],
         "trials_z": [fixture, "trials", None, "-z"],
