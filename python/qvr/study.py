@@ -100,7 +100,7 @@ def read_recording(path, options):
         _warnings.simplefilter("ignore", UserWarning)
         try:
             recording = _read_recording(path, failsafe=bool(failsafe), **options)
-            return recording, recording.status, ""
+            return recording, getattr(recording, "status", "ok"), ""  # SHIM
         except QvrError as error:
             first = error.message
         except Exception as error:  # noqa: BLE001  (reported in the summary)
@@ -209,12 +209,23 @@ def _frames(recording):
 def summarise(path, label, options):
     """(summary row, empty frames): what the study keeps of one recording,
     and the columns and types of its frames (None for a failed one)."""
-    recording, status, error = read_recording(path, options)
     row = dict.fromkeys(SUMMARY_COLUMNS)
-    row.update(path=path, recording=label, status=status, error=error)
+    row.update(path=path, recording=label)
+    recording, status, error = read_recording(path, options)
+    row.update(status=status, error=error)
     if recording is None:
         return row, None
-    frames = _frames(recording)
+    try:
+        frames = _frames(recording)
+        _describe(row, recording, frames)
+    except Exception as problem:  # noqa: BLE001  (one recording never stops the others)
+        row.update(dict.fromkeys(SUMMARY_COLUMNS[4:]))
+        row.update(status="failed", error=f"{type(problem).__name__}: {problem}")
+        return row, None
+    return row, {name: (None if f is None else f.iloc[:0]) for name, f in frames.items()}
+
+
+def _describe(row, recording, frames):
     model, revision = tracker(recording.preamble)
     blocks = recording.blocks
     loss, precision = _quality_figures(frames["quality"])
@@ -226,8 +237,6 @@ def summarise(path, label, options):
                date=preamble_value(recording.preamble, "DATE"))
     for name in _COUNTED:
         row[name] = len(getattr(recording, name))
-    empty = {name: (None if frame is None else frame.iloc[:0]) for name, frame in frames.items()}
-    return row, empty
 
 
 def _summary_frame(rows):
@@ -301,6 +310,8 @@ def _with_recording(meta, labels):
 
 def _frame(kind, items, options, empty, labels, scheduler):
     meta = _with_recording(empty, labels)
+    if not items:
+        return _dd.from_pandas(meta, npartitions=1)
     frame = _dd.from_map(_Partition(kind, options, meta, labels), items, meta=meta,
                          label=f"qvr-{kind}", enforce_metadata=False)
     # frame.compute() runs where the study's tasks run.
