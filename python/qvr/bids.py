@@ -395,11 +395,12 @@ def _write_recording(rec, root, ents, screen_size, screen_distance, setup, metad
     for group, (key, numbers) in enumerate(_block_sets(blocks)):
         eyes = _EYES if key[1] == "both" else (key[1],)
         rows = _np.isin(block, numbers)
+        if not rows.any():
+            continue  # a block cut off before its first sample
         for eye in eyes:
             name = f"{stem}_recording-eye{2 * group + 1 + _EYES.index(eye)}"
             physio = _physio(samples, eye, rows)
-            start = float(physio["timestamp"].iloc[0]) if len(physio) else \
-                float(blocks["start"].iloc[numbers[0]])
+            start = float(physio["timestamp"].iloc[0])
             base = _os.path.join(folder, name)
             files.append(_write_tsv_gz(base + "_physio.tsv.gz", physio))
             files.append(_write_json(base + "_physio.json", _physio_sidecar(
