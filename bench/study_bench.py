@@ -95,7 +95,6 @@ def digests(study, client=None):
 def run_cluster(folder, workers):
     """In a fresh process: the frames of a local run against those of a
     local cluster of 2 worker processes."""
-    import pandas as pd
     import qvr
     from distributed import Client, LocalCluster
 

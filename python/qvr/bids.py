@@ -21,7 +21,6 @@ from the recording's first sample, which is also what every physio file's
 """
 
 import gzip as _gzip
-import io as _io
 import json as _json
 import os as _os
 import re as _re

@@ -13,25 +13,22 @@ of all recordings as Dask DataFrames with one partition per recording and a
 The tasks run in local worker processes, or on a ``distributed.Client``
 given as ``client``; a recording that fails never stops the others.  The
 library keeps process-wide state and is used from one thread at a time, so
-the work is spread over processes, not threads.
+the work is spread over processes, not threads.  Dask is imported when a
+study is first made, so that ``import qvr`` stays quick.
 """
 
 import glob as _glob
+import inspect as _inspect
+import multiprocessing as _multiprocessing
 import os as _os
 import sys as _sys
 import warnings as _warnings
-import weakref as _weakref
 from concurrent.futures import ProcessPoolExecutor as _ProcessPoolExecutor
-from functools import partial as _partial
-import multiprocessing as _multiprocessing
 
-import dask as _dask
-import dask.dataframe as _dd
-import dask.multiprocessing as _dask_processes
 import numpy as _np
 import pandas as _pd
 
-from . import QvrError, read as _read_recording
+from . import QvrError, QvrWarning, read as _read_recording
 
 __all__ = ["Study", "study", "find_recordings"]
 
@@ -96,11 +93,11 @@ def read_recording(path, options):
     failsafe = options.pop("failsafe", None)
     again = failsafe is None
     with _warnings.catch_warnings():
-        # The status says what the warning would.
-        _warnings.simplefilter("ignore", UserWarning)
+        # The status says what the warnings would.
+        _warnings.simplefilter("ignore", QvrWarning)
         try:
             recording = _read_recording(path, failsafe=bool(failsafe), **options)
-            return recording, getattr(recording, "status", "ok"), ""  # SHIM
+            return recording, recording.status, ""
         except QvrError as error:
             first = error.message
         except Exception as error:  # noqa: BLE001  (reported in the summary)
@@ -112,6 +109,17 @@ def read_recording(path, options):
         except Exception:  # noqa: BLE001
             return None, "failed", first
         return recording, "damaged", first
+
+
+def check_options(options):
+    """Raises what ``qvr.read`` raises for options it refuses (TypeError
+    for an unknown name, ValueError for a bad value), before any task runs:
+    a mistake in the options is no fault of the recordings."""
+    _inspect.signature(_read_recording).bind("", **options)
+    try:
+        _read_recording(_os.devnull, **options)
+    except QvrError:
+        pass  # no recording, but the options were taken
 
 
 def tracker(preamble):
@@ -309,10 +317,12 @@ def _with_recording(meta, labels):
 
 
 def _frame(kind, items, options, empty, labels, scheduler):
+    import dask.dataframe as dd
+
     meta = _with_recording(empty, labels)
     if not items:
-        return _dd.from_pandas(meta, npartitions=1)
-    frame = _dd.from_map(_Partition(kind, options, meta, labels), items, meta=meta,
+        return dd.from_pandas(meta, npartitions=1)
+    frame = dd.from_map(_Partition(kind, options, meta, labels), items, meta=meta,
                          label=f"qvr-{kind}", enforce_metadata=False)
     # frame.compute() runs where the study's tasks run.
     frame.__dask_scheduler__ = scheduler
@@ -331,13 +341,15 @@ class _LocalWorkers:
         self._pool = None
 
     def get(self, dsk, keys, **kwargs):
+        from dask import multiprocessing as dask_processes
+
         if self._pool is None:
             self._pool = _ProcessPoolExecutor(self.workers,
                                               mp_context=_multiprocessing.get_context("spawn"))
         kwargs.pop("num_workers", None)
         # One task at a time per worker: a task is a whole recording.
         kwargs.setdefault("chunksize", 1)
-        return _dask_processes.get(dsk, keys, pool=self._pool, **kwargs)
+        return dask_processes.get(dsk, keys, pool=self._pool, **kwargs)
 
     def close(self):
         if self._pool is not None:
@@ -362,6 +374,8 @@ class _Progress:
 
 
 def _run_summaries(tasks, scheduler, client, progress):
+    import dask
+
     if client is not None:
         from distributed import as_completed
         futures = client.compute(tasks)
@@ -370,10 +384,10 @@ def _run_summaries(tasks, scheduler, client, progress):
                 progress.step()
         return client.gather(futures)
     if progress is None:
-        return list(_dask.compute(*tasks, scheduler=scheduler))
+        return list(dask.compute(*tasks, scheduler=scheduler))
     from dask.callbacks import Callback
     with Callback(posttask=lambda key, result, dsk, state, worker: progress.step()):
-        return list(_dask.compute(*tasks, scheduler=scheduler))
+        return list(dask.compute(*tasks, scheduler=scheduler))
 
 
 class Study:
@@ -435,13 +449,16 @@ def open_study(paths, *, workers=None, client=None, progress=False, options=None
     root, files = find_recordings(paths)
     labels = list(dict.fromkeys(_label(f, root) for f in files))
     options = dict(options or {})
+    check_options(options)
     if client is not None:
         local, scheduler = None, client.get
     else:
         count = workers or _os.cpu_count() or 1
         local = _LocalWorkers(max(1, min(count, len(files) or 1)))
         scheduler = local.get
-    summarise_task = _dask.delayed(summarise, pure=True)
+    import dask
+
+    summarise_task = dask.delayed(summarise, pure=True)
     tasks = [summarise_task(f, _label(f, root), options) for f in files]
     meter = _Progress(len(tasks)) if progress and tasks else None
     results = _run_summaries(tasks, scheduler, client, meter) if tasks else []

@@ -2,6 +2,7 @@
 Dask DataFrames, on local worker processes and on a distributed cluster."""
 
 import signal
+import warnings
 from contextlib import contextmanager
 
 import dask
@@ -28,13 +29,15 @@ def alone(rec, name):
 
 def single(path):
     """The recording read alone, as the study reads it."""
-    try:
-        return qvr.read(path)
-    except qvr.QvrError:
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qvr.QvrWarning)  # the status says it
         try:
-            return qvr.read(path, failsafe=True)
+            return qvr.read(path)
         except qvr.QvrError:
-            return None
+            try:
+                return qvr.read(path, failsafe=True)
+            except qvr.QvrError:
+                return None
 
 
 @pytest.fixture(scope="module")
@@ -150,3 +153,10 @@ def test_an_empty_study_has_empty_frames(tmp_path):
         assert empty.summary.empty and list(empty.summary.columns)[:3] == [
             "path", "recording", "status"]
         assert len(empty.fixations.compute()) == 0
+
+
+def test_options_that_read_refuses_are_refused_at_once(study_folder):
+    with pytest.raises(ValueError):
+        qvr.study(study_folder, workers=1, eye="both")
+    with pytest.raises(TypeError):
+        qvr.study(study_folder, workers=1, colour=True)
