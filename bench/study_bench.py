@@ -53,22 +53,32 @@ def run_summary(folder, workers):
                       "failed": int((summary["status"] == "failed").sum())}))
 
 
-def run_size(path):
-    """In a fresh process: one recording's frames and its reader's index."""
+def run_size(path, warm_up):
+    """In a fresh process: one recording's frames and its reader's index,
+    and the peak memory above the start of qvr.read and of qvr.quality on
+    it (after a first read and quality of a tiny recording, so that what
+    only the first call costs is not counted)."""
     import qvr
 
-    frames = qvr.read(path)
+    qvr.quality(qvr.read(warm_up))
+    start = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    before = current_rss_bytes()
+    recording = qvr.read(path)
+    read_peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - max(start, before)
     names = ["samples", "fixations", "saccades", "blinks", "messages", "buttons", "inputs",
              "blocks", "trials"]
-    frames_bytes = sum(int(getattr(frames, n).memory_usage(index=True, deep=True).sum())
+    frames_bytes = sum(int(getattr(recording, n).memory_usage(index=True, deep=True).sum())
                        for n in names)
-    del frames
+    qvr.quality(recording)
+    quality_peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - max(start, before)
+    del recording
     before = current_rss_bytes()
     with qvr.open(path) as reader:
         for block in reader.blocks():
             del block
         index_bytes = current_rss_bytes() - before
-    print(json.dumps({"frames_bytes": frames_bytes, "index_bytes": index_bytes}))
+    print(json.dumps({"frames_bytes": frames_bytes, "index_bytes": index_bytes,
+                      "read_peak_bytes": read_peak, "quality_peak_bytes": quality_peak}))
 
 
 def _digest(frame):
@@ -143,7 +153,7 @@ def main():
         if mode == "summary":
             return run_summary(rest[0], int(rest[1]))
         if mode == "size":
-            return run_size(rest[0])
+            return run_size(rest[0], rest[1])
         return run_cluster(rest[0], int(rest[1]))
     parser = argparse.ArgumentParser()
     parser.add_argument("writer")
@@ -160,11 +170,15 @@ def main():
 
     print(f"== study: {args.count} recordings of {args.minutes:g} minutes "
           f"({os.path.getsize(first) / 1e6:.1f} MB each), {os.cpu_count()} cores")
-    size = in_process("size", first)
+    size = in_process("size", first, os.path.join(tiny, "tiny.qvr"))
     idle = in_process("summary", tiny, 1)["worker_peak_bytes"]
     budget = size["frames_bytes"] + size["index_bytes"]
     print(f"  one recording      frames {size['frames_bytes'] / mb:.1f} MB, "
           f"index {size['index_bytes'] / mb:.1f} MB; idle worker {idle / mb:.1f} MB")
+    print(f"  peak above start   qvr.read {size['read_peak_bytes'] / mb:.1f} MB "
+          f"({size['read_peak_bytes'] / budget:.2f} x (frames + index)), with qvr.quality "
+          f"{size['quality_peak_bytes'] / mb:.1f} MB "
+          f"({size['quality_peak_bytes'] / budget:.2f} x)")
     results = {}
     for w in counts:
         runs = [in_process("summary", args.folder, w) for _ in range(args.runs)]
