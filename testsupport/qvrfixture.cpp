@@ -6,6 +6,11 @@
 //                                      more than a reader buffers at once
 //   qvrfixture quality out.qvr         two trials whose data quality
 //                                      measures can be worked out by hand
+//   qvrfixture trials out.qvr [-z]     two trials, the first TRIALID inside
+//                                      its block, the second before it
+//   qvrfixture trials3 out.qvr [-z]    the same and a block without one
+//   qvrfixture damaged out.qvr [-z]    a fixation that ends before it
+//                                      starts, field codes no decoder knows
 //
 // "blocks" holds what a reader must tell apart: messages before the first
 // block (a calibration geometry message among them, which the converter
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qvr_writer.h"
@@ -280,8 +286,82 @@ qvrw::QvrWriter long_recording(bool compressed) {
   return w;
 }
 
+// A short binocular gaze block from `t` to `t` + 91 with a fixation.
+void short_block(
+    qvrw::QvrWriter& w, Random& rng, std::uint32_t t,
+    const std::vector<std::pair<std::uint32_t, const char*>>& messages) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  w.start_block(block);
+  const Segment still{Kind::Fixation, t, t + 90, 640, 480, 640, 480};
+  write_events(w, still, true);
+  std::size_t next = 0;
+  for (std::uint32_t u = still.start; u <= still.end; ++u) {
+    while (next < messages.size() && messages[next].first == u)
+      w.message(u, messages[next++].second);
+    FSAMPLE smp = sample_at(still, u, rng);
+    smp.rx = smp.ry = static_cast<float>(kResolution);
+    smp.errors = smp.input = smp.buttons = 0;
+    w.sample(smp);
+  }
+  write_events(w, still, false);
+  w.end_block(t + 91);
+}
+
+// Trials as experiments mark them: the first TRIALID after its block's
+// start (the block's first samples belong to no trial) with its result
+// after the block's end, the second before its block, with variables and a
+// result after the end of the recording's last block; with `third`, a
+// block without a TRIALID follows, which ends the second trial at its
+// block's end.
+qvrw::QvrWriter trials_recording(bool compressed, bool third) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261217u);
+  w.message(1000, "SESSION_NOTE trials fixture");
+  short_block(w, rng, 1010,
+              {{1012, "TRIALID 1"}, {1013, "!V TRIAL_VAR colour red"}});
+  w.message(1150, "TRIAL_RESULT 3");
+  w.message(2000, "TRIALID  2 ");
+  w.message(2001, "!V TRIAL_VAR colour blue");
+  w.message(2002, "!V TRIAL_VAR rt 512");
+  short_block(w, rng, 2010, {{2050, "!V TRIAL_VAR rt 498.5"}});
+  w.message(2200, "TRIAL_RESULT 0");
+  if (third) short_block(w, rng, 3010, {{3020, "BLOCK_NOTE"}});
+  w.message(3500, "SESSION_END");
+  w.end_tag();
+  return w;
+}
+
+// A fixation whose end says it started before its start event, and a
+// message with two field codes the decoder does not know.
+qvrw::QvrWriter damaged_recording(bool compressed) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261218u);
+  short_block(w, rng, 1500, {});
+  qvrw::BlockSettings block;
+  block.time = 2000;
+  w.start_block(block);
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 2040, 2040));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 2010, 2030));
+  w.put_word(qvrw::event_tag(ITEM_MESSAGE, 0, 0));
+  w.put_u8(qvrw::kStartTime).put_long(2050);
+  const std::string text("TRIAL_END");
+  w.put_u8(qvrw::kString).put_word(static_cast<std::uint16_t>(text.size() + 1));
+  w.put_bytes(text).put_u8(0);
+  w.put_u8(0x7F).put_u8(0xEE).put_u8(qvrw::kFieldEnd);
+  w.end_block(2100);
+  w.end_tag();
+  return w;
+}
+
 int usage() {
-  std::printf("usage: qvrfixture blocks|truncated|long|quality out.qvr [-z]\n");
+  std::printf(
+      "usage: qvrfixture blocks|truncated|long|quality|trials|trials3|damaged "
+      "out.qvr [-z]\n");
   return 2;
 }
 
@@ -302,6 +382,10 @@ int main(int argc, char** argv) {
     bytes = long_recording(compressed).bytes();
   } else if (kind == "quality") {
     bytes = quality_recording().bytes();
+  } else if (kind == "trials" || kind == "trials3") {
+    bytes = trials_recording(compressed, kind == "trials3").bytes();
+  } else if (kind == "damaged") {
+    bytes = damaged_recording(compressed).bytes();
   } else {
     return usage();
   }

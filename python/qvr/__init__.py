@@ -287,8 +287,9 @@ class Recording(Block):
     id (the text after "TRIALID"; None for a trial that is a recording
     block), one column per "!V TRIAL_VAR <name> <value>" variable of the
     recording (numbers where every value of the variable is one, else the
-    texts; missing where a trial does not set it), and result (from
-    "TRIAL_RESULT").  A trial runs from its TRIALID message to the next one,
+    texts; missing where a trial does not set it; the last setting in a
+    trial counts; a variable named like another column is called
+    ``var_<name>``), and result (from "TRIAL_RESULT").  A trial runs from its TRIALID message to the next one,
     or to the end of its recording block when another block starts first;
     the last one to the end of the recording.  A recording without TRIALID
     messages has one trial per recording block.

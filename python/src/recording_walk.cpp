@@ -9,7 +9,6 @@
 #include "event_rows.h"
 #include "qvr_velocity_use.h"
 #include "sample_rows.h"
-#include "trial_spans.h"
 
 namespace qvrpy {
 
@@ -83,9 +82,9 @@ void add_block_row(BlockTable& t, const RECORDINGS& r, double start,
 }  // namespace
 
 RecordingWalk::RecordingWalk(QVRFILE* handle, const ReadOptions& options)
-    : handle_(handle),
-      options_(options),
-      trials_(collect_trial_spans(handle, options.message_log)) {}
+    : handle_(handle), options_(options) {
+  qvr_get_trial_count(handle_);
+}
 
 bool RecordingWalk::read(FrameTables& tables, bool one_block) {
   if (finished_ && !pending_.held) return false;
@@ -102,11 +101,10 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
   if (pending_.held) {
     pending_.held = false;
     block_met = is_block_start(pending_.type, pending_.item);
-    step(tables, pending_.position, pending_.type, pending_.item, prefaulting);
+    step(tables, pending_.type, pending_.item, prefaulting);
     any = true;
   }
   while (!finished_) {
-    const long position = qvr_get_element_index(handle_);
     const int type = qvr_get_next_data(handle_);
     if (type == ITEM_NONE) {
       finished_ = true;
@@ -115,8 +113,11 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
     ALLF_DATA* item = qvr_get_float_data(handle_);
     if (item == nullptr) continue;  // unreadable: the converter skips it too
     if (one_block && block_met &&
-        splits_before(position, type, *item, block_ended)) {
-      hold(position, type, *item);
+        (is_block_start(type, *item) ||
+         (block_ended && TrialTracker::is_marker(type, *item)))) {
+      trials_.close_before(type, *item, tables);
+      trials_.end_read(tables, false);
+      hold(type, *item);
       return true;
     }
     if (type == ITEM_RECORDING) {
@@ -125,24 +126,17 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
       else
         block_ended = block_met;
     }
-    step(tables, position, type, *item, prefaulting);
+    step(tables, type, *item, prefaulting);
     any = true;
   }
+  trials_.end_read(tables, finished_);
   return any;
-}
-
-bool RecordingWalk::splits_before(long position, int type,
-                                  const ALLF_DATA& item,
-                                  bool block_ended) const {
-  return is_block_start(type, item) ||
-         (block_ended && trials_.begins_trial(position, type, item));
 }
 
 // The record belongs to the library until its next read: it is copied, and
 // a message's text with it.
-void RecordingWalk::hold(long position, int type, const ALLF_DATA& item) {
+void RecordingWalk::hold(int type, const ALLF_DATA& item) {
   pending_.held = true;
-  pending_.position = position;
   pending_.type = type;
   pending_.item = item;
   if (type == ITEM_RECORDING || type == ITEM_SAMPLE ||
@@ -157,9 +151,9 @@ void RecordingWalk::hold(long position, int type, const ALLF_DATA& item) {
       reinterpret_cast<LSTRING*>(pending_.message.data());
 }
 
-void RecordingWalk::step(FrameTables& tables, long position, int type,
-                         ALLF_DATA& item, ColumnPrefault* prefault) {
-  trials_.enter(position, type, item, tables);
+void RecordingWalk::step(FrameTables& tables, int type, ALLF_DATA& item,
+                         ColumnPrefault* prefault) {
+  trials_.enter(type, item, tables);
   dispatch(tables, type, item, prefault);
   trials_.leave(type, item, tables);
 }

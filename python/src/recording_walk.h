@@ -31,7 +31,7 @@ class RecordingWalk {
   // read.
   bool read(FrameTables& tables, bool one_block);
 
-  // The trials of the items read so far.
+  // The trials of the items read so far (see trial_tracker.h).
   TrialTable trials() const { return trials_.table(); }
 
   // What the converter would warn of on its console while it read so far
@@ -42,15 +42,12 @@ class RecordingWalk {
   // An item read but left for the next read, with its message text.
   struct Pending {
     bool held = false;
-    long position = 0;
     int type = 0;
     ALLF_DATA item{};
     std::vector<char> message;
   };
-  bool splits_before(long position, int type, const ALLF_DATA& item,
-                     bool block_ended) const;
-  void hold(long position, int type, const ALLF_DATA& item);
-  void step(FrameTables& tables, long position, int type, ALLF_DATA& item,
+  void hold(int type, const ALLF_DATA& item);
+  void step(FrameTables& tables, int type, ALLF_DATA& item,
             ColumnPrefault* prefault);
   // `prefault`, when not null, is told of the sample rows added.
   void dispatch(FrameTables& tables, int type, ALLF_DATA& item,

@@ -1,14 +1,11 @@
 #include "trial_tracker.h"
 
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace qvrpy {
 
 namespace {
-
-constexpr long kNever = std::numeric_limits<long>::max();
 
 const char kMarker[] = "TRIALID";
 const char kVariable[] = "!V TRIAL_VAR";
@@ -28,17 +25,12 @@ const char* marker_in(const char* text) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// `s` without the spaces around it, as [begin, end).
-std::pair<const char*, const char*> trimmed(const char* s) {
+// `s` without the spaces around it.
+std::string trimmed(const char* s) {
   const char* end = s + std::strlen(s);
   while (*s != '\0' && is_space(*s)) ++s;
   while (end > s && is_space(end[-1])) --end;
-  return {s, end};
-}
-
-void add_text(TextColumn& column, const char* s) {
-  auto [begin, end] = trimmed(s);
-  column.add(begin, static_cast<std::size_t>(end - begin));
+  return std::string(s, end);
 }
 
 std::uint64_t rows_of(const FrameTables& t, int frame) {
@@ -60,66 +52,46 @@ std::uint64_t rows_of(const FrameTables& t, int frame) {
   }
 }
 
+void push_run(TrialRuns& runs, std::int32_t label, const FrameTables& t) {
+  runs.trial.push_back(label);
+  for (int f = 0; f < kTrialFrames; ++f) runs.rows[f].push_back(rows_of(t, f));
+}
+
+bool last_run_empty(const TrialRuns& runs, const FrameTables& t) {
+  if (runs.trial.empty()) return false;
+  for (int f = 0; f < kTrialFrames; ++f)
+    if (runs.rows[f].back() != rows_of(t, f)) return false;
+  return true;
+}
+
 }  // namespace
 
-TrialTracker::TrialTracker(TrialSpans spans) : spans_(std::move(spans)) {
-  next_start_ = spans_.spans.empty() ? kNever : spans_.spans[0].start_index;
-}
-
 void TrialTracker::start_read(FrameTables& tables) {
-  tables.trial_runs.trial.push_back(current_);
-  for (auto& rows : tables.trial_runs.rows) rows.push_back(0);
+  push_run(tables.trial_runs, label_, tables);
 }
 
-bool TrialTracker::starts_kept(int type, const ALLF_DATA& item) const {
-  if (!spans_.by_marker) return true;
+bool TrialTracker::is_marker(int type, const ALLF_DATA& item) {
   return type == ITEM_MESSAGE && marker_in(message_text(item.fe)) != nullptr;
 }
 
-void TrialTracker::begin(long position, int type, const ALLF_DATA& item,
-                         FrameTables& tables) {
-  // Past a start the walk did not stop at (an item it could not read), the
-  // trial begins at the first item after it.
-  while (next_ + 1 < spans_.spans.size() &&
-         spans_.spans[next_ + 1].start_index <= position)
-    ++next_;
-  span_ = next_++;
-  next_start_ =
-      next_ < spans_.spans.size() ? spans_.spans[next_].start_index : kNever;
-  if (!starts_kept(type, item)) {
-    set_current(0, tables);
-    return;
-  }
-  const TrialSpan& span = spans_.spans[span_];
-  const auto number = static_cast<std::int32_t>(table_.trial.size() + 1);
-  table_.trial.push_back(number);
-  table_.start.push_back(span.start);
-  table_.end.push_back(span.end);
-  const char* marker = spans_.by_marker
-                           ? marker_in(message_text(item.fe))
-                           : nullptr;
-  if (marker != nullptr) {
-    add_text(table_.id, marker + sizeof kMarker - 1);
-  } else {
-    table_.id.add("", 0);
-  }
-  table_.has_id.push_back(marker != nullptr ? 1 : 0);
-  set_current(number, tables);
-}
-
-void TrialTracker::block_end(const RECORDINGS& r, FrameTables& tables) {
-  if (r.state != 0 || static_cast<double>(r.time) != spans_.spans[span_].end)
-    return;
-  const bool last = span_ + 1 == spans_.spans.size();
-  if (last && spans_.by_marker) return;  // runs to the end of the recording
-  set_current(0, tables);
-}
-
-// "!V TRIAL_VAR <name> <value>" and "TRIAL_RESULT <value>", after a time
-// offset if the message has one.
-void TrialTracker::note_message(const FEVENT& ev) {
+void TrialTracker::message(const FEVENT& ev, FrameTables& tables) {
   const char* text = message_text(ev);
   if (text == nullptr) return;
+  if (const char* marker = marker_in(text)) {
+    // A second TRIALID before any block changes nothing, as in the
+    // library's collection.
+    if (label_ != 0 && !block_passed_) return;
+    markers_ = true;
+    settle_tail(true, tables);
+    if (label_ != 0)
+      trials_[static_cast<std::size_t>(label_ - 1)].end = ev.sttime;
+    begin(ev.sttime, true, marker + sizeof kMarker - 1, tables);
+    return;
+  }
+  if (label_ == 0) return;
+  Trial& trial = trials_[static_cast<std::size_t>(label_ - 1)];
+  // "!V TRIAL_VAR <name> <value>" and "TRIAL_RESULT <value>", after a time
+  // offset if the message has one.
   if (const char* v = std::strstr(text, kVariable)) {
     const char* name = v + sizeof kVariable - 1;
     if (!is_space(*name)) return;
@@ -127,38 +99,114 @@ void TrialTracker::note_message(const FEVENT& ev) {
     const char* name_end = name;
     while (*name_end != '\0' && !is_space(*name_end)) ++name_end;
     if (name_end == name) return;
-    table_.variable_trial.push_back(current_);
-    table_.variable_name.add(name, static_cast<std::size_t>(name_end - name));
-    add_text(table_.variable_value, name_end);
+    trial.variables.emplace_back(std::string(name, name_end),
+                                 trimmed(name_end));
   } else if (const char* r = std::strstr(text, kResult)) {
-    if (marker_in(text) != nullptr) return;
-    table_.result_trial.push_back(current_);
-    add_text(table_.result, r + sizeof kResult - 1);
+    trial.results.push_back(trimmed(r + sizeof kResult - 1));
   }
 }
 
-void TrialTracker::set_current(std::int32_t trial, FrameTables& tables) {
-  if (trial == current_) return;
-  current_ = trial;
+void TrialTracker::block_start(const RECORDINGS& r, FrameTables& tables) {
+  settle_tail(false, tables);
+  block_passed_ = true;
+  // Without TRIALID messages (so far) the block begins a trial; with them,
+  // a block that starts while none runs belongs to none.
+  if (label_ == 0 && !markers_) begin(r.time, false, nullptr, tables);
+}
+
+void TrialTracker::block_end(const RECORDINGS& r, FrameTables& tables) {
+  if (label_ == 0 || tail_run_ >= 0) return;
+  Trial& trial = trials_[static_cast<std::size_t>(label_ - 1)];
+  trial.end = r.time;
+  tail_end_ = r.time;
+  tail_variables_ = trial.variables.size();
+  tail_results_ = trial.results.size();
   TrialRuns& runs = tables.trial_runs;
-  // A run that holds no row yet is replaced.
-  bool empty = runs.trial.size() > 0;
-  for (int f = 0; f < kTrialFrames && empty; ++f)
-    empty = runs.rows[f].back() == rows_of(tables, f);
-  if (empty) {
-    runs.trial.back() = trial;
-    return;
+  if (!last_run_empty(runs, tables)) push_run(runs, label_, tables);
+  tail_run_ = static_cast<long>(runs.trial.size()) - 1;
+}
+
+void TrialTracker::close_before(int type, const ALLF_DATA& item,
+                                FrameTables& tables) {
+  if (type == ITEM_RECORDING && item.rec.state != 0) {
+    settle_tail(false, tables);
+  } else if (is_marker(type, item) && tail_run_ >= 0) {
+    settle_tail(true, tables);
+    trials_[static_cast<std::size_t>(label_ - 1)].end = item.fe.sttime;
   }
-  runs.trial.push_back(trial);
-  for (int f = 0; f < kTrialFrames; ++f)
-    runs.rows[f].push_back(rows_of(tables, f));
+}
+
+void TrialTracker::settle_tail(bool in_trial, FrameTables& tables) {
+  if (tail_run_ < 0) return;
+  const long from = tail_run_;
+  tail_run_ = -1;
+  if (in_trial) return;
+  Trial& trial = trials_[static_cast<std::size_t>(label_ - 1)];
+  trial.end = tail_end_;
+  trial.variables.resize(tail_variables_);
+  trial.results.resize(tail_results_);
+  TrialRuns& runs = tables.trial_runs;
+  for (std::size_t i = static_cast<std::size_t>(from); i < runs.trial.size();
+       ++i)
+    runs.trial[i] = 0;
+  label_ = 0;
+}
+
+void TrialTracker::begin(double time, bool marker, const char* id,
+                         FrameTables& tables) {
+  Trial trial;
+  trial.start = trial.end = time;
+  trial.marker = marker;
+  if (id != nullptr) trial.id = trimmed(id);
+  trials_.push_back(std::move(trial));
+  set_label(static_cast<std::int32_t>(trials_.size()), tables);
+}
+
+void TrialTracker::set_label(std::int32_t label, FrameTables& tables) {
+  if (label == label_) return;
+  label_ = label;
+  TrialRuns& runs = tables.trial_runs;
+  if (last_run_empty(runs, tables))
+    runs.trial.back() = label;
+  else
+    push_run(runs, label, tables);
+}
+
+void TrialTracker::end_read(FrameTables& tables, bool finished) {
+  if (finished && label_ != 0) {
+    Trial& trial = trials_[static_cast<std::size_t>(label_ - 1)];
+    // The last TRIALID trial runs to the end of the recording; a block's
+    // trial ends with its block.
+    if (tail_run_ < 0 || trial.marker) trial.end = last_time_;
+    settle_tail(trial.marker, tables);
+  }
+  for (Trial& trial : trials_) {
+    if (trial.number >= 0) continue;
+    trial.number = markers_ && !trial.marker ? 0 : ++numbered_;
+  }
+  for (std::int32_t& label : tables.trial_runs.trial)
+    if (label > 0) label = trials_[static_cast<std::size_t>(label - 1)].number;
 }
 
 TrialTable TrialTracker::table() const {
-  TrialTable t = table_;
-  if (spans_.by_marker && t.end.size() > 0 && current_ != 0 &&
-      span_ + 1 == spans_.spans.size())
-    t.end.back() = last_time_;
+  TrialTable t;
+  for (const Trial& trial : trials_) {
+    if (trial.number <= 0) continue;
+    t.trial.push_back(trial.number);
+    t.start.push_back(trial.start);
+    t.end.push_back(trial.end);
+    t.id.add(trial.id.data(), trial.id.size());
+    t.has_id.push_back(trial.marker ? 1 : 0);
+    for (const auto& [name, value] : trial.variables) {
+      t.variable_trial.push_back(trial.number);
+      t.variable_name.add(name.data(), name.size());
+      t.variable_value.add(value.data(), value.size());
+    }
+    for (const std::string& result : trial.results) {
+      t.result_trial.push_back(trial.number);
+      t.result.add(result.data(), result.size());
+    }
+  }
   return t;
 }
 

@@ -1,69 +1,95 @@
-// Follows the walk through the trials: which trial each row falls in (as
-// runs of rows), where a trial begins for a read of one block, and the
-// trials' identities, variables and results from their messages.
+// Follows the walk through the trials, as the library's trial collection
+// with the start marker "TRIALID" finds them, but on the items the walk
+// reads anyway (a collection of its own would decode every message once
+// more, which on a compressed recording means inflating it again).
 //
-// A trial runs from its first item to its end as the library collected it:
-// to the next TRIALID message, or to the end of its recording block.  The
-// last TRIALID trial runs on to the end of the recording, so that the
-// messages an experiment writes after its last block (the result, the
-// variables) belong to it as they do for every other trial.  Where the
-// library starts a trial at a block start before the block's TRIALID
-// message, that stretch belongs to no trial.
+// A trial runs from its TRIALID message to the next one, or to the end of
+// its recording block when another block starts first; the last one runs
+// to the end of the recording, so that the messages an experiment writes
+// after its last block (the result, the variables) belong to it as they do
+// for every other trial.  A block that starts while no trial runs belongs
+// to none.  A recording without TRIALID messages has one trial per
+// recording block, from its start to its end.
+//
+// Rows are counted into runs (TrialRuns) under provisional labels, which a
+// read's end turns into trial numbers: only then is it known whether a block
+// start before the first TRIALID message began a trial.
 #ifndef QVR_PYTHON_TRIAL_TRACKER_H
 #define QVR_PYTHON_TRIAL_TRACKER_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "frame_tables.h"
 #include "qvr.h"
-#include "trial_spans.h"
 
 namespace qvrpy {
 
 class TrialTracker {
  public:
-  explicit TrialTracker(TrialSpans spans);
-
   // Begins the runs of a read into fresh `tables`.
   void start_read(FrameTables& tables);
-  // Whether the item at `position` begins a trial of the table.
-  bool begins_trial(long position, int type, const ALLF_DATA& item) const {
-    return position >= next_start_ && starts_kept(type, item);
+  // Whether the item begins a trial of its own.
+  static bool is_marker(int type, const ALLF_DATA& item);
+  // Before the item's rows are added: the trial it ends and the one it
+  // begins.
+  void enter(int type, const ALLF_DATA& item, FrameTables& tables) {
+    if (type == ITEM_SAMPLE) return;
+    if (type == ITEM_MESSAGE) {
+      message(item.fe, tables);
+    } else if (type == ITEM_RECORDING && item.rec.state != 0) {
+      block_start(item.rec, tables);
+    }
   }
-  // Before the item's rows are added: the trial it begins.
-  void enter(long position, int type, const ALLF_DATA& item,
-             FrameTables& tables) {
-    if (position >= next_start_) begin(position, type, item, tables);
-    if (type == ITEM_MESSAGE && current_ != 0) note_message(item.fe);
-  }
-  // After the item's rows: the block end that ends the trial.
+  // After the item's rows.
   void leave(int type, const ALLF_DATA& item, FrameTables& tables) {
     if (type == ITEM_SAMPLE) {
       last_time_ = item.fs.time;
       return;
     }
     last_time_ = type == ITEM_RECORDING ? item.rec.time : item.fe.sttime;
-    if (type == ITEM_RECORDING && current_ != 0) block_end(item.rec, tables);
+    if (type == ITEM_RECORDING && item.rec.state == 0)
+      block_end(item.rec, tables);
   }
+  // A read that stops before the item: what the item ends, it ends now.
+  void close_before(int type, const ALLF_DATA& item, FrameTables& tables);
+  // The end of a read; `finished` when the recording has been read to its
+  // end.  Turns the read's runs into trial numbers.
+  void end_read(FrameTables& tables, bool finished);
 
-  // The trials met so far, with what their messages set.
+  // The trials numbered so far, with what their messages set.
   TrialTable table() const;
 
  private:
-  bool starts_kept(int type, const ALLF_DATA& item) const;
-  void begin(long position, int type, const ALLF_DATA& item,
-             FrameTables& tables);
-  void block_end(const RECORDINGS& r, FrameTables& tables);
-  void note_message(const FEVENT& ev);
-  void set_current(std::int32_t trial, FrameTables& tables);
+  struct Trial {
+    double start = 0, end = 0;
+    bool marker = false;  // began at a TRIALID message
+    std::string id;
+    std::int32_t number = -1;  // -1 until a read's end numbers it
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::vector<std::string> results;
+  };
 
-  TrialSpans spans_;
-  std::size_t next_ = 0;   // the next span to begin
-  long next_start_ = 0;    // its first position; never reached past the last
-  std::size_t span_ = 0;   // the span of the current trial
-  std::int32_t current_ = 0;  // the trial rows fall in now; 0 none
+  void message(const FEVENT& ev, FrameTables& tables);
+  void block_start(const RECORDINGS& r, FrameTables& tables);
+  void block_end(const RECORDINGS& r, FrameTables& tables);
+  void begin(double time, bool marker, const char* id, FrameTables& tables);
+  // The stretch after the trial's block end: in the trial, or in none.
+  void settle_tail(bool in_trial, FrameTables& tables);
+  void set_label(std::int32_t label, FrameTables& tables);
+
+  std::vector<Trial> trials_;
+  std::int32_t label_ = 0;  // the label rows take now; 0 none
+  bool markers_ = false;    // a TRIALID message was met
+  bool block_passed_ = false;
+  // After a block end inside a trial: the run where the stretch begins
+  // whose trial the next item decides (-1 none), and the end it gives.
+  long tail_run_ = -1;
+  double tail_end_ = 0;
+  std::size_t tail_variables_ = 0, tail_results_ = 0;  // set before the tail
   double last_time_ = 0;
-  TrialTable table_;
+  std::int32_t numbered_ = 0;
 };
 
 }  // namespace qvrpy

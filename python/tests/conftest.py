@@ -4,8 +4,24 @@ built programs in QVR2ASC, QVRDEMO and QVRFIXTURE."""
 
 import os
 import subprocess
+import warnings
 
 import pytest
+
+import qvr
+
+
+def read_quietly(path, **options):
+    """qvr.read without its warnings (the tests of the warnings read loudly)."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qvr.QvrWarning)
+        return qvr.read(path, **options)
+
+
+def blocks_quietly(path, **options):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qvr.QvrWarning)
+        return list(qvr.iter_blocks(path, **options))
 
 
 def _tool(name):
@@ -25,6 +41,10 @@ def recordings(tmp_path_factory):
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
         "long": [fixture, "long"],
+        "trials": [fixture, "trials"],
+        "trials3": [fixture, "trials3"],
+        "trials_z": [fixture, "trials", None, "-z"],
+        "damaged": [fixture, "damaged"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }
