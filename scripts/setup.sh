@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config git time
   zlib1g-dev libdeflate-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
-  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
   python3-dask python3-distributed
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -29,19 +29,23 @@ def display_coords(messages):
 
 
 def display_at(rec, times, display=None):
-    """Per time: the (left, top, right, bottom) arrays of the display area
-    in force, from the last "DISPLAY_COORDS" message at or before it (the
-    first message for times before it), or the ``display`` given."""
-    times = _np.asarray(times, dtype=_np.float64)
+    """Per time: the (left, top, right, bottom) of the display area in
+    force, from the last "DISPLAY_COORDS" message at or before it (the first
+    message for times before it), or the ``display`` given: four arrays, or
+    four numbers where the display is the same throughout."""
     if display is not None:
-        return tuple(_np.full(times.shape, float(v)) for v in display)
+        return tuple(float(v) for v in display)
+    times = _np.asarray(times, dtype=_np.float64)
     coords = display_coords(rec.messages)
     if coords.empty:
         raise ValueError("the recording has no DISPLAY_COORDS message: give the display "
                          "as display=(left, top, right, bottom)")
+    edges = coords[["left", "top", "right", "bottom"]].to_numpy()
+    if (edges == edges[0]).all():  # the usual case: one display throughout
+        return tuple(edges[0])
     which = _np.searchsorted(coords["time"].to_numpy(), times, side="right") - 1
     which = _np.clip(which, 0, None)
-    return tuple(coords[edge].to_numpy()[which] for edge in ("left", "top", "right", "bottom"))
+    return tuple(edges[which, k] for k in range(4))
 
 
 def eye_names(eyes):
@@ -111,10 +115,14 @@ def degrees(rec, display=None):
     - NaN where the gaze is missing, where no resolution is known, and in
       blocks whose samples hold HREF or raw pupil positions instead of gaze.
     """
+    time = rec.samples["time"].to_numpy(dtype=_np.float64)
+    return in_degrees(rec, block_of(rec.blocks, time), display)
+
+
+def in_degrees(rec, block, display=None):
+    """``degrees`` for samples whose blocks (``block_of``) are known."""
     samples = rec.samples
-    time = samples["time"].to_numpy(dtype=_np.float64)
-    left, top, right, bottom = display_at(rec, time, display)
-    block = block_of(rec.blocks, time)
+    left, top, right, bottom = display_at(rec, samples["time"], display)
     kinds = _pd.Series(per_block(rec.blocks, "sample_kind", "")).astype(str).str.lower()
     gaze = kinds.to_numpy()[block] == "gaze"
     res_x, res_y = _resolution(samples, rec.blocks, block)

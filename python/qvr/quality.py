@@ -4,7 +4,7 @@ studies report (data loss, blinks, precision, pupil size)."""
 import numpy as _np
 import pandas as _pd
 
-from .degrees import EYES, block_of, degrees, eye_names, per_block
+from .degrees import EYES, block_of, eye_names, in_degrees, per_block
 
 _COLUMNS = ["trial", "eye", "expected_samples", "recorded_samples", "data_loss", "blinks",
             "blink_rate", "precision_rms_s2s", "precision_std", "pupil_mean"]
@@ -43,8 +43,9 @@ def quality(rec, display=None):
       all fixations of the trial pooled and divided by the number of their
       samples (n, not n - 1).
     - ``pupil_mean``: the mean pupil size of the trial's samples of the eye
-      that have one, in the tracker's arbitrary units (area or diameter, as
-      the blocks' ``pupil`` says).
+      that have one (neither NaN nor the 0 of a lost pupil), in the
+      tracker's arbitrary units (area or diameter, as the blocks' ``pupil``
+      says).
 
     A measure without data (no fixation samples, no recording time) is NaN.
     Raises ``ValueError`` for a recording read without samples or without a
@@ -53,62 +54,105 @@ def quality(rec, display=None):
     samples, trials = rec.samples, rec.trials
     if "time" not in samples or (len(samples) == 0 and len(rec.blocks) > 0):
         raise ValueError("quality needs the samples: read the recording with samples=True")
-    numbers = trials["trial"].to_numpy() if "trial" in trials else _np.arange(1, len(trials) + 1)
     time = samples["time"].to_numpy(dtype=_np.float64)
-    trial = _trial_rows(rec, samples, time)
     block = block_of(rec.blocks, time)
-    ends = _block_ends(rec.blocks, time, block)
-    period = 1000.0 / per_block(rec.blocks, "rate", _np.nan).astype(_np.float64)[block]
-    positions = degrees(rec, display)
-    blocks_eye = eye_names(rec.blocks["eye"]) if len(rec.blocks) else _np.array([], str)
-    rows = []
-    for eye in EYES:
-        if f"{eye}_x" not in samples:
-            continue
-        records = _np.append(_np.isin(blocks_eye, (eye, "both")), False)
-        mine = records[block] & (trial >= 0)
-        m = _Measures(len(trials), trial, mine)
-        expected, recording_ms = _recording_time(rec.blocks, ends, records[:-1], trials)
-        valid = _np.isfinite(samples[f"{eye}_x"].to_numpy()) & _np.isfinite(
-            samples[f"{eye}_y"].to_numpy())
-        recorded, with_gaze = m.count(), m.count(valid)
-        blinks = _event_counts(rec, rec.blinks, eye, len(trials))
-        fixation = _fixation_of(rec.fixations, eye, time)
-        rms, std = _precision(positions[f"{eye}_x"].to_numpy(), positions[f"{eye}_y"].to_numpy(),
-                              fixation, time, period, m)
-        pupil = samples[f"{eye}_pupil"].to_numpy(dtype=_np.float64)
-        with _np.errstate(invalid="ignore", divide="ignore"):
-            rows.append(_pd.DataFrame({
-                "trial": numbers, "eye": eye,
-                "expected_samples": _np.rint(expected).astype(_np.int64),
-                "recorded_samples": recorded,
-                "data_loss": _np.where(expected > 0, _np.clip(
-                    1.0 - with_gaze / _np.rint(expected), 0.0, None), _np.nan),
-                "blinks": blinks, "blink_rate": blinks / (recording_ms / 60000.0),
-                "precision_rms_s2s": rms, "precision_std": std,
-                "pupil_mean": m.mean(pupil)})[(expected > 0) | (recorded > 0)])
+    context = _Context(rec, time, block, in_degrees(rec, block, display))
+    rows = [_eye_rows(context, eye) for eye in EYES if f"{eye}_x" in samples]
     return _result(rows, rec.blocks)
 
 
-class _Measures:
-    """Sums over the samples of each trial, for the samples of one eye."""
+class _Context:
+    """What the measures of every eye share: per sample its time, trial
+    (row of ``rec.trials``, -1 outside), block, sample period and position
+    in degrees; the blocks' eyes and ends."""
 
-    def __init__(self, n_trials, trial, mine):
-        self._n = n_trials
-        self._trial = trial
-        self._mine = mine
+    def __init__(self, rec, time, block, positions):
+        self.rec, self.time, self.block, self.positions = rec, time, block, positions
+        self.trial = _trial_rows(rec, rec.samples, time)
+        self.period = 1000.0 / per_block(rec.blocks, "rate", _np.nan).astype(_np.float64)[block]
+        self.block_eyes = eye_names(rec.blocks["eye"]) if len(rec.blocks) else _np.array([], str)
+        self.block_ends = _block_ends(rec.blocks, time, block)
+        # Whether each sample follows the one before without a sample missing.
+        self.successive = _np.zeros(len(time), dtype=bool)
+        self.successive[1:] = _np.diff(time) <= 1.5 * self.period[1:]
 
-    def count(self, where=True):
-        return self.sum(_np.ones(len(self._trial)), where).astype(_np.int64)
 
-    def sum(self, values, where=True):
-        keep = self._mine & where
-        return _np.bincount(self._trial[keep], weights=values[keep], minlength=self._n)
+def _eye_rows(c, eye):
+    """The rows of one eye: one per trial that records it."""
+    rec, trials, samples = c.rec, c.rec.trials, c.rec.samples
+    records = _np.isin(c.block_eyes, (eye, "both"))
+    mine = _np.append(records, False)[c.block]
+    by_trial = _Groups(_np.where(mine, c.trial, -1), len(trials))
+    expected, recording_ms = _recording_time(rec.blocks, c.block_ends, records, trials)
+    expected = _np.rint(expected)
+    valid = _np.isfinite(samples[f"{eye}_x"].to_numpy()) & _np.isfinite(
+        samples[f"{eye}_y"].to_numpy())
+    recorded = by_trial.count().astype(_np.int64)
+    blinks = _event_counts(rec, rec.blinks, eye, len(trials))
+    rms, std = _precision(c.positions[f"{eye}_x"].to_numpy(), c.positions[f"{eye}_y"].to_numpy(),
+                          _fixation_of(rec.fixations, eye, c.time), c.successive, by_trial)
+    pupil = samples[f"{eye}_pupil"].to_numpy(dtype=_np.float64)
+    pupil[pupil <= 0] = _np.nan  # a lost pupil can read 0
+    numbers = trials["trial"].to_numpy() if "trial" in trials else _np.arange(1, len(trials) + 1)
+    with _np.errstate(invalid="ignore", divide="ignore"):
+        frame = _pd.DataFrame({
+            "trial": numbers, "eye": eye, "expected_samples": expected.astype(_np.int64),
+            "recorded_samples": recorded,
+            "data_loss": _np.where(expected > 0, _np.clip(
+                1.0 - by_trial.count(valid) / expected, 0.0, None), _np.nan),
+            "blinks": blinks, "blink_rate": blinks / (recording_ms / 60000.0),
+            "precision_rms_s2s": rms, "precision_std": std,
+            "pupil_mean": by_trial.mean(pupil)})
+    return frame[(expected > 0) | (recorded > 0)]
+
+
+class _Groups:
+    """Sums over the rows of each group (trial, fixation): ``labels`` gives
+    each row's group, 0 to n - 1, or -1 for a row in none.
+
+    The reader delivers samples in time order, so the rows of a group are
+    usually one run (with rows of no group among them): their sums are then
+    reductions over the runs, several times faster than counting into bins,
+    which remains for labels out of order."""
+
+    def __init__(self, labels, n):
+        self._n = n
+        self._member = labels >= 0
+        running = _np.maximum.accumulate(labels) if len(labels) else labels
+        self._runs = bool(_np.all((running == labels) | ~self._member))
+        if self._runs:
+            lo = _np.searchsorted(running, _np.arange(n), side="left")
+            hi = _np.searchsorted(running, _np.arange(n), side="right")
+            self._cuts, self._empty = _np.column_stack([lo, hi]).ravel(), lo == hi
+        else:
+            self._bins = _np.where(self._member, labels, n)
+
+    def count(self, where=None):
+        return self.sum(None, where)
+
+    def sum(self, values, where=None):
+        """Per group: the sum of ``values`` (1 for None) over its rows where
+        ``where`` holds."""
+        keep = self._member if where is None else self._member & where
+        if not self._runs:
+            weights = keep if values is None else _np.where(keep, values, 0.0)
+            return _np.bincount(self._bins, weights=weights, minlength=self._n + 1)[:self._n]
+        weights = _np.zeros(len(keep) + 1)  # the pad lets the last run end at the end
+        if values is None:
+            weights[:-1] = keep
+        else:  # values must be finite where keep holds, and not NaN elsewhere
+            _np.multiply(values, keep, out=weights[:-1])
+        if self._n == 0:
+            return weights[:0]
+        sums = _np.add.reduceat(weights, self._cuts)[::2]
+        sums[self._empty] = 0.0
+        return sums
 
     def mean(self, values):
+        """Per group: the mean of the finite ``values``."""
         finite = _np.isfinite(values)
         with _np.errstate(invalid="ignore"):
-            return self.sum(values, finite) / self.count(finite)
+            return self.sum(_np.where(finite, values, 0.0), finite) / self.count(finite)
 
 
 def _trial_rows(rec, frame, times):
@@ -116,8 +160,12 @@ def _trial_rows(rec, frame, times):
     outside every trial."""
     trials = rec.trials
     if "trial" in frame and "trial" in trials:
-        where = _pd.Index(trials["trial"]).get_indexer(frame["trial"].astype("Int64"))
-        return where.astype(_np.intp)
+        numbers = trials["trial"].to_numpy(dtype=_np.float64)  # 1, 2, ...: sorted
+        values = frame["trial"].to_numpy(dtype=_np.float64, na_value=_np.nan)
+        if len(numbers) == 0:
+            return _np.full(len(values), -1, dtype=_np.intp)
+        which = _np.clip(_np.searchsorted(numbers, values), 0, len(numbers) - 1)
+        return _np.where(numbers[which] == values, which, -1).astype(_np.intp)
     # Frames without a trial column: the trial whose [start, end) holds the time.
     starts = trials["start"].to_numpy(dtype=_np.float64)
     ends = trials["end"].to_numpy(dtype=_np.float64)
@@ -182,27 +230,26 @@ def _fixation_of(fixations, eye, time):
     return _np.where(inside, which, -1)
 
 
-def _precision(x, y, fixation, time, period, m):
+def _precision(x, y, fixation, successive, by_trial):
     """Per trial: RMS of the sample-to-sample distances and the standard
     deviation around the fixation means, over the samples inside
     fixations (see ``quality``)."""
     usable = (fixation >= 0) & _np.isfinite(x) & _np.isfinite(y)
-    pair = _np.zeros(len(x), dtype=bool)
-    pair[1:] = (usable[1:] & usable[:-1] & (fixation[1:] == fixation[:-1])
-                & (_np.diff(time) <= 1.5 * period[1:]))
+    x, y = _np.where(usable, x, 0.0), _np.where(usable, y, 0.0)
+    pair = usable & successive
+    pair[1:] &= usable[:-1] & (fixation[1:] == fixation[:-1])
+    pair[0] = False
     step = _np.zeros(len(x))
     step[1:] = _np.diff(x) ** 2 + _np.diff(y) ** 2
+    by_fixation = _Groups(_np.where(usable, fixation, -1), int(fixation.max(initial=-1)) + 1)
+    n = _np.maximum(by_fixation.count(), 1)
+    ids = _np.clip(fixation, 0, None)
+    mean_x = (by_fixation.sum(x) / n)[ids] if len(n) else x
+    mean_y = (by_fixation.sum(y) / n)[ids] if len(n) else y
+    deviation = (x - mean_x) ** 2 + (y - mean_y) ** 2
     with _np.errstate(invalid="ignore"):
-        rms = _np.sqrt(m.sum(step, pair) / m.count(pair))
-    # Each sample's deviation from the mean of its fixation.
-    ids = _np.where(usable, fixation, 0)
-    size = max(int(fixation.max(initial=-1)) + 1, 1)
-    n = _np.bincount(ids[usable], minlength=size)
-    with _np.errstate(invalid="ignore"):
-        mean_x = _np.bincount(ids[usable], weights=x[usable], minlength=size) / n
-        mean_y = _np.bincount(ids[usable], weights=y[usable], minlength=size) / n
-        deviation = _np.where(usable, (x - mean_x[ids]) ** 2 + (y - mean_y[ids]) ** 2, 0.0)
-        std = _np.sqrt(m.sum(deviation, usable) / m.count(usable))
+        rms = _np.sqrt(by_trial.sum(step, pair) / by_trial.count(pair))
+        std = _np.sqrt(by_trial.sum(deviation, usable) / by_trial.count(usable))
     return rms, std
 
 

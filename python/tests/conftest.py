@@ -45,6 +45,7 @@ def recordings(tmp_path_factory):
         "trials3": [fixture, "trials3"],
         "trials_z": [fixture, "trials", None, "-z"],
         "damaged": [fixture, "damaged"],
+        "quality": [fixture, "quality"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }
