@@ -56,6 +56,7 @@ import numpy as _np
 import pandas as _pd
 
 from . import _qvr
+from ._version import __version__
 
 __all__ = ["QvrError", "QvrWarning", "Reader", "Recording", "Block", "open", "read",
            "iter_blocks"]
