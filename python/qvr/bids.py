@@ -216,6 +216,17 @@ def _whole(times):
     return times
 
 
+def _compact(values):
+    """Numbers that are all whole as integers (missing stays missing), so
+    that a trial's result 3 is written "3", not "3.0"."""
+    values = _pd.Series(values)
+    if _pd.api.types.is_float_dtype(values):
+        known = values.dropna()
+        if len(known) and (known % 1 == 0).all():
+            return values.astype("Int64")
+    return values
+
+
 def _units(frame, column, fallback):
     unit = frame.attrs.get("units", {}).get(column)
     return _UNITS.get(unit, unit) if unit else fallback
@@ -284,7 +295,8 @@ def _physioevents(recording, eye, numbers, blocks):
                       & _np.isin(_block_of(events["start"], blocks), numbers)]
         parts.append(_pd.DataFrame({
             "onset": mine["start"].astype("float64").to_numpy(),
-            "duration": mine["duration"].astype("float64").to_numpy() / 1000.0,
+            "duration": mine["duration"].astype("float64").where(
+                mine["duration"] >= 0).to_numpy() / 1000.0,
             "trial_type": kind, "message": None}))
     messages = recording.messages
     mine = messages[_np.isin(_block_of(messages["time"], blocks), numbers)]
@@ -308,7 +320,7 @@ def _trial_events(trials, reference):
     start = trials["start"].astype("float64")
     table = _pd.DataFrame({
         "onset": ((start - reference) / 1000.0).round(6),
-        "duration": ((trials["end"].astype("float64") - start) / 1000.0).round(6)})
+        "duration": ((trials["end"].astype("float64") - start) / 1000.0).clip(lower=0).round(6)})
     table["trial"] = (trials["trial"] if "trial" in trials else
                       _pd.Series(range(1, len(trials) + 1))).to_numpy()
     if "id" in trials:
@@ -323,11 +335,13 @@ def _trial_events(trials, reference):
         if name in table or name in _TRIAL_COLUMNS:
             name = f"var_{name}"
         values = trials[column]
-        table[name] = (values if _pd.api.types.is_numeric_dtype(values) else
+        table[name] = (_compact(values) if _pd.api.types.is_numeric_dtype(values) else
                        _text(values)).to_numpy()
         descriptions[name] = {"Description": f"The trial variable {column}"}
     if "result" in trials:
-        table["result"] = trials["result"].to_numpy()
+        result = trials["result"]
+        table["result"] = (_compact(result) if _pd.api.types.is_numeric_dtype(result) else
+                           _text(result)).to_numpy()
     return table, {k: descriptions[k] for k in table.columns}
 
 
