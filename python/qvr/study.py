@@ -286,43 +286,39 @@ def _conform(frame, meta):
 class _Partition:
     """Reads one recording's frame of one kind (a task of the Dask graph)."""
 
-    def __init__(self, kind, options, meta, labels):
+    def __init__(self, kind, options, meta):
         self.kind = kind
         self.options = options
         self.meta = meta
-        self.labels = labels
 
     def __call__(self, item):
         path, label = item
         recording, _, _ = read_recording(path, self.options)
-        if recording is None:
-            frame = self.meta.iloc[:0].drop(columns="recording")
-        elif self.kind == "quality":
-            frame = _quality(recording)
-            if frame is None:
-                frame = self.meta.iloc[:0].drop(columns="recording")
-        else:
-            frame = getattr(recording, self.kind)
+        frame = None
+        if recording is not None:
+            frame = (_quality(recording) if self.kind == "quality" else
+                     getattr(recording, self.kind))
         del recording
-        frame = _conform(frame, self.meta.drop(columns="recording"))
-        codes = _np.full(len(frame), self.labels.index(label), dtype=_np.int32)
-        frame.insert(0, "recording", _pd.Categorical.from_codes(codes, self.labels))
+        empty = self.meta.drop(columns="recording")
+        frame = empty if frame is None else _conform(frame, empty)
+        # One text object shared by every row.
+        frame.insert(0, "recording", _np.full(len(frame), label, dtype=object))
         return frame
 
 
-def _with_recording(meta, labels):
+def _with_recording(meta):
     meta = meta.copy()
-    meta.insert(0, "recording", _pd.Categorical([], categories=labels))
+    meta.insert(0, "recording", _np.array([], dtype=object))
     return meta
 
 
-def _frame(kind, items, options, empty, labels, scheduler):
+def _frame(kind, items, options, empty, scheduler):
     import dask.dataframe as dd
 
-    meta = _with_recording(empty, labels)
+    meta = _with_recording(empty)
     if not items:
         return dd.from_pandas(meta, npartitions=1)
-    frame = dd.from_map(_Partition(kind, options, meta, labels), items, meta=meta,
+    frame = dd.from_map(_Partition(kind, options, meta), items, meta=meta,
                          label=f"qvr-{kind}", enforce_metadata=False)
     # frame.compute() runs where the study's tasks run.
     frame.__dask_scheduler__ = scheduler
@@ -447,7 +443,6 @@ class Study:
 def open_study(paths, *, workers=None, client=None, progress=False, options=None):
     """``study`` with its options apart, and progress shown on request."""
     root, files = find_recordings(paths)
-    labels = list(dict.fromkeys(_label(f, root) for f in files))
     options = dict(options or {})
     check_options(options)
     if client is not None:
@@ -469,7 +464,7 @@ def open_study(paths, *, workers=None, client=None, progress=False, options=None
         empty = _union([e[kind] for _, e in results if e is not None])
         if empty is None:
             empty = _pd.DataFrame()
-        frames[kind] = _frame(kind, items, options, empty, labels, scheduler)
+        frames[kind] = _frame(kind, items, options, empty, scheduler)
     return Study(root, summary, frames, options, scheduler, local)
 
 

@@ -82,7 +82,7 @@ def test_frames_are_the_recordings_read_alone(study, computed):
         assert frame.npartitions == len(STUDY)
         assert list(frame.columns) == list(computed[name].columns)
         whole = computed[name]
-        assert list(whole["recording"].cat.categories) == labels
+        assert set(whole["recording"]) <= set(labels)
         for label, path in zip(labels, study.summary["path"]):
             part = whole[whole["recording"] == label].drop(columns="recording")
             rec = single(path)
