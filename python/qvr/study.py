@@ -448,24 +448,33 @@ def open_study(paths, *, workers=None, client=None, progress=False, options=None
     if client is not None:
         local, scheduler = None, client.get
     else:
-        count = workers or _os.cpu_count() or 1
-        local = _LocalWorkers(max(1, min(count, len(files) or 1)))
+        local = _LocalWorkers(max(1, min(workers or _os.cpu_count() or 1, len(files) or 1)))
         scheduler = local.get
-    import dask
-
-    summarise_task = dask.delayed(summarise, pure=True)
-    tasks = [summarise_task(f, _label(f, root), options) for f in files]
-    meter = _Progress(len(tasks)) if progress and tasks else None
-    results = _run_summaries(tasks, scheduler, client, meter) if tasks else []
-    summary = _summary_frame([row for row, _ in results])
     items = [(f, _label(f, root)) for f in files]
+    try:
+        results = _summaries(items, options, scheduler, client, progress)
+    except BaseException:
+        if local is not None:
+            local.close()
+        raise
+    summary = _summary_frame([row for row, _ in results])
     frames = {}
     for kind in FRAMES:
         empty = _union([e[kind] for _, e in results if e is not None])
-        if empty is None:
-            empty = _pd.DataFrame()
-        frames[kind] = _frame(kind, items, options, empty, scheduler)
+        frames[kind] = _frame(kind, items, options,
+                              _pd.DataFrame() if empty is None else empty, scheduler)
     return Study(root, summary, frames, options, scheduler, local)
+
+
+def _summaries(items, options, scheduler, client, progress):
+    """The summary row and empty frames of each recording, one task each."""
+    import dask
+
+    if not items:
+        return []
+    summarise_task = dask.delayed(summarise, pure=True)
+    tasks = [summarise_task(path, label, options) for path, label in items]
+    return _run_summaries(tasks, scheduler, client, _Progress(len(tasks)) if progress else None)
 
 
 def study(paths, *, workers=None, client=None, **read_options):
