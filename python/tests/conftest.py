@@ -8,17 +8,19 @@ import warnings
 
 import pytest
 
-import qvr
-
 
 def read_quietly(path, **options):
     """qvr.read without its warnings (the tests of the warnings read loudly)."""
+    import qvr  # here, not above: the install tests run without the built package
+
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", qvr.QvrWarning)
         return qvr.read(path, **options)
 
 
 def blocks_quietly(path, **options):
+    import qvr
+
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", qvr.QvrWarning)
         return list(qvr.iter_blocks(path, **options))
