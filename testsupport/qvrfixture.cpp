@@ -187,9 +187,10 @@ struct Stretch {
   double jitter;
 };
 
-void quality_samples(qvrw::QvrWriter& w, const Stretch& st, std::uint16_t content,
-                     std::uint32_t step, std::uint32_t lost_from,
-                     std::uint32_t lost_to, std::uint32_t t_pupil) {
+void quality_samples(qvrw::QvrWriter& w, const Stretch& st,
+                     std::uint16_t content, std::uint32_t step,
+                     std::uint32_t lost_from, std::uint32_t lost_to,
+                     std::uint32_t t_pupil) {
   const Segment& s = st.s;
   for (std::uint32_t u = s.start; u <= s.end; u += step) {
     FSAMPLE smp = qvrw::blank_sample(u, content);
@@ -265,11 +266,10 @@ qvrw::QvrWriter quality_recording() {
                          qvrw::kSampleGazeRes | qvrw::kSamplePupilSize |
                          qvrw::kSampleStatus;
   w.start_block(block);
-  const Stretch still{{Kind::Fixation, t2, t2 + 988, 739.5, 611.5, 739.5, 611.5},
-                      2};
+  const Stretch still{
+      {Kind::Fixation, t2, t2 + 988, 739.5, 611.5, 739.5, 611.5}, 2};
   w.event(event_for(still.s, ITEM_FIXATION_START, 0));
-  quality_samples(w, still, block.sample_content, 2, t2 + 500, t2 + 520,
-                  t2);
+  quality_samples(w, still, block.sample_content, 2, t2 + 500, t2 + 520, t2);
   w.event(event_for(still.s, ITEM_FIXATION_END, 0));
   w.end_block(t2 + 990);
   w.end_tag();
