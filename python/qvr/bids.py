@@ -38,9 +38,8 @@ _LABEL = _re.compile(r"[0-9A-Za-z]+")
 _EYES = ("left", "right")
 _EVENT_KINDS = (("fixations", "fixation"), ("saccades", "saccade"), ("blinks", "blink"))
 
-# Units of the frames, as BIDS writes them.
-_UNITS = {"px": "pixel", "ms": "ms", "href": "arbitrary (head-referenced)",
-          "camera px": "pixel (camera)"}
+# By the kind of position a set of blocks holds: the coordinate system, the
+# unit and what the position is.
 _POSITIONS = {
     "gaze": ("gaze-on-screen", "pixel", "gaze position on the screen"),
     "href": ("custom", "arbitrary (head-referenced)",
@@ -227,11 +226,6 @@ def _compact(values):
     return values
 
 
-def _units(frame, column, fallback):
-    unit = frame.attrs.get("units", {}).get(column)
-    return _UNITS.get(unit, unit) if unit else fallback
-
-
 def _physio(samples, eye, rows):
     part = samples.loc[rows]
     return _pd.DataFrame({"timestamp": _whole(part["time"]).to_numpy(),
@@ -240,7 +234,7 @@ def _physio(samples, eye, rows):
                           "pupil_size": part[f"{eye}_pupil"].to_numpy()})
 
 
-def _physio_sidecar(samples, eye, key, start_time, on_screen, common):
+def _physio_sidecar(eye, key, start_time, on_screen, common):
     rate, _, kind, pupil = key
     system, unit, what = _POSITIONS.get(kind, _POSITIONS["gaze"])
     if system == "gaze-on-screen" and not on_screen:
@@ -257,9 +251,9 @@ def _physio_sidecar(samples, eye, key, start_time, on_screen, common):
         "timestamp": {"Description": "The tracker's time stamp of the sample",
                       "Units": "ms"},
         "x_coordinate": {"Description": f"Horizontal {what}, {eye} eye",
-                         "Units": _units(samples, f"{eye}_x", unit)},
+                         "Units": unit},
         "y_coordinate": {"Description": f"Vertical {what}, {eye} eye",
-                         "Units": _units(samples, f"{eye}_y", unit)},
+                         "Units": unit},
         "pupil_size": {"Description": f"Pupil {pupil} of the {eye} eye, as the tracker "
                                       f"measures it", "Units": "arbitrary"},
     }
@@ -417,7 +411,7 @@ def _write_recording(rec, root, ents, screen_size, screen_distance, setup, metad
             base = _os.path.join(folder, name)
             files.append(_write_tsv_gz(base + "_physio.tsv.gz", physio))
             files.append(_write_json(base + "_physio.json", _physio_sidecar(
-                samples, eye, key, round((start - reference) / 1000.0, 6), on_screen, common)))
+                eye, key, round((start - reference) / 1000.0, 6), on_screen, common)))
             files.append(_write_tsv_gz(base + "_physioevents.tsv.gz",
                                        _physioevents(rec, eye, numbers, blocks)))
             files.append(_write_json(base + "_physioevents.json",

@@ -93,6 +93,11 @@ def test_physio_files_and_sidecars(export, study_folder):
                                           "pupil_size"]
             for column in sidecar["Columns"]:
                 assert {"Description", "Units"} <= set(sidecar[column])
+            # The blocks recording's left block holds HREF, its right block
+            # raw pupil positions.
+            assert sidecar["x_coordinate"]["Units"] == {
+                "eye3": "arbitrary (head-referenced)", "eye6": "pixel (camera)"}.get(
+                    eye_label, "pixel")
             assert re.search(r"area|diameter", sidecar["pupil_size"]["Description"])
             # The demo has its display's size; the blocks recording has no
             # display geometry, so its gaze is not on a known screen.
