@@ -56,21 +56,19 @@ def eye_names(eyes):
 
 
 def block_of(blocks, times):
-    """Per time: the row of the recording block it lies in, ``len(blocks)``
-    where there is none.  Times before the first block belong to the first
-    and times between blocks to the block before, as the reader delivers
-    them."""
+    """Per time: the row of the recording block it lies in (0, which
+    ``per_block`` maps to its "no block" value, for a recording without
+    blocks).  Times before the first block belong to the first and times
+    between blocks to the block before, as the reader delivers them."""
     starts = blocks["start"].to_numpy(dtype=_np.float64)
     which = _np.searchsorted(starts, _np.asarray(times, dtype=_np.float64), side="right") - 1
-    if len(starts) == 0:
-        return _np.zeros(len(which), dtype=_np.intp)
-    return _np.clip(which, 0, None)
+    return _np.maximum(which, 0, out=which)  # 0 also where there is no block
 
 
 def per_block(blocks, column, missing):
-    """The values of a block column, with ``missing`` appended for
-    ``block_of``'s "no block"."""
-    return _np.append(_np.asarray(blocks[column]), missing)
+    """The values of a block column, or ``missing`` for a recording without
+    blocks, to be indexed with ``block_of``."""
+    return _np.asarray(blocks[column]) if len(blocks) else _np.array([missing])
 
 
 def _resolution(samples, blocks, block):
@@ -124,7 +122,7 @@ def in_degrees(rec, block, display=None):
     samples = rec.samples
     left, top, right, bottom = display_at(rec, samples["time"], display)
     kinds = _pd.Series(per_block(rec.blocks, "sample_kind", "")).astype(str).str.lower()
-    gaze = kinds.to_numpy()[block] == "gaze"
+    gaze = (kinds == "gaze").to_numpy()[block]
     res_x, res_y = _resolution(samples, rec.blocks, block)
     res_x[~gaze] = _np.nan
     res_y[~gaze] = _np.nan

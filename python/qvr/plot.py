@@ -27,24 +27,19 @@ def _pyplot():
 def _trial_row(rec, trial):
     """The row of ``rec.trials`` of trial number ``trial``."""
     trials = rec.trials
-    numbers = trials["trial"] if "trial" in trials else range(1, len(trials) + 1)
-    matches = [i for i, number in enumerate(numbers) if number == trial]
-    if not matches:
+    matches = trials[trials["trial"] == trial]
+    if matches.empty:
         raise ValueError(f"the recording has no trial {trial!r} (it has {len(trials)} trials)")
-    return trials.iloc[matches[0]]
+    return matches.iloc[0]
 
 
-def _in_trial(frame, row, trial, time="time"):
-    """The rows of a frame that belong to the trial: by its ``trial``
-    column, or for older frames by time."""
-    if "trial" in frame:
-        return frame[(frame["trial"] == trial).fillna(False).to_numpy(dtype=bool)]
-    t = frame[time]
-    return frame[(t >= row["start"]) & (t < row["end"])]
+def _in_trial(frame, trial):
+    """The rows of a frame that belong to the trial."""
+    return frame[(frame["trial"] == trial).fillna(False).to_numpy(dtype=bool)]
 
 
-def _events(rec, name, row, trial, eye):
-    events = _in_trial(getattr(rec, name), row, trial, "start")
+def _events(rec, name, trial, eye):
+    events = _in_trial(getattr(rec, name), trial)
     return events[eye_names(events["eye"]) == eye] if len(events) else events
 
 
@@ -78,7 +73,7 @@ def _shade(ax, rec, row, trial, eyes, t0):
     for k, eye in enumerate(eyes):
         low, height = 1.0 - (k + 1) / len(eyes), 1.0 / len(eyes)
         for name, _, colour in _SHADES:
-            events = _events(rec, name, row, trial, eye)
+            events = _events(rec, name, trial, eye)
             spans = list(zip(events["start"] - t0, events["end"] - events["start"]))
             ax.broken_barh(spans, (low, height), transform=ax.get_xaxis_transform(),
                            color=colour, alpha=0.22, linewidth=0, zorder=0)
@@ -110,7 +105,7 @@ def trial(rec, trial, eye=None, ax=None):
     Time runs in milliseconds from the trial's start.
     """
     row = _trial_row(rec, trial)
-    samples = _in_trial(rec.samples, row, trial)
+    samples = _in_trial(rec.samples, trial)
     eyes = _eyes(samples, eye)
     position_ax, pupil_ax, shaded = _signal_axes(ax)
     t0 = float(row["start"])
@@ -158,7 +153,7 @@ def _fixations(rec, row, trial, eye):
     if eye is not None and eye not in EYES:
         raise ValueError(f"eye must be None, 'left' or 'right', not {eye!r}")
     for e in [eye] if eye is not None else EYES:
-        fixations = _events(rec, "fixations", row, trial, e)
+        fixations = _events(rec, "fixations", trial, e)
         fixations = fixations[fixations["x"].notna() & fixations["y"].notna()]
         if len(fixations) or eye is not None:
             return e, fixations
@@ -214,7 +209,7 @@ def scanpath(rec, trial, eye=None, ax=None):
     eye, fixations = _fixations(rec, row, trial, eye)
     ax = _axes(ax, (9, 6))
     left, top, right, bottom = _display_axes(ax, _display(rec, row), fixations)
-    saccades = _events(rec, "saccades", row, trial, eye)
+    saccades = _events(rec, "saccades", trial, eye)
     for s in saccades[["start_x", "start_y", "end_x", "end_y"]].dropna().itertuples():
         ax.annotate("", xy=(s.end_x, s.end_y), xytext=(s.start_x, s.start_y),
                     arrowprops={"arrowstyle": "-|>", "color": "0.25", "linewidth": 0.9,

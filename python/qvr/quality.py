@@ -37,11 +37,12 @@ def quality(rec, display=None):
       counts when both samples lie in the same fixation (start to end time,
       inclusive), both have a position in degrees (``degrees``), and no
       sample is missing between them (at most 1.5 sample periods apart).
+      A fixation belongs to the trial of its ``trial`` column.
     - ``precision_std`` (degrees): the standard deviation of the samples
       inside fixations around their fixation's mean position,
       sqrt(sum((x - mean_x)² + (y - mean_y)²) / n), the squared deviations of
       all fixations of the trial pooled and divided by the number of their
-      samples (n, not n - 1).
+      samples with a position in degrees (n, not n - 1).
     - ``pupil_mean``: the mean pupil size of the trial's samples of the eye
       that have one (neither NaN nor the 0 of a lost pupil), in the
       tracker's arbitrary units (area or diameter, as the blocks' ``pupil``
@@ -68,110 +69,116 @@ class _Context:
 
     def __init__(self, rec, time, block, positions):
         self.rec, self.time, self.block, self.positions = rec, time, block, positions
-        self.trial = _trial_rows(rec, rec.samples, time)
+        self.trial = _trial_rows(rec, rec.samples)
         self.period = 1000.0 / per_block(rec.blocks, "rate", _np.nan).astype(_np.float64)[block]
         self.block_eyes = eye_names(rec.blocks["eye"]) if len(rec.blocks) else _np.array([], str)
         self.block_ends = _block_ends(rec.blocks, time, block)
         # Whether each sample follows the one before without a sample missing.
         self.successive = _np.zeros(len(time), dtype=bool)
         self.successive[1:] = _np.diff(time) <= 1.5 * self.period[1:]
+        # One buffer for every sum: new arrays of this size cost more in page
+        # faults than the sums themselves.
+        self.buffer = _np.zeros(len(time) + 1)
+        self.by_trial = _Groups(self.trial, len(rec.trials), self.buffer)
 
 
 def _eye_rows(c, eye):
     """The rows of one eye: one per trial that records it."""
     rec, trials, samples = c.rec, c.rec.trials, c.rec.samples
     records = _np.isin(c.block_eyes, (eye, "both"))
-    mine = _np.append(records, False)[c.block]
-    by_trial = _Groups(_np.where(mine, c.trial, -1), len(trials))
+    mine = (records if len(records) else _np.zeros(1, bool))[c.block]
+    by_trial = c.by_trial
     expected, recording_ms = _recording_time(rec.blocks, c.block_ends, records, trials)
     expected = _np.rint(expected)
     valid = _np.isfinite(samples[f"{eye}_x"].to_numpy()) & _np.isfinite(
         samples[f"{eye}_y"].to_numpy())
-    recorded = by_trial.count().astype(_np.int64)
+    recorded = by_trial.count(mine).astype(_np.int64)
     blinks = _event_counts(rec, rec.blinks, eye, len(trials))
-    rms, std = _precision(c.positions[f"{eye}_x"].to_numpy(), c.positions[f"{eye}_y"].to_numpy(),
-                          _fixation_of(rec.fixations, eye, c.time), c.successive, by_trial)
+    rms, std = _precision(c, c.positions[f"{eye}_x"].to_numpy(), c.positions[f"{eye}_y"].to_numpy(),
+                          _fixations_of(rec, eye, c.time))
     pupil = samples[f"{eye}_pupil"].to_numpy(dtype=_np.float64)
     pupil[pupil <= 0] = _np.nan  # a lost pupil can read 0
-    numbers = trials["trial"].to_numpy() if "trial" in trials else _np.arange(1, len(trials) + 1)
+    numbers = trials["trial"].to_numpy()
     with _np.errstate(invalid="ignore", divide="ignore"):
         frame = _pd.DataFrame({
             "trial": numbers, "eye": eye, "expected_samples": expected.astype(_np.int64),
             "recorded_samples": recorded,
             "data_loss": _np.where(expected > 0, _np.clip(
-                1.0 - by_trial.count(valid) / expected, 0.0, None), _np.nan),
+                1.0 - by_trial.count(valid & mine) / expected, 0.0, None), _np.nan),
             "blinks": blinks, "blink_rate": blinks / (recording_ms / 60000.0),
             "precision_rms_s2s": rms, "precision_std": std,
-            "pupil_mean": by_trial.mean(pupil)})
+            "pupil_mean": by_trial.mean(pupil, mine)})
     return frame[(expected > 0) | (recorded > 0)]
 
 
 class _Groups:
-    """Sums over the rows of each group (trial, fixation): ``labels`` gives
-    each row's group, 0 to n - 1, or -1 for a row in none.
+    """Sums over the rows of each group (trial, fixation).
 
-    The reader delivers samples in time order, so the rows of a group are
-    usually one run (with rows of no group among them): their sums are then
+    ``labels`` gives each row's group, 0 to n - 1, or -1 for a row in none;
+    or ``runs`` gives each group's rows as [lo, hi).  The reader delivers
+    samples in time order, so the rows of a trial are one run: their sums are
     reductions over the runs, several times faster than counting into bins,
-    which remains for labels out of order."""
+    which remains for labels out of order.  ``buffer`` (one more element
+    than there are rows) is scratch space for the sums."""
 
-    def __init__(self, labels, n):
-        self._n = n
-        self._member = labels >= 0
-        running = _np.maximum.accumulate(labels) if len(labels) else labels
-        self._runs = bool(_np.all((running == labels) | ~self._member))
-        if self._runs:
-            lo = _np.searchsorted(running, _np.arange(n), side="left")
-            hi = _np.searchsorted(running, _np.arange(n), side="right")
-            self._cuts, self._empty = _np.column_stack([lo, hi]).ravel(), lo == hi
-        else:
-            self._bins = _np.where(self._member, labels, n)
+    def __init__(self, labels, n, buffer, runs=None):
+        self._n, self._buffer, self._member = n, buffer, None
+        if runs is None:
+            self._member = labels >= 0
+            running = _np.maximum.accumulate(labels) if len(labels) else labels
+            if not _np.all((running == labels) | ~self._member):
+                self._bins = _np.where(self._member, labels, n)
+                self._cuts = None
+                return
+            runs = (_np.searchsorted(running, _np.arange(n), side="left"),
+                    _np.searchsorted(running, _np.arange(n), side="right"))
+        lo, hi = runs
+        self._cuts, self._empty = _np.column_stack([lo, hi]).ravel(), lo >= hi
 
     def count(self, where=None):
         return self.sum(None, where)
 
     def sum(self, values, where=None):
         """Per group: the sum of ``values`` (1 for None) over its rows where
-        ``where`` holds."""
-        keep = self._member if where is None else self._member & where
-        if not self._runs:
+        ``where`` holds; ``values`` must not be NaN where it does not."""
+        keep = self._member if where is None else (
+            where if self._member is None else self._member & where)
+        if self._cuts is None:
             weights = keep if values is None else _np.where(keep, values, 0.0)
             return _np.bincount(self._bins, weights=weights, minlength=self._n + 1)[:self._n]
-        weights = _np.zeros(len(keep) + 1)  # the pad lets the last run end at the end
-        if values is None:
-            weights[:-1] = keep
-        else:  # values must be finite where keep holds, and not NaN elsewhere
-            _np.multiply(values, keep, out=weights[:-1])
         if self._n == 0:
-            return weights[:0]
+            return _np.zeros(0)
+        rows = len(self._buffer) - 1 if keep is None else len(keep)
+        weights = self._buffer[:rows + 1]
+        weights[rows] = 0.0  # the pad lets the last run end at the end
+        if values is None:
+            weights[:rows] = True if keep is None else keep
+        elif keep is None:
+            weights[:rows] = values
+        else:
+            _np.multiply(values, keep, out=weights[:rows])
         sums = _np.add.reduceat(weights, self._cuts)[::2]
         sums[self._empty] = 0.0
         return sums
 
-    def mean(self, values):
-        """Per group: the mean of the finite ``values``."""
-        finite = _np.isfinite(values)
+    def mean(self, values, where):
+        """Per group: the mean of the finite ``values`` where ``where`` holds."""
+        finite = _np.isfinite(values) & where
         with _np.errstate(invalid="ignore"):
             return self.sum(_np.where(finite, values, 0.0), finite) / self.count(finite)
 
 
-def _trial_rows(rec, frame, times):
-    """Per row of a frame: the row of ``rec.trials`` it belongs to, -1
+def _trial_rows(rec, frame):
+    """Per row of a frame: the row of ``rec.trials`` of its ``trial``, -1
     outside every trial."""
-    trials = rec.trials
-    if "trial" in frame and "trial" in trials:
-        numbers = trials["trial"].to_numpy(dtype=_np.float64)  # 1, 2, ...: sorted
-        values = frame["trial"].to_numpy(dtype=_np.float64, na_value=_np.nan)
-        if len(numbers) == 0:
-            return _np.full(len(values), -1, dtype=_np.intp)
-        which = _np.clip(_np.searchsorted(numbers, values), 0, len(numbers) - 1)
-        return _np.where(numbers[which] == values, which, -1).astype(_np.intp)
-    # Frames without a trial column: the trial whose [start, end) holds the time.
-    starts = trials["start"].to_numpy(dtype=_np.float64)
-    ends = trials["end"].to_numpy(dtype=_np.float64)
-    which = _np.searchsorted(starts, times, side="right") - 1
-    inside = (which >= 0) & (times < _np.append(ends, _np.nan)[which])
-    return _np.where(inside, which, -1).astype(_np.intp)
+    numbers = rec.trials["trial"].to_numpy(dtype=_np.int64)  # 1, 2, ...: sorted
+    values = frame["trial"].to_numpy(dtype=_np.int64, na_value=0)
+    if len(numbers) == 0:
+        return _np.full(len(values), -1, dtype=_np.intp)
+    if (numbers == _np.arange(1, len(numbers) + 1)).all():  # row = trial - 1
+        return _np.where((values >= 1) & (values <= len(numbers)), values - 1, -1)
+    which = _np.clip(_np.searchsorted(numbers, values), 0, len(numbers) - 1)
+    return _np.where(numbers[which] == values, which, -1).astype(_np.intp)
 
 
 def _block_ends(blocks, time, block):
@@ -213,43 +220,52 @@ def _recording_time(blocks, ends, records, trials):
 def _event_counts(rec, events, eye, n_trials):
     """Per trial: the number of events of the eye."""
     mine = eye_names(events["eye"]) == eye if len(events) else _np.zeros(0, bool)
-    trial = _trial_rows(rec, events, events["start"].to_numpy(dtype=_np.float64))
+    trial = _trial_rows(rec, events)
     keep = mine & (trial >= 0)
     return _np.bincount(trial[keep], minlength=n_trials).astype(_np.int64)
 
 
-def _fixation_of(fixations, eye, time):
-    """Per sample: a number for the eye's fixation that holds its time
-    (start to end, inclusive), -1 outside fixations."""
+def _fixations_of(rec, eye, time):
+    """The eye's fixations: the rows of the samples of each, [lo, hi) (start
+    to end time, inclusive; the samples are in time order), and the row of
+    its trial."""
+    fixations = rec.fixations
     mine = fixations[eye_names(fixations["eye"]) == eye] if len(fixations) else fixations
-    mine = mine.sort_values("start")
     starts = mine["start"].to_numpy(dtype=_np.float64)
-    ends = mine["end"].to_numpy(dtype=_np.float64)
-    which = _np.searchsorted(starts, time, side="right") - 1
-    inside = (which >= 0) & (time <= _np.append(ends, _np.nan)[which])
-    return _np.where(inside, which, -1)
+    lo = _np.searchsorted(time, starts, side="left")
+    hi = _np.searchsorted(time, mine["end"].to_numpy(dtype=_np.float64), side="right")
+    return lo, hi, _trial_rows(rec, mine)
 
 
-def _precision(x, y, fixation, successive, by_trial):
+def _precision(c, x, y, fixations):
     """Per trial: RMS of the sample-to-sample distances and the standard
-    deviation around the fixation means, over the samples inside
-    fixations (see ``quality``)."""
-    usable = (fixation >= 0) & _np.isfinite(x) & _np.isfinite(y)
+    deviation around the fixation means, over the samples inside the
+    fixations of the trial (see ``quality``)."""
+    lo, hi, fixation_trial = fixations
+    usable = _np.isfinite(x) & _np.isfinite(y)
     x, y = _np.where(usable, x, 0.0), _np.where(usable, y, 0.0)
-    pair = usable & successive
-    pair[1:] &= usable[:-1] & (fixation[1:] == fixation[:-1])
-    pair[0] = False
-    step = _np.zeros(len(x))
-    step[1:] = _np.diff(x) ** 2 + _np.diff(y) ** 2
-    by_fixation = _Groups(_np.where(usable, fixation, -1), int(fixation.max(initial=-1)) + 1)
-    n = _np.maximum(by_fixation.count(), 1)
-    ids = _np.clip(fixation, 0, None)
-    mean_x = (by_fixation.sum(x) / n)[ids] if len(n) else x
-    mean_y = (by_fixation.sum(y) / n)[ids] if len(n) else y
-    deviation = (x - mean_x) ** 2 + (y - mean_y) ** 2
+    # Sums per fixation, then per trial over its fixations.  The squared
+    # deviations from a fixation's mean are sum(x² + y²) - (sum(x)² +
+    # sum(y)²) / n: positions in degrees stay small, so nothing cancels.
+    by_fixation = _Groups(None, len(lo), c.buffer, runs=(lo, hi))
+    n = by_fixation.count(usable)
     with _np.errstate(invalid="ignore"):
-        rms = _np.sqrt(by_trial.sum(step, pair) / by_trial.count(pair))
-        std = _np.sqrt(by_trial.sum(deviation, usable) / by_trial.count(usable))
+        deviation = by_fixation.sum(x * x + y * y, usable) - (
+            by_fixation.sum(x, usable) ** 2 + by_fixation.sum(y, usable) ** 2) / n
+    deviation = _np.where(n > 0, _np.maximum(deviation, 0.0), 0.0)
+    # Pair j is samples j and j + 1: inside a fixation for j in [lo, hi - 1).
+    pair = usable[1:] & usable[:-1] & c.successive[1:]
+    step = _np.diff(x) ** 2 + _np.diff(y) ** 2
+    by_pair = _Groups(None, len(lo), c.buffer, runs=(lo, _np.maximum(hi - 1, lo)))
+    in_trial = fixation_trial >= 0
+
+    def per_trial(values):
+        return _np.bincount(fixation_trial[in_trial], weights=values[in_trial],
+                            minlength=len(c.rec.trials))
+
+    with _np.errstate(invalid="ignore"):
+        rms = _np.sqrt(per_trial(by_pair.sum(step, pair)) / per_trial(by_pair.count(pair)))
+        std = _np.sqrt(per_trial(deviation) / per_trial(n))
     return rms, std
 
 

@@ -43,11 +43,11 @@ def recordings(tmp_path_factory):
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
         "long": [fixture, "long"],
+        "quality": [fixture, "quality"],
         "trials": [fixture, "trials"],
         "trials3": [fixture, "trials3"],
         "trials_z": [fixture, "trials", None, "-z"],
         "damaged": [fixture, "damaged"],
-        "quality": [fixture, "quality"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }
