@@ -462,3 +462,10 @@ from .quality import quality  # noqa: E402
 from . import plot  # noqa: E402
 
 __all__ += ["degrees", "quality", "plot"]
+
+# The study level: many recordings at once (needs dask; distributed for a
+# cluster).
+from .study import Study, study  # noqa: E402
+from . import bids  # noqa: E402
+
+__all__ += ["Study", "study", "bids"]
