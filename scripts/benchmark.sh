@@ -11,7 +11,10 @@
 # samples per second, peak memory against the input size, and the ratio of
 # conversion time to the floor.
 #
-# When the Python package is built (QVR_BUILD_PYTHON), it also times
+# When the Python package is built (QVR_BUILD_PYTHON), it also times the
+# summary of a study of 32 ten-minute recordings on 1, 2 and 4 local workers
+# (bench/study_bench.py: speed-up, the workers' peak memory, a local cluster
+# against the local run), and times
 # qvr.read with samples and events on the same recording against qvr2asc with
 # the default options, and against qvr2asc followed by reading its .asc into
 # pandas (bench/read_python.py), and sets the peak memory of the read against
@@ -184,6 +187,14 @@ if ((with_python)); then
       printf "  goal: text route 10 x qvr.read       %s (wall), %s (cpu)\n", verdict(cw + aw >= 10 * rw), verdict(cc + ac >= 10 * rc)
       printf "  goal: peak within frames + index     %s\n", verdict(pk <= fb + rb)
     }'
+fi
+
+# The study level: 32 recordings of 10 minutes, summarised on 1, 2 and 4
+# local workers, and on a local cluster (bench/study_bench.py).
+if ((with_python)); then
+  echo
+  PYTHONPATH="$build/python" "$python" bench/study_bench.py "$build/bench/make_long_recording" \
+    "$data/study"
 fi
 
 # A plain recording of more than 2^31 bytes, converted whole.

@@ -9,8 +9,13 @@
 # find_package and once with pkg-config and run on a demo recording; its
 # counts must agree with what the installed qvr2asc converts.
 #
-# Build directories: build-install-shared and build-install-static (the
-# Python package is left out: it is not installed by these rules).
+#   3. the Python package: installed by cmake --install with the tree of 1,
+#      and by pip from the repository into a fresh virtual environment,
+#      building its module from scratch; each imported from outside the
+#      source tree reads the demo recording as the converter does, and has
+#      the installed library's version.
+#
+# Build directories: build-install-shared and build-install-static.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -45,9 +50,9 @@ build_example() {
 build=build-install-shared
 prefix=$work/shared
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_SHARED_LIBS=ON -DQVR_BUILD_PYTHON=OFF >/dev/null
+  -DBUILD_SHARED_LIBS=ON -DQVR_BUILD_PYTHON=ON >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target qvrapi qvrapi_shared qvr2asc qvrredact qvrdemo >/dev/null
+  --target qvrapi qvrapi_shared qvr2asc qvrredact qvrdemo _qvr >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 library=$(find "$prefix" -name 'libqvrapi.so' -type l)
@@ -81,5 +86,35 @@ build_example "$prefix" "$work/demo.qvr"
 cmp -s "$work/counts.txt" "$work/counts_shared.txt" ||
   fail "the static and the shared library count differently"
 
-echo "install-check: installed trees, CMake package, pkg-config file and example work"
+# ---- 3. the Python package ----
+# The interpreter the set-up script prepared (python3 on PATH may be another).
+python=/usr/bin/python3
+version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
+  "$(find "$work/shared" -name qvrapiConfigVersion.cmake)")
+"$work/shared/bin/qvr2asc" -y -q "$work/demo.qvr" "$work/demo_repaired.asc" >/dev/null
+samples=$(grep -c '^[0-9]' "$work/demo_repaired.asc")
+# Prints where qvr was imported from, with its version and the demo's
+# samples (run in $work, outside the source tree, without PYTHONPATH).
+probe='import sys, qvr; print(qvr.__file__, qvr.__version__, len(qvr.read(sys.argv[1]).samples))'
+check_python() {
+  local what=$1 interpreter=$2 under=$3 found file found_version found_samples
+  found=$(cd "$work" && env -u PYTHONPATH "${@:4}" "$interpreter" -c "$probe" "$work/demo.qvr") ||
+    fail "$what: the package does not import"
+  read -r file found_version found_samples <<<"$found"
+  case $file in "$under"/*) ;; *) fail "$what: qvr imported from $file" ;; esac
+  [ "$found_version" = "$version" ] || fail "$what: version $found_version, library $version"
+  [ "$found_samples" = "$samples" ] || fail "$what: $found_samples samples, qvr2asc $samples"
+}
+# cmake --install put it into the prefix's site-packages directory, which
+# this interpreter does not search by itself.
+site=$(find "$work/shared" -name __init__.py -path '*/qvr/*' -printf '%h')
+check_python "cmake --install" "$python" "$work/shared" PYTHONPATH="$(dirname "$site")"
+# pip, from the repository, offline, with a build of the module of its own.
+"$python" -m venv --system-site-packages "$work/venv"
+QVR_SETUP_BUILD_BASE=$work/setup CMAKE_BUILD_PARALLEL_LEVEL=$jobs \
+  "$work/venv/bin/pip" install --no-build-isolation --no-index \
+  --no-cache-dir --disable-pip-version-check . >/dev/null || fail "pip could not install the package"
+check_python "pip install" "$work/venv/bin/python" "$work/venv"
+
+echo "install-check: installed trees, CMake package, pkg-config file, Python package and example work"
 cat "$work/counts.txt"

@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config git time
   zlib1g-dev libdeflate-dev libicu-dev libpcre2-dev libgtest-dev libgmock-dev
-  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
+  python3-dask python3-distributed
+  python3-setuptools python3-wheel python3-pip python3-venv python3-build
   clang-14 libclang-rt-14-dev llvm-14
 )
 # Installation checks (manual pages) and the formatting check.

@@ -4,6 +4,13 @@
 //   qvrfixture truncated out.qvr       the same, cut off in its last block
 //   qvrfixture long out.qvr [-z]       200 gaze blocks, 60,000 samples:
 //                                      more than a reader buffers at once
+//   qvrfixture quality out.qvr         two trials whose data quality
+//                                      measures can be worked out by hand
+//   qvrfixture trials out.qvr [-z]     two trials, the first TRIALID inside
+//                                      its block, the second before it
+//   qvrfixture trials3 out.qvr [-z]    the same and a block without one
+//   qvrfixture damaged out.qvr [-z]    a fixation that ends before it
+//                                      starts, field codes no decoder knows
 //
 // "blocks" holds what a reader must tell apart: messages before the first
 // block (a calibration geometry message among them, which the converter
@@ -16,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qvr_writer.h"
@@ -169,6 +177,105 @@ qvrw::QvrWriter blocks_recording(bool compressed) {
   return w;
 }
 
+// The samples of `s` for the eyes of `content`, at `step` ms: fixations
+// alternate between two positions `jitter` pixels apart (even and odd
+// times), in x on the left eye and in y on the right; the left gaze of the
+// times in [`lost_from`, `lost_to`) is missing.  The left pupil is 1000
+// before `t_pupil` and 1200 from then on, the right one 1100.
+struct Stretch {
+  Segment s;
+  double jitter;
+};
+
+void quality_samples(qvrw::QvrWriter& w, const Stretch& st,
+                     std::uint16_t content, std::uint32_t step,
+                     std::uint32_t lost_from, std::uint32_t lost_to,
+                     std::uint32_t t_pupil) {
+  const Segment& s = st.s;
+  for (std::uint32_t u = s.start; u <= s.end; u += step) {
+    FSAMPLE smp = qvrw::blank_sample(u, content);
+    const double f =
+        s.kind == Kind::Saccade ? (u - s.start) / double(s.end - s.start) : 0.0;
+    const double x = s.x0 + (s.x1 - s.x0) * f, y = s.y0 + (s.y1 - s.y0) * f;
+    const double half = (u / step) % 2 == 0 ? -st.jitter / 2 : st.jitter / 2;
+    smp.rx = smp.ry = 40.0f;
+    smp.errors = smp.input = smp.buttons = 0;
+    if (s.kind != Kind::Blink) {
+      smp.gx[0] = static_cast<float>(x + half);
+      smp.gy[0] = static_cast<float>(y);
+      smp.pa[0] = u < t_pupil ? 1000.0f : 1200.0f;
+      smp.gx[1] = static_cast<float>(x + kRightEyeOffset);
+      smp.gy[1] = static_cast<float>(y + 0.75 * half);
+      smp.pa[1] = 1100.0f;
+    } else {
+      smp.pa[0] = smp.pa[1] = 0.0f;
+    }
+    if (u >= lost_from && u < lost_to) {
+      smp.gx[0] = smp.gy[0] = MISSING_VALUE;
+      smp.pa[0] = 0.0f;
+    }
+    w.sample(smp);
+  }
+}
+
+// Display 0 0 1279 1023 (centre 639.5, 511.5), 40 pixels per degree.
+// Trial 1: a binocular 1000 Hz block of 1000 ms from 20 ms after its
+// TRIALID: fixation (5, 0) deg jittering 4 px, saccade, fixation (-5, -5)
+// deg jittering 8 px, blink, fixation (0, 0) deg still; ten samples are
+// not recorded at all and the left gaze is lost for six more.  Trial 2: a
+// left-eye 500 Hz block of 990 ms, one fixation jittering 2 px, ten
+// samples without gaze.
+qvrw::QvrWriter quality_recording() {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, false);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  const std::uint32_t t = 201000;
+  w.message(200000, "DISPLAY_COORDS 0 0 1279 1023");
+  w.message(t - 20, "TRIALID 1");
+  qvrw::BlockSettings block;
+  block.time = t;
+  w.start_block(block);
+  const std::vector<Stretch> plan = {
+      {{Kind::Fixation, t, t + 399, 839.5, 511.5, 839.5, 511.5}, 4},
+      {{Kind::Saccade, t + 400, t + 439, 839.5, 511.5, 439.5, 311.5}, 0},
+      {{Kind::Fixation, t + 440, t + 799, 439.5, 311.5, 439.5, 311.5}, 8},
+      {{Kind::Blink, t + 800, t + 899, 439.5, 311.5, 439.5, 311.5}, 0},
+      {{Kind::Fixation, t + 900, t + 999, 639.5, 511.5, 639.5, 511.5}, 0},
+  };
+  for (const Stretch& st : plan) {
+    write_events(w, st.s, true);
+    if (st.s.start == t) {  // samples t + 100 to t + 109 are never recorded
+      Stretch before = st, after = st;
+      before.s.end = t + 99;
+      after.s.start = t + 110;
+      quality_samples(w, before, kContent, 1, t + 200, t + 206, t + 440);
+      quality_samples(w, after, kContent, 1, t + 200, t + 206, t + 440);
+    } else {
+      quality_samples(w, st, kContent, 1, t + 200, t + 206, t + 440);
+    }
+    write_events(w, st.s, false);
+  }
+  w.end_block(t + 1000);
+
+  const std::uint32_t t2 = 203010;
+  w.message(t2 - 10, "TRIALID 2");
+  block.time = t2;
+  block.sample_rate = 500.0f;
+  block.eye = 1;
+  block.sample_content = qvrw::kSampleLeft | qvrw::kSampleGazeXY |
+                         qvrw::kSampleGazeRes | qvrw::kSamplePupilSize |
+                         qvrw::kSampleStatus;
+  w.start_block(block);
+  const Stretch still{
+      {Kind::Fixation, t2, t2 + 988, 739.5, 611.5, 739.5, 611.5}, 2};
+  w.event(event_for(still.s, ITEM_FIXATION_START, 0));
+  quality_samples(w, still, block.sample_content, 2, t2 + 500, t2 + 520, t2);
+  w.event(event_for(still.s, ITEM_FIXATION_END, 0));
+  w.end_block(t2 + 990);
+  w.end_tag();
+  return w;
+}
+
 qvrw::QvrWriter long_recording(bool compressed) {
   qvrw::QvrWriter w;
   w.first_line(qvrw::FileKind::Vorsan5200, compressed);
@@ -179,8 +286,82 @@ qvrw::QvrWriter long_recording(bool compressed) {
   return w;
 }
 
+// A short binocular gaze block from `t` to `t` + 91 with a fixation.
+void short_block(
+    qvrw::QvrWriter& w, Random& rng, std::uint32_t t,
+    const std::vector<std::pair<std::uint32_t, const char*>>& messages) {
+  qvrw::BlockSettings block;
+  block.time = t;
+  w.start_block(block);
+  const Segment still{Kind::Fixation, t, t + 90, 640, 480, 640, 480};
+  write_events(w, still, true);
+  std::size_t next = 0;
+  for (std::uint32_t u = still.start; u <= still.end; ++u) {
+    while (next < messages.size() && messages[next].first == u)
+      w.message(u, messages[next++].second);
+    FSAMPLE smp = sample_at(still, u, rng);
+    smp.rx = smp.ry = static_cast<float>(kResolution);
+    smp.errors = smp.input = smp.buttons = 0;
+    w.sample(smp);
+  }
+  write_events(w, still, false);
+  w.end_block(t + 91);
+}
+
+// Trials as experiments mark them: the first TRIALID after its block's
+// start (the block's first samples belong to no trial) with its result
+// after the block's end, the second before its block, with variables and a
+// result after the end of the recording's last block; with `third`, a
+// block without a TRIALID follows, which ends the second trial at its
+// block's end.
+qvrw::QvrWriter trials_recording(bool compressed, bool third) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261217u);
+  w.message(1000, "SESSION_NOTE trials fixture");
+  short_block(w, rng, 1010,
+              {{1012, "TRIALID 1"}, {1013, "!V TRIAL_VAR colour red"}});
+  w.message(1150, "TRIAL_RESULT 3");
+  w.message(2000, "TRIALID  2 ");
+  w.message(2001, "!V TRIAL_VAR colour blue");
+  w.message(2002, "!V TRIAL_VAR rt 512");
+  short_block(w, rng, 2010, {{2050, "!V TRIAL_VAR rt 498.5"}});
+  w.message(2200, "TRIAL_RESULT 0");
+  if (third) short_block(w, rng, 3010, {{3020, "BLOCK_NOTE"}});
+  w.message(3500, "SESSION_END");
+  w.end_tag();
+  return w;
+}
+
+// A fixation whose end says it started before its start event, and a
+// message with two field codes the decoder does not know.
+qvrw::QvrWriter damaged_recording(bool compressed) {
+  qvrw::QvrWriter w;
+  w.first_line(qvrw::FileKind::Vorsan5200, compressed);
+  w.tracker_preamble(qvrw::TrackerModel::MX, 4);
+  Random rng(20261218u);
+  short_block(w, rng, 1500, {});
+  qvrw::BlockSettings block;
+  block.time = 2000;
+  w.start_block(block);
+  w.event(qvrw::blank_event(ITEM_FIXATION_START, 0, 2040, 2040));
+  w.event(qvrw::blank_event(ITEM_FIXATION_END, 0, 2010, 2030));
+  w.put_word(qvrw::event_tag(ITEM_MESSAGE, 0, 0));
+  w.put_u8(qvrw::kStartTime).put_long(2050);
+  const std::string text("TRIAL_END");
+  w.put_u8(qvrw::kString).put_word(static_cast<std::uint16_t>(text.size() + 1));
+  w.put_bytes(text).put_u8(0);
+  w.put_u8(0x7F).put_u8(0xEE).put_u8(qvrw::kFieldEnd);
+  w.end_block(2100);
+  w.end_tag();
+  return w;
+}
+
 int usage() {
-  std::printf("usage: qvrfixture blocks|truncated|long out.qvr [-z]\n");
+  std::printf(
+      "usage: qvrfixture blocks|truncated|long|quality|trials|trials3|damaged "
+      "out.qvr [-z]\n");
   return 2;
 }
 
@@ -199,6 +380,12 @@ int main(int argc, char** argv) {
                            w.header_size() + w.item_bytes().size() * 9 / 10);
   } else if (kind == "long") {
     bytes = long_recording(compressed).bytes();
+  } else if (kind == "quality") {
+    bytes = quality_recording().bytes();
+  } else if (kind == "trials" || kind == "trials3") {
+    bytes = trials_recording(compressed, kind == "trials3").bytes();
+  } else if (kind == "damaged") {
+    bytes = damaged_recording(compressed).bytes();
   } else {
     return usage();
   }

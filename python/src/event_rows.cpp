@@ -59,11 +59,17 @@ void add_times(EventTimes& t, const FEVENT& ev, unsigned interval) {
   t.start.push_back(ev.sttime);
   t.end.push_back(ev.entime);
   // Unsigned, as the converter counts it: an end before the start wraps.
-  t.duration.push_back(static_cast<UINT32>(ev.entime - ev.sttime + interval));
+  t.duration.push_back(static_cast<double>(
+      static_cast<UINT32>(ev.entime - ev.sttime + interval)));
 }
 
 void push(Column<double>& column, double v) {
   column.push_back(column_value(v));
+}
+// A value of single precision: a record field, or a resolution computed in
+// double as the converter prints it.
+void push(Column<float>& column, double v) {
+  column.push_back(static_cast<float>(column_value(v)));
 }
 
 void add_fixation(FixationTable& t, const FEVENT& ev, unsigned interval,

@@ -1,9 +1,10 @@
 // The columns a recording is read into: one growing vector per column, so
 // that the module can hand each over to numpy without a copy and pandas can
-// take it as a column of a data frame.  Values are kept in the type of the
-// record field they come from (float for sample values) or, where the
-// converter computes with them, in double; times are whole milliseconds
-// except sample times, which carry the half millisecond.
+// take it as a column of a data frame.  Positions, pupil sizes,
+// resolutions and velocities keep the single precision of the record fields
+// they come from; values the converter computes in double (amplitudes) stay
+// double.  Every time is a double of milliseconds, so that the frames join
+// on time: sample times carry the half millisecond.
 #ifndef QVR_PYTHON_FRAME_TABLES_H
 #define QVR_PYTHON_FRAME_TABLES_H
 
@@ -27,38 +28,42 @@ struct SampleTable {
 // start and end time and the duration as the converter counts it.
 struct EventTimes {
   Column<std::int8_t> eye;
-  Column<std::int64_t> start, end, duration;
+  Column<double> start, end, duration;
 };
 
 struct FixationTable {
   EventTimes times;
-  Column<double> x, y, pupil;     // average gaze and pupil size
-  Column<double> href_x, href_y;  // average HREF position (HREF blocks)
-  Column<double> res_x, res_y;    // when asked for
+  Column<float> x, y, pupil;     // average gaze and pupil size
+  Column<float> href_x, href_y;  // average HREF position (HREF blocks)
+  Column<float> res_x, res_y;    // when asked for
 };
 
 struct SaccadeTable {
   EventTimes times;
-  Column<double> start_x, start_y, end_x, end_y, amplitude, peak_velocity;
+  Column<float> start_x, start_y, end_x, end_y;
+  Column<double> amplitude;
+  Column<float> peak_velocity;
   // HREF blocks only: start and end in HREF units and the amplitude there.
-  Column<double> href_start_x, href_start_y, href_end_x, href_end_y,
-      href_amplitude;
-  Column<double> res_x, res_y;
+  Column<float> href_start_x, href_start_y, href_end_x, href_end_y;
+  Column<double> href_amplitude;
+  Column<float> res_x, res_y;
 };
 
 struct MessageTable {
-  Column<std::int64_t> time;
+  Column<double> time;
   std::string text;            // all texts, one after another
   Column<std::uint64_t> ends;  // end of each text in `text`
 };
 
 // One row per changed button.
 struct ButtonTable {
-  Column<std::int64_t> time, button, state;
+  Column<double> time;
+  Column<std::int64_t> button, state;
 };
 
 struct InputTable {
-  Column<std::int64_t> time, value;
+  Column<double> time;
+  Column<std::int64_t> value;
 };
 
 // One row per recording block.  Times are doubles so that a block whose
@@ -73,11 +78,52 @@ struct BlockTable {
   Column<std::int8_t> pupil;            // 0 area, 1 diameter
   Column<std::int8_t> tracking;         // 0 pupil only, 1 corneal reflection
   Column<std::int16_t> filter;
-  Column<double> res_x, res_y;  // average resolution of the END line
+  Column<float> res_x, res_y;  // average resolution of the END line
 };
 
+// The frames that rows of a trial can fall in, in the order of
+// TrialRuns::rows.
+enum TrialFrame {
+  kSampleRows,
+  kFixationRows,
+  kSaccadeRows,
+  kBlinkRows,
+  kMessageRows,
+  kButtonRows,
+  kInputRows,
+  kTrialFrames
+};
+
+// The trial of every row, as runs: from row rows[f][i] of frame f on (until
+// the next run) the rows belong to trial[i], counted from 1; 0 is outside
+// every trial.  The walk's rows of one trial follow each other, so a few
+// runs give the column of every frame.
+struct TrialRuns {
+  Column<std::int32_t> trial;
+  Column<std::uint64_t> rows[kTrialFrames];
+};
+
+// Texts one after another, each ending at its entry of `ends`.
+struct TextColumn {
+  std::string text;
+  Column<std::uint64_t> ends;
+  void add(const char* s, std::size_t n) {
+    text.append(s, n);
+    ends.push_back(text.size());
+  }
+};
+
+// One row per trial, and the trial variables and results its messages set
+// (one row per message, in order: a later one overrides an earlier one).
 struct TrialTable {
-  Column<std::int64_t> start, end;
+  Column<std::int64_t> trial;
+  Column<double> start, end;
+  TextColumn id;
+  Column<std::int8_t> has_id;  // the trial began at a TRIALID message
+  Column<std::int64_t> variable_trial;
+  TextColumn variable_name, variable_value;
+  Column<std::int64_t> result_trial;
+  TextColumn result;
 };
 
 // Everything one read produces.
@@ -90,6 +136,7 @@ struct FrameTables {
   ButtonTable buttons;
   InputTable inputs;
   BlockTable blocks;
+  TrialRuns trial_runs;
 };
 
 }  // namespace qvrpy

@@ -50,14 +50,42 @@ py::str decode_text(const char* text, std::size_t size) {
   return py::reinterpret_steal<py::str>(s);
 }
 
-py::list texts(const MessageTable& t) {
+py::list texts(const std::string& text, const Column<std::uint64_t>& ends) {
   py::list out;
   std::size_t begin = 0;
-  for (std::uint64_t end : t.ends) {
-    out.append(decode_text(t.text.data() + begin, end - begin));
+  for (std::uint64_t end : ends) {
+    out.append(decode_text(text.data() + begin, end - begin));
     begin = end;
   }
   return out;
+}
+
+py::list texts(const TextColumn& t) { return texts(t.text, t.ends); }
+
+py::dict trial_run_columns(TrialRuns& t) {
+  py::dict d;
+  d["trial"] = to_array(std::move(t.trial));
+  py::list rows;
+  for (auto& column : t.rows) rows.append(to_array(std::move(column)));
+  d["rows"] = rows;
+  return d;
+}
+
+py::dict trial_columns(TrialTable& t) {
+  py::dict d;
+  d["trial"] = to_array(std::move(t.trial));
+  d["start"] = to_array(std::move(t.start));
+  d["end"] = to_array(std::move(t.end));
+  py::list ids = texts(t.id);
+  for (std::size_t i = 0; i < t.has_id.size(); ++i)
+    if (t.has_id[i] == 0) ids[i] = py::none();
+  d["id"] = ids;
+  d["variable_trial"] = to_array(std::move(t.variable_trial));
+  d["variable_name"] = texts(t.variable_name);
+  d["variable_value"] = texts(t.variable_value);
+  d["result_trial"] = to_array(std::move(t.result_trial));
+  d["result"] = texts(t.result);
+  return d;
 }
 
 void add_times(py::dict& d, EventTimes& t) {
@@ -159,7 +187,7 @@ py::dict columns(FrameTables& t, const ReadOptions& o) {
   d["blinks"] = blinks;
   py::dict messages;
   messages["time"] = to_array(std::move(t.messages.time));
-  messages["text"] = texts(t.messages);
+  messages["text"] = texts(t.messages.text, t.messages.ends);
   d["messages"] = messages;
   py::dict buttons;
   buttons["time"] = to_array(std::move(t.buttons.time));
@@ -171,6 +199,7 @@ py::dict columns(FrameTables& t, const ReadOptions& o) {
   inputs["value"] = to_array(std::move(t.inputs.value));
   d["inputs"] = inputs;
   d["blocks"] = block_columns(t.blocks);
+  d["trial_runs"] = trial_run_columns(t.trial_runs);
   return d;
 }
 
@@ -201,22 +230,28 @@ class Reader {
     return columns(tables, options_);
   }
 
+  // The trials of what was read so far.
   py::dict trials() {
     check_open();
-    TrialTable t;
-    {
-      LogCapture capture(log_);
-      t = walk_->trials();
-    }
-    py::dict d;
-    d["start"] = to_array(std::move(t.start));
-    d["end"] = to_array(std::move(t.end));
-    return d;
+    TrialTable t = walk_->trials();
+    return trial_columns(t);
+  }
+
+  // What the converter would have warned of on its console so far.
+  py::list notices() {
+    check_open();
+    py::list out;
+    for (const std::string& n : walk_->notices()) out.append(py::str(n));
+    return out;
   }
 
   py::str preamble() {
     check_open();
-    std::string text = file_->preamble();
+    std::string text;
+    {
+      LogCapture capture(log_);
+      text = file_->preamble();
+    }
     return decode_text(text.data(), text.size());
   }
 
@@ -224,6 +259,7 @@ class Reader {
   // ones included), events, messages and block boundaries.
   int item_count() {
     check_open();
+    LogCapture capture(log_);
     return qvr_get_element_count(file_->handle());
   }
 
@@ -232,6 +268,7 @@ class Reader {
   bool closed() const { return file_ == nullptr; }
 
   void close() {
+    LogCapture capture(log_);
     walk_.reset();
     file_.reset();
   }
@@ -289,6 +326,7 @@ PYBIND11_MODULE(_qvr, m) {
            py::arg("failsafe"), py::arg("repair"), py::arg("message_log"))
       .def("read", &Reader::read, py::arg("one_block"))
       .def("trials", &Reader::trials)
+      .def("notices", &Reader::notices)
       .def("preamble", &Reader::preamble)
       .def_property_readonly("item_count", &Reader::item_count)
       .def_property_readonly("log", &Reader::log)

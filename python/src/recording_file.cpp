@@ -14,6 +14,17 @@ void collect_log_line(char* line) {
   if (log_sink != nullptr && line != nullptr) log_sink->append(line);
 }
 
+void collect_console_line(const char* line, void* lines) {
+  if (line != nullptr) static_cast<std::string*>(lines)->append(line);
+}
+
+void set_sinks(std::string* lines) {
+  log_sink = lines;
+  qvr_set_log_function(lines != nullptr ? collect_log_line : nullptr);
+  qvr_set_console_function(lines != nullptr ? collect_console_line : nullptr,
+                           lines);
+}
+
 // The library's reason for a failed opening or read: its last log line,
 // without the line end.
 std::string failure_message(const std::string& log, const std::string& path) {
@@ -37,15 +48,11 @@ int velocity_use(const ReadOptions& options) {
 
 }  // namespace
 
-LogCapture::LogCapture(std::string& lines) {
-  log_sink = &lines;
-  qvr_set_log_function(collect_log_line);
+LogCapture::LogCapture(std::string& lines) : outer_(log_sink) {
+  set_sinks(&lines);
 }
 
-LogCapture::~LogCapture() {
-  qvr_set_log_function(nullptr);
-  log_sink = nullptr;
-}
+LogCapture::~LogCapture() { set_sinks(outer_); }
 
 RecordingFile::RecordingFile(const std::string& path,
                              const ReadOptions& options, std::string& log) {

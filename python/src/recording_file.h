@@ -17,16 +17,21 @@ class QvrError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// While it lives, the library's log lines are collected in `lines` instead
+// While it lives, the library's log lines, and the lines it would write to
+// standard output, are collected in `lines` in the order they come, instead
 // of going to standard output, where they would interleave with a user's
-// own output.  The log sink is process-wide, as the library is; one capture
-// at a time.
+// own output.  The sinks are process-wide, as the library's state is; a
+// capture made inside another one takes the lines until it ends, and the
+// outer one takes them again.
 class LogCapture {
  public:
   explicit LogCapture(std::string& lines);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
+
+ private:
+  std::string* outer_;
 };
 
 class RecordingFile {

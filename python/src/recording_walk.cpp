@@ -1,5 +1,7 @@
 #include "recording_walk.h"
 
+#include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -41,6 +43,18 @@ int choose_sample_kind(int preferred, UINT16 sflags) {
   return gaze ? kGaze : href ? kHref : kRawPupil;
 }
 
+bool declares_kind(UINT16 sflags) {
+  return (sflags & (SAMPLE_GAZEXY | SAMPLE_HREFXY | SAMPLE_PUPILXY)) != 0;
+}
+
+const char* kind_name(int kind) {
+  return kind == kRawPupil ? "PUPIL" : kind == kHref ? "HREF" : "GAZE";
+}
+
+bool is_block_start(int type, const ALLF_DATA& item) {
+  return type == ITEM_RECORDING && item.rec.state != 0;
+}
+
 // The velocity pair of the library that goes with a position kind.
 int velocity_pair(int kind) {
   if (kind == kHref) return QVR_VELOCITY_HREF;
@@ -73,7 +87,7 @@ RecordingWalk::RecordingWalk(QVRFILE* handle, const ReadOptions& options)
 }
 
 bool RecordingWalk::read(FrameTables& tables, bool one_block) {
-  if (finished_ && !pending_start_) return false;
+  if (finished_ && !pending_.held) return false;
   std::optional<ColumnPrefault> prefault;
   if (!one_block) {
     reserve_samples(tables.samples);
@@ -81,47 +95,67 @@ bool RecordingWalk::read(FrameTables& tables, bool one_block) {
   }
   ColumnPrefault* const prefaulting = prefault ? &*prefault : nullptr;
   open_block_row_ = -1;
+  trials_.start_read(tables);
   bool any = false;
-  bool block_met = false;
-  if (pending_start_) {
-    pending_start_ = false;
-    block_start(tables.blocks, pending_);
-    any = block_met = true;
+  bool block_met = false, block_ended = false;
+  if (pending_.held) {
+    pending_.held = false;
+    block_met = is_block_start(pending_.type, pending_.item);
+    step(tables, pending_.type, pending_.item, prefaulting);
+    any = true;
   }
   while (!finished_) {
-    int type = qvr_get_next_data(handle_);
+    const int type = qvr_get_next_data(handle_);
     if (type == ITEM_NONE) {
       finished_ = true;
       break;
     }
     ALLF_DATA* item = qvr_get_float_data(handle_);
     if (item == nullptr) continue;  // unreadable: the converter skips it too
-    if (type == ITEM_RECORDING && item->rec.state != 0) {
-      if (one_block && block_met) {
-        pending_ = item->rec;
-        pending_start_ = true;
-        return true;
-      }
-      block_met = true;
+    if (one_block && block_met &&
+        (is_block_start(type, *item) ||
+         (block_ended && TrialTracker::is_marker(type, *item)))) {
+      trials_.close_before(type, *item, tables);
+      trials_.end_read(tables, false);
+      hold(type, *item);
+      return true;
     }
-    dispatch(tables, type, *item, prefaulting);
+    if (type == ITEM_RECORDING) {
+      if (item->rec.state != 0)
+        block_met = true;
+      else
+        block_ended = block_met;
+    }
+    step(tables, type, *item, prefaulting);
     any = true;
   }
+  trials_.end_read(tables, finished_);
   return any;
 }
 
-TrialTable RecordingWalk::trials() {
-  TrialTable t;
-  int count = qvr_get_trial_count(handle_);
-  for (int i = 0; i < count; ++i) {
-    TRIAL trial{};
-    if (qvr_jump_to_trial(handle_, i) != 0 ||
-        qvr_get_trial_header(handle_, &trial) != 0)
-      continue;
-    t.start.push_back(trial.starttime);
-    t.end.push_back(trial.endtime);
-  }
-  return t;
+// The record belongs to the library until its next read: it is copied, and
+// a message's text with it.
+void RecordingWalk::hold(int type, const ALLF_DATA& item) {
+  pending_.held = true;
+  pending_.type = type;
+  pending_.item = item;
+  if (type == ITEM_RECORDING || type == ITEM_SAMPLE ||
+      item.fe.message == nullptr)
+    return;
+  const LSTRING* text = item.fe.message;
+  const std::size_t head = offsetof(LSTRING, c);
+  const std::size_t length = std::strlen(&text->c);
+  pending_.message.assign(head + length + 1, '\0');
+  std::memcpy(pending_.message.data(), text, head + length + 1);
+  pending_.item.fe.message =
+      reinterpret_cast<LSTRING*>(pending_.message.data());
+}
+
+void RecordingWalk::step(FrameTables& tables, int type, ALLF_DATA& item,
+                         ColumnPrefault* prefault) {
+  trials_.enter(type, item, tables);
+  dispatch(tables, type, item, prefault);
+  trials_.leave(type, item, tables);
 }
 
 void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item,
@@ -156,6 +190,11 @@ void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
   if (options_.samples && block_has_samples(r)) {
     state_.sample_kind = choose_sample_kind(options_.sample_kind, r.sflags);
     shown_kind = state_.sample_kind;
+    if (declares_kind(r.sflags) && shown_kind != options_.sample_kind)
+      notices_.push_back(std::string("preferred sample type ") +
+                         kind_name(options_.sample_kind) +
+                         " not available: using " + kind_name(shown_kind) +
+                         " data");
     // The library computes a velocity pair per position kind for every
     // sample it delivers; the block's samples show one.
     if (options_.velocity)

@@ -4,6 +4,7 @@
 #ifndef QVR_PYTHON_RECORDING_WALK_H
 #define QVR_PYTHON_RECORDING_WALK_H
 
+#include <string>
 #include <vector>
 
 #include "column_prefault.h"
@@ -11,6 +12,7 @@
 #include "qvr.h"
 #include "read_options.h"
 #include "read_state.h"
+#include "trial_tracker.h"
 
 namespace qvrpy {
 
@@ -21,17 +23,32 @@ class RecordingWalk {
   RecordingWalk(QVRFILE* handle, const ReadOptions& options);
 
   // Reads the items not read yet into `tables`: all of them, or with
-  // `one_block` up to the start of the second recording block met (that
-  // block then begins the next read).  Items before the first block go with
-  // the first block, items after a block's end with that block.  Returns
-  // false when nothing was left to read.
+  // `one_block` one recording block with the messages of its trial: up to
+  // the start of the next block, or, once the block has ended, up to the
+  // start of the next trial (that item then begins the next read).  Items
+  // before the first block go with the first block, items after a block's
+  // end with that block until then.  Returns false when nothing was left to
+  // read.
   bool read(FrameTables& tables, bool one_block);
 
-  // Start and end times of the trials, as the library collects them.  Moves
-  // the reading position: call it after the last read.
-  TrialTable trials();
+  // The trials of the items read so far (see trial_tracker.h).
+  TrialTable trials() const { return trials_.table(); }
+
+  // What the converter would warn of on its console while it read so far
+  // (a preferred sample kind that a block does not record).
+  const std::vector<std::string>& notices() const { return notices_; }
 
  private:
+  // An item read but left for the next read, with its message text.
+  struct Pending {
+    bool held = false;
+    int type = 0;
+    ALLF_DATA item{};
+    std::vector<char> message;
+  };
+  void hold(int type, const ALLF_DATA& item);
+  void step(FrameTables& tables, int type, ALLF_DATA& item,
+            ColumnPrefault* prefault);
   // `prefault`, when not null, is told of the sample rows added.
   void dispatch(FrameTables& tables, int type, ALLF_DATA& item,
                 ColumnPrefault* prefault);
@@ -45,9 +62,10 @@ class RecordingWalk {
   ReadOptions options_;
   ReadState state_;
   bool finished_ = false;
-  bool pending_start_ = false;  // a block start read but left for the next read
-  RECORDINGS pending_{};
+  Pending pending_;
   long open_block_row_ = -1;  // row of the block whose end is still to come
+  TrialTracker trials_;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace qvrpy

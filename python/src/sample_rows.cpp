@@ -22,16 +22,21 @@ bool pupil_too_small(const FSAMPLE& s, int eye) {
 }
 
 struct EyeValues {
-  float x = kMissing, y = kMissing, pupil = 0;
+  float x = kMissing, y = kMissing, pupil = kMissing;
 };
 
 // Position and pupil of one present eye in the block's kind.  The pupil
-// column shows the size only where the position is known, 0 elsewhere.
+// column shows the size where the position is known, and where the pupil
+// was too small (but not 0) for the position to be trusted; it is missing
+// elsewhere (where the converter prints 0).
 EyeValues eye_values(const FSAMPLE& s, int eye, int kind) {
   EyeValues v;
   if ((s.flags & SAMPLE_PUPILSIZE) != 0) {
     v.pupil = s.pa[eye];
-    if (v.pupil < kMinPupil) return v;
+    if (v.pupil < kMinPupil) {
+      if (v.pupil == 0) v.pupil = kMissing;  // no pupil at all
+      return v;
+    }
   }
   if (kind == kGaze && (s.flags & SAMPLE_GAZEXY) != 0) {
     v.x = s.gx[eye];
@@ -43,7 +48,7 @@ EyeValues eye_values(const FSAMPLE& s, int eye, int kind) {
     v.x = s.px[eye];
     v.y = s.py[eye];
   }
-  if (v.x == kMissing || v.y == kMissing) v.pupil = 0;
+  if (v.x == kMissing || v.y == kMissing) v.pupil = kMissing;
   return v;
 }
 

@@ -4,8 +4,26 @@ built programs in QVR2ASC, QVRDEMO and QVRFIXTURE."""
 
 import os
 import subprocess
+import warnings
 
 import pytest
+
+
+def read_quietly(path, **options):
+    """qvr.read without its warnings (the tests of the warnings read loudly)."""
+    import qvr  # here, not above: the install tests run without the built package
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qvr.QvrWarning)
+        return qvr.read(path, **options)
+
+
+def blocks_quietly(path, **options):
+    import qvr
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qvr.QvrWarning)
+        return list(qvr.iter_blocks(path, **options))
 
 
 def _tool(name):
@@ -25,6 +43,11 @@ def recordings(tmp_path_factory):
         "blocks_z": [fixture, "blocks", None, "-z"],
         "truncated": [fixture, "truncated"],
         "long": [fixture, "long"],
+        "quality": [fixture, "quality"],
+        "trials": [fixture, "trials"],
+        "trials3": [fixture, "trials3"],
+        "trials_z": [fixture, "trials", None, "-z"],
+        "damaged": [fixture, "damaged"],
         "demo": [demo],
         "demo_z": [demo, None, "-z"],
     }
@@ -56,3 +79,31 @@ def convert(tmp_path_factory):
             return f.read()
 
     return run
+
+
+# The study folder: (path in the folder, fixture recording or None for a
+# text file named like a recording, status a study gives it).
+STUDY = [
+    ("s01/run1.qvr", "demo", "ok"),
+    ("s01/run2.QVR", "demo_z", "ok"),
+    ("s02/run1.qvr", "blocks", "repaired"),
+    ("s03/run1.qvr", "truncated", "damaged"),
+    ("s04/run1.qvr", None, "failed"),
+]
+
+
+@pytest.fixture(scope="session")
+def study_folder(recordings, tmp_path_factory):
+    """A study of good, repaired, damaged and non-recording files (and a
+    text file that is no part of it)."""
+    import shutil
+
+    folder = tmp_path_factory.mktemp("study")
+    for name, source, _ in STUDY:
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        if source is None:
+            (folder / name).write_text("notes of the session, not a recording\n")
+        else:
+            shutil.copyfile(recordings[source], folder / name)
+    (folder / "s01" / "notes.txt").write_text("not part of the study\n")
+    return folder

@@ -7,6 +7,7 @@ import shutil
 import pytest
 
 import qvr
+from conftest import blocks_quietly, read_quietly
 
 
 def test_failures_carry_the_library_message(recordings, tmp_path):
@@ -26,8 +27,8 @@ def test_failures_carry_the_library_message(recordings, tmp_path):
 
 
 def test_failsafe_reads_what_is_left(recordings):
-    cut = qvr.read(recordings["truncated"], failsafe=True)
-    whole = qvr.read(recordings["blocks"])
+    cut = read_quietly(recordings["truncated"], failsafe=True)
+    whole = read_quietly(recordings["blocks"])
     assert 0 < len(cut.samples) < len(whole.samples)
 
 
@@ -35,6 +36,7 @@ CHANGED = ("The recording changed while it was read: the file is shorter than wh
            "was opened")
 
 
+@pytest.mark.filterwarnings("ignore::qvr.QvrWarning")
 def test_a_recording_cut_while_it_is_read_raises(recordings, tmp_path):
     for blockwise in (False, True):
         path = tmp_path / f"cut{blockwise}.qvr"
@@ -49,7 +51,7 @@ def test_a_recording_cut_while_it_is_read_raises(recordings, tmp_path):
                     reader.read()
             assert caught.value.message == CHANGED
             assert caught.value.path == str(path)
-            assert reader.log.count("changed while it was read") == 1
+            assert sum("changed while it was read" in line for line in reader.log) == 1
         assert open_count(str(path)) == 0
 
 
@@ -76,7 +78,8 @@ def test_the_file_is_closed_on_every_path(recordings):
     path = recordings["blocks"]
     with qvr.open(path) as reader:
         assert open_count(path) == 1
-        assert reader.item_count > len(reader.read().samples)
+        with pytest.warns(qvr.QvrWarning):
+            assert reader.item_count > len(reader.read().samples)
     assert reader.closed and open_count(path) == 0
     with pytest.raises(ValueError):
         reader.read()
@@ -88,12 +91,13 @@ def test_the_file_is_closed_on_every_path(recordings):
             raise RuntimeError("the user's own failure")
     assert open_count(path) == 0
 
-    qvr.read(path)
+    read_quietly(path)
     assert open_count(path) == 0
 
     # An iteration given up half-way closes its file when it is closed.
     blocks = qvr.iter_blocks(path)
-    next(blocks)
+    with pytest.warns(qvr.QvrWarning):
+        next(blocks)
     assert open_count(path) == 1
     blocks.close()
     assert open_count(path) == 0

@@ -5,8 +5,8 @@ import math
 
 import pytest
 
-import qvr
 from asc_lines import parse
+from conftest import read_quietly
 
 # (recording, read options, qvr2asc options).  "-ftime" only changes how
 # times are printed: it shows the half milliseconds of the fast block.
@@ -26,6 +26,7 @@ CASES = [
 ]
 
 FRAMES = ["samples", "fixations", "saccades", "blinks", "messages", "buttons", "inputs"]
+EYES = {"left": "L", "right": "R"}
 
 
 def shows(value, text):
@@ -44,16 +45,24 @@ def shows(value, text):
 
 def check_frame(name, frame, rows):
     assert len(frame) == len(rows), f"{name}: {len(frame)} rows, the .asc has {len(rows)}"
+    frame = frame.drop(columns="trial")  # the trial tests check it
     columns = list(frame.columns)
     for i, (record, row) in enumerate(zip(frame.itertuples(index=False), rows)):
         assert set(row) <= set(columns), f"{name} row {i}: {sorted(set(row) - set(columns))}"
-        for column, value in zip(columns, record):
+        values = dict(zip(columns, record))
+        for column, value in values.items():
             where = f"{name} row {i} {column}: frame {value!r}, .asc {row.get(column)!r}"
             text = row.get(column)
-            if isinstance(value, str):
+            if column == "eye":
+                assert EYES[value] == text, where
+            elif isinstance(value, str):
                 assert value == text, where
             elif text is None:
                 assert math.isnan(value), where
+            elif column.endswith("_pupil") and math.isnan(value):
+                # The .asc prints 0.0 for the pupil of an eye without position.
+                eye = column[:-len("_pupil")]
+                assert text.strip() == "0.0" and math.isnan(values[f"{eye}_x"]), where
             elif column == "time" and "." not in text:
                 assert str(int(value)) == text.strip(), where  # whole milliseconds
             else:
@@ -67,15 +76,15 @@ def check_blocks(recording, rows, options):
         # A block cut off before its end has no END line: no end, no resolution.
         assert shows(block.start, row["start"]) and shows(block.end, row.get("end", "."))
         assert shows(block.res_x, row.get("res_x", ".")) and shows(block.res_y, row.get("res_y", "."))
-        assert block.pupil == row["pupil"]
+        assert block.pupil == row["pupil"].lower()
         if options.get("eye") is None:
-            eyes = {"LEFT": ["LEFT"], "RIGHT": ["RIGHT"], "BOTH": ["LEFT", "RIGHT"]}
+            eyes = {"left": ["LEFT"], "right": ["RIGHT"], "both": ["LEFT", "RIGHT"]}
             assert eyes[block.eye] == row["eyes"]
         sample_kind = row.get("sample_kind")
-        assert (block.sample_kind == sample_kind) if sample_kind else not isinstance(
+        assert (block.sample_kind == sample_kind.lower()) if sample_kind else not isinstance(
             block.sample_kind, str)
         if "event_kind" in row:
-            assert block.event_kind == row["event_kind"]
+            assert block.event_kind == row["event_kind"].lower()
             assert shows(block.rate, row["rate"])
             assert block.tracking == row["tracking"] and str(block.filter) == row["filter"]
 
@@ -83,7 +92,7 @@ def check_blocks(recording, rows, options):
 @pytest.mark.parametrize("name, options, converter_options", CASES)
 def test_frames_hold_the_values_the_converter_writes(recordings, convert, name, options,
                                                      converter_options):
-    recording = qvr.read(recordings[name], **options)
+    recording = read_quietly(recordings[name], **options)
     expected = parse(convert(recordings[name], converter_options),
                      resolution=options.get("resolution", False))
     for frame in FRAMES:
@@ -92,8 +101,8 @@ def test_frames_hold_the_values_the_converter_writes(recordings, convert, name, 
 
 
 def test_without_events_the_samples_stay_and_events_go(recordings, convert):
-    full = qvr.read(recordings["blocks"], velocity=True)
-    samples_only = qvr.read(recordings["blocks"], events=False, velocity=True)
+    full = read_quietly(recordings["blocks"], velocity=True)
+    samples_only = read_quietly(recordings["blocks"], events=False, velocity=True)
     assert samples_only.samples.equals(full.samples)
     for frame in ["fixations", "saccades", "blinks", "messages", "buttons", "inputs"]:
         assert len(getattr(samples_only, frame)) == 0
@@ -102,10 +111,10 @@ def test_without_events_the_samples_stay_and_events_go(recordings, convert):
 
 
 def test_missing_values_are_nan(recordings):
-    recording = qvr.read(recordings["blocks"], resolution=True)
+    recording = read_quietly(recordings["blocks"], resolution=True)
     gaze = recording.samples[(recording.samples.time >= 100010) & (recording.samples.time < 100311)]
-    lost = gaze[gaze.time % 37 == 0]   # the fixture's lost left gaze
-    assert lost.left_x.isna().all() and lost.left_pupil.eq(0).all()
+    lost = gaze[gaze.time % 37 == 0]   # the fixture's lost left gaze: no pupil either
+    assert lost.left_x.isna().all() and lost.left_pupil.isna().all()
     small = gaze[(gaze.time % 53 == 0) & (gaze.time % 37 != 0)]  # pupil below 15
     assert small.right_x.isna().all() and small.right_pupil.eq(10).all()
     no_resolution = gaze[gaze.time % 71 == 0]
@@ -115,10 +124,8 @@ def test_missing_values_are_nan(recordings):
     assert href.right_x.isna().all() and href.left_x.notna().any()
 
 
-def test_half_milliseconds_and_trials(recordings):
-    recording = qvr.read(recordings["blocks"])
+def test_half_milliseconds_and_preamble(recordings):
+    recording = read_quietly(recordings["blocks"])
     fast = recording.samples[recording.samples.time >= 103000].time
     assert (fast % 1 == 0.5).sum() > 0 and fast.is_monotonic_increasing
-    assert recording.trials.values.tolist() == [[100010, 100311], [101000, 101201],
-                                                [102000, 102201], [103000, 103021]]
     assert recording.preamble.startswith("** DATE:")

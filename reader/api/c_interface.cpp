@@ -35,6 +35,16 @@ extern "C" {
 // cannot fail.
 void qvr_set_log_function(void (*lfcn)(char* line)) { setLogFunction(lfcn); }
 
+// Nothing can be null here either; the lock the hand-over takes is what
+// could fail.
+int qvr_set_console_function(void (*fcn)(const char* line, void* context),
+                             void* context) {
+  return entry(-1, [&] {
+    setConsoleFunction(fcn, context);
+    return 0;
+  });
+}
+
 const char* qvr_get_version(void) {
   return QVR_VERSION_NUMBER " Linux   standalone Jul 15 2026";
 }

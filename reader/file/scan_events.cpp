@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "log.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
@@ -197,9 +198,9 @@ void Scanner::noteFixationEnd(ScanState& st, const EData& ev) {
   if (!index.recordings.empty()) {
     recTime = index.recordings.back()->getTime();
   } else {
-    std::printf("ERROR: No start rec \n");
+    printConsole("ERROR: No start rec \n");
   }
-  std::printf(
+  printConsole(
       "ORIGINAL SFIX time is later than end fix time sfix.sttime=%d "
       "efix.entime=%d efix.sttime=%d rec_start_time=%d\n",
       static_cast<int>(st.fix_pair[ev.eye][0]), static_cast<int>(ev.entime),

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "log.h"
 #include "qvr.h"
 #include "scanner.h"
 
@@ -62,7 +63,7 @@ void Scanner::repairFixationStarts() {
     if (endKey >= start.getTimeStamp()) continue;
     start.setFixedTimeStamp();
     const uint64_t startTime = start.getTimeStamp() / 2;
-    std::printf(
+    printConsole(
         "FIXING: SFIX later than endfix sfix_index=%lld sfix.sttime=%lld "
         "efix.entime=%lld\n",
         startIndex, static_cast<long long>(startTime),
@@ -73,14 +74,14 @@ void Scanner::repairFixationStarts() {
       const uint64_t endStart = entry[1], blockStart = entry[2];
       if (blockStart != 0 && endStart < blockStart) {
         start.setTimeStamp(2 * blockStart);
-        std::printf(
+        printConsole(
             "FIXED (A - Outside of recoding block): SFIX later than endfix "
             "sfix_index=%lld sfix.sttime=%lld efix.entime=%lld\n",
             startIndex, static_cast<long long>(blockStart),
             static_cast<long long>(endKey / 2));
       } else {
         start.setTimeStamp(2 * endStart);
-        std::printf(
+        printConsole(
             "FIXED (A - Inside of recoding block): SFIX later than endfix "
             "sfix_index=%lld sfix.sttime=%lld efix.entime=%lld\n",
             startIndex, static_cast<long long>(endStart),

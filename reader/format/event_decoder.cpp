@@ -9,6 +9,7 @@
 
 #include "caught_read.h"
 #include "item_decoder.h"
+#include "log.h"
 #include "qvr.h"
 #include "qvr_exception.h"
 #include "qvr_format.h"
@@ -285,7 +286,7 @@ int ItemDecoder::readEventFields(EData* ev, bool isStart, int& pupilFields,
         if (countUnknownFields)
           ++unknownFields;
         else
-          std::printf("ERROR: Do not know how to handle %d\n", code);
+          printConsole("ERROR: Do not know how to handle %d\n", code);
         break;
     }
     ev->read |= rule.readBit;

@@ -243,6 +243,17 @@ int qvr_calculate_ppd(float hpixel, float vpixel, FSAMPLE* f, int eye,
 /* Sets the process-wide log sink, which receives every library message (a
  * buffer it must not keep); null restores standard output. */
 void qvr_set_log_function(void (*lfcn)(char* line));
+/* Sets the process-wide console sink, which receives the lines the library
+ * writes to standard output instead of its log (the decoder's reports of
+ * field codes it does not know, the scan's reports of fixations that end
+ * before they start, a message log line it cannot parse): each line whole,
+ * with its line end, and `context` as given.  `fcn` must not keep the line
+ * nor call back into the library.  Null restores standard output.  The
+ * hand-over is guarded: the sink is never called from two threads at once,
+ * and once this returns the sink and context it replaced are not called
+ * again, so the caller may release them.  Returns 0. */
+int qvr_set_console_function(void (*fcn)(const char* line, void* context),
+                             void* context);
 /* Formats into a 500-byte buffer (cut at 499 characters) and hands it to the
  * log sink.  Adds no line end.  Returns 0. */
 int print_log(const char* fmt, ...)

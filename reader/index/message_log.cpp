@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "log.h"
+
 namespace qvr {
 
 namespace {
@@ -120,7 +122,7 @@ void MessageLog::syncLine(const char* line, int64_t start) {
   synced = true;
   SyncFields f;
   if (!parseSync(line, f)) {
-    std::printf("ERROR: incorrect TRACKER_TIME format\n");
+    printConsole("ERROR: incorrect TRACKER_TIME format\n");
     return;
   }
   vt.push_back(

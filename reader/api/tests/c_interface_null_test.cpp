@@ -115,7 +115,8 @@ TEST(CInterfaceNull, EveryFunctionRefusesANullHandle) {
       // Those without a handle, with their pointer null.
       CALL(0, qvr_open_file, nullptr, 0, 1, 1, nullptr),
       CALL(0, qvr_open_file_ex, nullptr, 0, 1, 1, nullptr, nullptr),
-      CALL(0, qvr_set_extra_message_file, nullptr),  // the default name
+      CALL(0, qvr_set_extra_message_file, nullptr),         // the default name
+      CALL(0, qvr_set_console_function, nullptr, nullptr),  // standard output
       CALL(0, qvr_get_event, nullptr),
       CALL(0, qvr_get_sample, nullptr),
       CALL(0, qvr_get_recording, nullptr),

@@ -107,9 +107,13 @@ MessageLogWriter logAt(
 std::string describe(int type, const ALLF_DATA* d, bool fromLog) {
   if (d == nullptr) return "unreadable #" + std::to_string(type);
   const FEVENT& fe = d->fe;
-  std::string s = (fromLog ? "L" : "I") + std::to_string(fe.sttime);
-  if (fe.message != nullptr) return s + (fromLog ? "" : " ") + &fe.message->c;
-  return s + " #" + std::to_string(type);
+  // Built by appending: GCC 12 takes "const char* + std::string" here for
+  // an overlapping copy (a false -Wrestrict in optimised builds).
+  std::string s(fromLog ? "L" : "I");
+  s += std::to_string(fe.sttime);
+  if (fe.message != nullptr)
+    return s.append(fromLog ? "" : " ").append(&fe.message->c);
+  return s.append(" #").append(std::to_string(type));
 }
 
 std::vector<std::string> walk(LogMerge& merge, ScriptedIndex& index) {
