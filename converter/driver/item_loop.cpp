@@ -11,6 +11,7 @@
 #include "driver_calls.h"
 #include "event_writer.h"
 #include "geom_config.h"
+#include "item_dispatch.h"
 #include "options.h"
 #include "print.h"
 #include "sample_writer.h"
@@ -33,17 +34,7 @@ void show_progress(long long k, long long total) {
   std::fflush(stdout);
 }
 
-// `numerator` divided by the block's sample rate, truncated; 0 when the rate
-// gives no usable quotient (zero, negative, not a number), which would
-// otherwise make the conversion to an integer undefined.
-int per_rate(float numerator, float sample_rate) {
-  float q = numerator / sample_rate;
-  return q >= 0.0f && q < 2147483648.0f ? static_cast<int>(q) : 0;
-}
-
-int block_interval(const FileConversion& fc) {
-  return fc.in_block ? per_rate(1000.0f, fc.block.sample_rate) : 0;
-}
+using qvr2asc::model::per_rate;
 
 void message_side_effects(const FEVENT& ev) {
   if (ev.message == nullptr) {
@@ -141,7 +132,7 @@ void track_video(FileConversion& fc, long long t) {
   if (fc.next_frame < t) fetch_frame(fc);
 }
 
-void sample(FileConversion& fc, FSAMPLE* s) {
+void sample_item(FileConversion& fc, FSAMPLE* s) {
   if (options.video_frames) track_video(fc, s->time);
   long long key = 2LL * s->time + ((s->flags & SAMPLE_HALF_MS) != 0 ? 1 : 0);
   if (!fc.in_block) return;
@@ -155,30 +146,25 @@ void sample(FileConversion& fc, FSAMPLE* s) {
   if (driver_calls.write_sample(fc.handle, &fc.block, s) == 0) ++fc.samples;
 }
 
-bool is_event_code(int type) {
-  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) ||
-         type == ITEM_MESSAGE || type == ITEM_BUTTON || type == ITEM_INPUT;
-}
-
-void dispatch(FileConversion& fc, int type, ALLF_DATA* d) {
-  if (is_event_code(type)) {
-    if (type == ITEM_MESSAGE) message_side_effects(d->fe);
-    unsigned interval = static_cast<unsigned>(block_interval(fc));
-    if (driver_calls.print_event(&d->fe, interval) == 0) ++fc.events;
-  } else if (type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END) {
-    driver_calls.print_event(&d->fe, 0);
-  } else if (type == ITEM_RECORDING) {
-    block_boundary(fc, &d->rec);
-  } else if (type == ITEM_SAMPLE) {
-    sample(fc, &d->fs);
+// The handlers of the item kinds, for the model's dispatch.
+struct ItemHandlers {
+  FileConversion& fc;
+  void event(FEVENT& ev, int type) {
+    if (type == ITEM_MESSAGE) message_side_effects(ev);
+    unsigned interval = qvr2asc::model::event_interval(fc.in_block, fc.block);
+    if (driver_calls.print_event(&ev, interval) == 0) ++fc.events;
   }
-}
+  void block_event(FEVENT& ev) { driver_calls.print_event(&ev, 0); }
+  void recording(RECORDINGS& rec) { block_boundary(fc, &rec); }
+  void sample(FSAMPLE& s) { sample_item(fc, &s); }
+};
 
 }  // namespace
 
 void set_hpos_requested(int mode) { hpos_requested = mode; }
 
 void convert_items(FileConversion& fc, int total) {
+  ItemHandlers handlers{fc};
   for (long long k = 1;; ++k) {
     int type = driver_calls.qvr_get_next_data(fc.handle);
     show_progress(k, total);
@@ -187,7 +173,7 @@ void convert_items(FileConversion& fc, int total) {
     // belongs to the console text of the conversion.
     ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
     if (type == ITEM_NONE) break;
-    if (d != nullptr) dispatch(fc, type, d);
+    if (d != nullptr) qvr2asc::model::dispatch_item(handlers, type, *d);
     // The file is lost at its first failed write: no point in going on.
     if (print_failed()) break;
   }

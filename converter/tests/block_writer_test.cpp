@@ -165,24 +165,6 @@ TEST_F(BlockWriter, PositionKindsOfTheBlock) {
   EXPECT_EQ(options.file_revision, 3);
 }
 
-TEST_F(BlockWriter, SampleKindChoice) {
-  struct Case {
-    int preferred;
-    UINT16 sflags;
-    int chosen;
-  };
-  const Case cases[] = {
-      {192, 0x0000, 192}, {64, 0x0000, 64},   {128, 0x0000, 128},
-      {192, 0x0400, 192}, {192, 0x0800, 128}, {192, 0x1000, 64},
-      {192, 0x1800, 128}, {128, 0x0800, 128}, {128, 0x1400, 192},
-      {128, 0x1000, 64},  {64, 0x1000, 64},   {64, 0x0c00, 192},
-      {64, 0x0800, 128},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(choose_sample_type(c.preferred, c.sflags), c.chosen)
-        << c.preferred << " " << std::hex << c.sflags;
-}
-
 TEST_F(BlockWriter, WarningWhenPreferredKindMissing) {
   options.preferred_sample_type = 192;  // -sg
   options.output_events = 0;            // the warning does not depend on it

@@ -6,29 +6,29 @@
 #include <cstdio>
 #include <string_view>
 
+#include "block_contents.h"
 #include "driver.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
 #include "value_printer.h"
 
 namespace {
 
-constexpr int kRawPupil = 64;
-constexpr int kHref = 128;
-constexpr int kGaze = 192;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kRawPupil;
 
-constexpr UINT16 kHasGaze = 0x0400;
-constexpr UINT16 kHasHref = 0x0800;
-constexpr UINT16 kHasRawPupil = 0x1000;
 constexpr UINT16 kHasHeadData = 0x0010;
 
-bool has_left(const RECORDINGS& r) { return r.eye == 1 || r.eye == 3; }
-bool has_right(const RECORDINGS& r) { return r.eye == 2 || r.eye == 3; }
+bool has_left(const RECORDINGS& r) { return qvr2asc::model::block_has_left(r); }
+bool has_right(const RECORDINGS& r) {
+  return qvr2asc::model::block_has_right(r);
+}
 bool has_samples(const RECORDINGS& r) {
-  return r.record_type == 1 || r.record_type == 3;
+  return qvr2asc::model::block_has_samples(r);
 }
 bool has_events(const RECORDINGS& r) {
-  return r.record_type == 2 || r.record_type == 3;
+  return qvr2asc::model::block_has_events(r);
 }
 
 const char* kind_name(int kind) {
@@ -97,16 +97,6 @@ void print_samples_line(const RECORDINGS& r) {
 
 }  // namespace
 
-int choose_sample_type(int preferred, UINT16 sflags) {
-  bool gaze = (sflags & kHasGaze) != 0;
-  bool href = (sflags & kHasHref) != 0;
-  bool raw = (sflags & kHasRawPupil) != 0;
-  if (!gaze && !href && !raw) return preferred;
-  if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
-  if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
-  return gaze ? kGaze : href ? kHref : kRawPupil;
-}
-
 void print_block_start(const RECORDINGS& r, int file_revision) {
   options.file_revision = file_revision;
   if (options.output_events) {
@@ -122,7 +112,7 @@ void print_block_start(const RECORDINGS& r, int file_revision) {
   }
   if (!options.output_samples || !has_samples(r)) return;
   int preferred = options.preferred_sample_type;
-  options.sample_type = choose_sample_type(preferred, r.sflags);
+  options.sample_type = qvr2asc::model::choose_sample_kind(preferred, r.sflags);
   if (options.sample_type != preferred) {
     std::printf(
         "\rWARNING: preferred sample type %s not available: using %s "

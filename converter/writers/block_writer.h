@@ -19,9 +19,4 @@ void print_block_start(const RECORDINGS& recording, int file_revision);
 // The END line of a block; averages and clears the resolution sums.
 void print_block_end(const RECORDINGS& recording);
 
-// Position kind the block's samples are shown in: `preferred` (64 raw pupil,
-// 128 HREF, 192 gaze) when the block records it or declares no kinds at all
-// in `sflags`, else the nearest kind it has.
-int choose_sample_type(int preferred, UINT16 sflags);
-
 #endif

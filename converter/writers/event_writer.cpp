@@ -12,13 +12,15 @@
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
+#include "resolution.h"
 #include "value_printer.h"
 
 namespace {
 
 constexpr UINT16 kReadResolution = 0x0200;
-constexpr int kGaze = 192;
+using qvr2asc::model::kGaze;
 
 // Last start time of each kind's start event and of its end event, per eye:
 // index 4 * kind + eye for the start, 4 * kind + 2 + eye for the end (kinds:
@@ -39,7 +41,8 @@ bool is_eye_event(int type) {
 
 // Adds a resolution pair to the END line's sums when it is plausible.
 void add_resolution(float x, float y) {
-  if (x > 0.01f && x < 10000.0f && y > 0.01f && y < 10000.0f) {
+  if (qvr2asc::model::usable_resolution(x) &&
+      qvr2asc::model::usable_resolution(y)) {
     ppd_x += x;
     ppd_y += y;
     ppd_count += 1;

@@ -9,10 +9,13 @@
 #include "display_mapping.h"
 #include "driver.h"
 #include "gaze3d_columns.h"
+#include "href.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
 #include "qvr_velocity_use.h"
 #include "raw_columns.h"
+#include "resolution.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
@@ -22,52 +25,23 @@ static_assert(kSampleLineRoom <= kPrintBufferSize,
 
 namespace {
 
-// Pupil sizes below this mark an eye the tracker did not really see: its
-// position is not trusted.
-constexpr float kMinPupil = 15.0f;
-
-// Distance of the HREF plane in HREF units, squared, and degrees per radian
-// as the resolution formulas have always used them.
-constexpr double kHrefPlane2 = 225000000.0;
-constexpr double kDegreesPerRadian = 57.2958;
+using qvr2asc::model::kGaze;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kMinPupil;
+using qvr2asc::model::kRawPupil;
+using qvr2asc::model::usable_resolution;
 
 constexpr double kMissing = MISSING_VALUE;
 
 // Decided at the first sample of each file.
 bool print_pose_flags = false;
 
-bool pupil_check_fails(const FSAMPLE& s, int eye) {
-  return !options.no_pupil_check && (s.flags & SAMPLE_PUPILSIZE) != 0 &&
-         s.pa[eye] < kMinPupil;
-}
-
-bool usable_resolution(float r) { return r > 0.01f && r < 10000.0f; }
-
-// Resolution of an HREF position: how many HREF units one degree spans
-// there, horizontally and vertically.
-void href_resolution(float mx, float my, float& rx, float& ry) {
-  float x2 = mx * mx;
-  float y2 = my * my;
-  double s = static_cast<double>(x2) + y2 + kHrefPlane2;
-  rx = static_cast<float>(s / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
-  ry = static_cast<float>(s / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
-}
-
+// The resolution of an HREF sample at the mean position of its eyes.
 void update_href_ppd(FSAMPLE& s) {
-  float sum_x = 0, sum_y = 0;
-  int count_x = 0, count_y = 0;
-  if ((s.flags & SAMPLE_HREFXY) == 0) return;
-  for (int e = 0; e < 2; ++e) {
-    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 ||
-        pupil_check_fails(s, e))
-      continue;
-    if (s.hx[e] != MISSING_VALUE) sum_x += s.hx[e], ++count_x;
-    if (s.hy[e] != MISSING_VALUE) sum_y += s.hy[e], ++count_y;
-  }
-  if (count_x == 0 || count_y == 0) return;
   float rx, ry;
-  href_resolution(sum_x / static_cast<float>(count_x),
-                  sum_y / static_cast<float>(count_y), rx, ry);
+  if (!qvr2asc::model::href_sample_resolution(s, !options.no_pupil_check, rx,
+                                              ry))
+    return;
   s.rx = rx;
   s.ry = ry;
 }
@@ -76,11 +50,11 @@ void update_href_ppd(FSAMPLE& s) {
 void velocity_of(const FSAMPLE& s, int e, float& vx, float& vy) {
   const bool fast = options.fast_velocity != 0;
   switch (options.sample_type) {
-    case 128:
+    case kHref:
       vx = fast ? s.fhxvel[e] : s.hxvel[e];
       vy = fast ? s.fhyvel[e] : s.hyvel[e];
       break;
-    case 64:
+    case kRawPupil:
       vx = fast ? s.frxvel[e] : s.rxvel[e];
       vy = fast ? s.fryvel[e] : s.ryvel[e];
       break;
@@ -132,8 +106,8 @@ char* put_head_markers(char* out, const FSAMPLE& s) {
 // Mean gaze of the two eyes; missing unless both eyes have a gaze position.
 char* put_average_gaze(char* out, const FSAMPLE& s) {
   float lx, ly, rx, ry;
-  get_sample_data(&s, &lx, &ly, nullptr, 0, 192);
-  get_sample_data(&s, &rx, &ry, nullptr, 1, 192);
+  get_sample_data(&s, &lx, &ly, nullptr, 0, kGaze);
+  get_sample_data(&s, &rx, &ry, nullptr, 1, kGaze);
   if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE ||
       ry == MISSING_VALUE) {
     out = put_missing(out);
@@ -163,7 +137,7 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
   if (options.output_buttons) out = put_value(out, 1, s.buttons);
   if (has_status_flags(s))
     out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
-  if (options.sample_type == 192 && eyes.B && options.output_average)
+  if (options.sample_type == kGaze && eyes.B && options.output_average)
     out = put_average_gaze(out, s);
   if (options.raw_pupil_cr) {
     if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
@@ -198,13 +172,13 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
     if (p < kMinPupil) present = false;
   }
   if (present) {
-    if (kind == 192 && (s->flags & SAMPLE_GAZEXY) != 0) {
+    if (kind == kGaze && (s->flags & SAMPLE_GAZEXY) != 0) {
       px = getMappedX(s->gx[eye]);
       py = getMappedY(s->gy[eye]);
-    } else if (kind == 128 && (s->flags & SAMPLE_HREFXY) != 0) {
+    } else if (kind == kHref && (s->flags & SAMPLE_HREFXY) != 0) {
       px = s->hx[eye];
       py = s->hy[eye];
-    } else if (kind == 64 && (s->flags & SAMPLE_PUPILXY) != 0) {
+    } else if (kind == kRawPupil && (s->flags & SAMPLE_PUPILXY) != 0) {
       px = s->px[eye];
       py = s->py[eye];
     }
@@ -218,10 +192,10 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
 
 void updatePPD(FSAMPLE* s) {
   switch (options.sample_type) {
-    case 128:
+    case kHref:
       update_href_ppd(*s);
       break;
-    case 192:
+    case kGaze:
       if ((s->flags & SAMPLE_GAZERES) == 0) {
         s->rx = options.default_rx;
         s->ry = options.default_ry;
@@ -231,7 +205,7 @@ void updatePPD(FSAMPLE* s) {
         s->ry = getMappedPPDY(s->ry);
       }
       break;
-    case 64:
+    case kRawPupil:
       s->rx = options.default_rx;
       s->ry = options.default_ry;
       break;

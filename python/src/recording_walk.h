@@ -32,6 +32,7 @@ class RecordingWalk {
   TrialTable trials();
 
  private:
+  struct Handlers;
   // `prefault`, when not null, is told of the sample rows added.
   void dispatch(FrameTables& tables, int type, ALLF_DATA& item,
                 ColumnPrefault* prefault);
