@@ -15,9 +15,9 @@
 #include "output_file.h"
 #include "print.h"
 #include "qvr.h"
+#include "resolution_sums.h"
 #include "usage.h"
 
-double ppd_x = 0, ppd_y = 0, ppd_count = 0;
 int percent = -1;
 
 namespace {

@@ -4,10 +4,6 @@
 #ifndef QVR2ASC_DRIVER_H
 #define QVR2ASC_DRIVER_H
 
-// Sums of the resolution values (pixels per degree) since the last END line,
-// and the number of pairs in them; the writers add, the END line averages
-// and clears.
-extern double ppd_x, ppd_y, ppd_count;
 // Last progress percentage shown; -1 at program start.
 extern int percent;
 

@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "block_contents.h"
-#include "driver.h"
 #include "options.h"
 #include "position_kinds.h"
 #include "print.h"
+#include "resolution_sums.h"
 #include "value_printer.h"
+
+double ppd_x = 0, ppd_y = 0, ppd_count = 0;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
 #include "event_columns.h"
 #include "event_header.h"
 #include "message_filter.h"
@@ -15,6 +14,7 @@
 #include "position_kinds.h"
 #include "print.h"
 #include "resolution.h"
+#include "resolution_sums.h"
 #include "value_printer.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "display_mapping.h"
-#include "driver.h"
 #include "gaze3d_columns.h"
 #include "href.h"
 #include "options.h"
@@ -16,6 +15,7 @@
 #include "qvr_velocity_use.h"
 #include "raw_columns.h"
 #include "resolution.h"
+#include "resolution_sums.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"

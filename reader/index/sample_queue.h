@@ -5,14 +5,14 @@
 //
 // The queue knows nothing of the reader's classes.  It reaches the item
 // index and the item stream only through the narrow interface SampleSource;
-// the reader's FileSampleSource (core/file_sample_source.h) implements it
+// the reader's FileSampleSource (file/file_sample_source.h) implements it
 // over the index and the item decoder.
 //
 // How an item reader feeds the queue
 // ----------------------------------
 // 1. Implement SampleSource (below) over the item index and the decoder, and
 //    create a SampleQueue with that source.  The item reader (ItemReader,
-//    core/item_reader.h) makes one on its first sample, so each reader of a
+//    file/item_reader.h) makes one on its first sample, so each reader of a
 //    file has its own queue.  The queue keeps a reference, so the source
 //    must outlive it.  The queue asks for vorsanRevision() and repairsOn()
 //    at the moment it needs them, so they may change after construction.

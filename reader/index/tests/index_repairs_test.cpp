@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "recording.h"
-#include "test_support.h"
+#include "recording_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "log_message_record.h"
 #include "message_log.h"
 #include "message_log_writer.h"
-#include "test_support.h"
+#include "recording_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "index_repairs.h"
 #include "item_list.h"
 #include "recording.h"
-#include "test_support.h"
+#include "recording_support.h"
 
 namespace {
 

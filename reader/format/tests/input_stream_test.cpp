@@ -12,7 +12,8 @@
 #include "inflate_stream.h"
 #include "kept_records.h"
 #include "memory_input_stream.h"
-#include "test_support.h"
+#include "qvr_exception.h"
+#include "recording_support.h"
 
 namespace {
 

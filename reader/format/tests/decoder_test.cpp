@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "item_decoder.h"
-#include "test_support.h"
+#include "recording_support.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "case_list.h"
-#include "driver.h"
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "resolution_sums.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "asc_capture.h"
-#include "driver.h"
 #include "event_writer.h"
 #include "options.h"
+#include "resolution_sums.h"
 
 class WriterTest : public testing::Test {
  protected:

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "driver.h"
 #include "options.h"
+#include "resolution_sums.h"
 #include "writer_fixture.h"
 
 namespace {
