@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "conversion_state.h"
 #include "display_mapping.h"
 #include "gaze3d_columns.h"
 #include "href.h"
@@ -15,7 +16,6 @@
 #include "qvr_velocity_use.h"
 #include "raw_columns.h"
 #include "resolution.h"
-#include "resolution_sums.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
@@ -33,9 +33,6 @@ using qvr2asc::model::usable_resolution;
 
 constexpr double kMissing = MISSING_VALUE;
 
-// Decided at the first sample of each file.
-bool print_pose_flags = false;
-
 // The resolution of an HREF sample at the mean position of its eyes.
 void update_href_ppd(FSAMPLE& s) {
   float rx, ry;
@@ -47,9 +44,9 @@ void update_href_ppd(FSAMPLE& s) {
 }
 
 // The velocity fields of the block's position kind, normal or fast.
-void velocity_of(const FSAMPLE& s, int e, float& vx, float& vy) {
+void velocity_of(const FSAMPLE& s, int kind, int e, float& vx, float& vy) {
   const bool fast = options.fast_velocity != 0;
-  switch (options.sample_type) {
+  switch (kind) {
     case kHref:
       vx = fast ? s.fhxvel[e] : s.hxvel[e];
       vy = fast ? s.fhyvel[e] : s.hyvel[e];
@@ -71,19 +68,20 @@ struct EyeColumns {
   float y = MISSING_VALUE;
 };
 
-char* put_eye(char* out, const FSAMPLE& s, int eye, EyeColumns& written) {
+char* put_eye(char* out, const FSAMPLE& s, int kind, int eye,
+              EyeColumns& written) {
   float p;
-  get_sample_data(&s, &written.x, &written.y, &p, eye, options.sample_type);
+  get_sample_data(&s, &written.x, &written.y, &p, eye, kind);
   out = put_value(out, 1, written.x);
   out = put_value(out, 1, written.y);
   return put_value(out, 1, p);
 }
 
 // Velocity of a written eye; missing where its position is.
-char* put_velocity(char* out, const FSAMPLE& s, int eye,
+char* put_velocity(char* out, const FSAMPLE& s, int kind, int eye,
                    const EyeColumns& pos) {
   float vx, vy;
-  velocity_of(s, eye, vx, vy);
+  velocity_of(s, kind, eye, vx, vy);
   out = put_value(out, 1, pos.x != MISSING_VALUE ? vx : kMissing);
   return put_value(out, 1, pos.y != MISSING_VALUE ? vy : kMissing);
 }
@@ -118,26 +116,29 @@ char* put_average_gaze(char* out, const FSAMPLE& s) {
 }
 
 // Everything of a normal line between the time and the target data.
-char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
-                      const RECORDINGS& rec, const SampleEyes& eyes) {
+char* put_eye_columns(ConversionState& st, char* out, QVRFILE* handle,
+                      FSAMPLE* sample, const RECORDINGS& rec,
+                      const SampleEyes& eyes) {
   const FSAMPLE& s = *sample;
+  const int kind = st.block.sample_type;
   EyeColumns left, right;
-  if (eyes.L) out = put_eye(out, s, 0, left);
-  if (eyes.R) out = put_eye(out, s, 1, right);
+  if (eyes.L) out = put_eye(out, s, kind, 0, left);
+  if (eyes.R) out = put_eye(out, s, kind, 1, right);
   if (eyes.B && options.physical_setup_state != 0)
-    out = put_setup_resolution(out, sample);
+    out = put_setup_resolution(st.run, out, sample);
   if (options.output_velocity) {
-    if (eyes.L) out = put_velocity(out, s, 0, left);
-    if (eyes.R) out = put_velocity(out, s, 1, right);
+    if (eyes.L) out = put_velocity(out, s, kind, 0, left);
+    if (eyes.R) out = put_velocity(out, s, kind, 1, right);
   }
   if (options.output_resolution) out = put_resolution(out, s);
-  if (options.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0)
+  if (st.block.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0)
     out = put_head_markers(out, s);
   if (options.output_input) out = put_value(out, 1, s.input);
   if (options.output_buttons) out = put_value(out, 1, s.buttons);
-  if (has_status_flags(s))
-    out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
-  if (options.sample_type == kGaze && eyes.B && options.output_average)
+  if (has_status_flags(st, s))
+    out = put_status_flags(out, s, eyes, rec.recording_mode,
+                           st.file.print_pose_flags);
+  if (kind == kGaze && eyes.B && options.output_average)
     out = put_average_gaze(out, s);
   if (options.raw_pupil_cr) {
     if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
@@ -147,8 +148,10 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
 }
 
 // The groups every line ends with, raw or normal.
-char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
-  if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
+char* put_line_end(const ConversionState& st, char* out, const FSAMPLE& s,
+                   const SampleEyes& eyes) {
+  if (has_target_columns(s, st.block.head_data_mode))
+    out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0)
     out = put_head_pose_columns(out, s, eyes);
   if (options.gaze_3d_output) out = put_gaze_3d_columns(out, s);
@@ -190,8 +193,8 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
   return present;
 }
 
-void updatePPD(FSAMPLE* s) {
-  switch (options.sample_type) {
+void updatePPD(ConversionState& st, FSAMPLE* s) {
+  switch (st.block.sample_type) {
     case kHref:
       update_href_ppd(*s);
       break;
@@ -212,15 +215,12 @@ void updatePPD(FSAMPLE* s) {
     default:
       break;
   }
-  if (usable_resolution(s->rx) && usable_resolution(s->ry)) {
-    ppd_x += s->rx;
-    ppd_y += s->ry;
-    ppd_count += 1;
-  }
+  st.file.resolution.add(s->rx, s->ry);
 }
 
-int write_raw_sample(QVRFILE* handle, RECORDINGS*, FSAMPLE* sample) {
-  write_raw_labels_once(*sample);
+int write_raw_sample(ConversionState& st, QVRFILE* handle, RECORDINGS*,
+                     FSAMPLE* sample) {
+  write_raw_labels_once(st.run, *sample);
   char* out = print_reserve(kSampleLineRoom);
   out = put_sample_time(out, *sample);
   // Every eye the sample carries, whatever the block and the options say.
@@ -242,7 +242,8 @@ static int velocity_use() {
              : QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;
 }
 
-int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
+int write_sample(ConversionState& st, QVRFILE* handle, RECORDINGS* recording,
+                 FSAMPLE* sample) {
   // The reader computes every velocity pair of a sample unless told which
   // are used, and that is most of its work per sample.  The choice depends
   // on run-wide options only, so setting it here (for the samples still to
@@ -252,27 +253,29 @@ int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
   if (!options.output_samples) return 1;
   const FSAMPLE& s = *sample;
   const SampleEyes eyes = sample_eyes(*recording, s);
-  if (!options.sample_header_done) {
-    options.sample_header_done = 1;
-    print_pose_flags = decide_pose_flags(s);
-    if (!options.no_headers) write_sample_header(s, eyes, print_pose_flags);
+  if (!st.file.sample_header_done) {
+    st.file.sample_header_done = true;
+    st.file.print_pose_flags = decide_pose_flags(st, s);
+    if (!options.no_headers)
+      write_sample_header(st, s, eyes, st.file.print_pose_flags);
   }
 
   bool raw = false;
-  if (options.raw_sample_mode != 0 && is_raw_sample(s, eyes)) {
-    options.raw_sample_mode = 1;
-    write_raw_sample(handle, recording, sample);
+  int& raw_mode = st.block.raw_sample_mode;
+  if (raw_mode != 0 && is_raw_sample(s, eyes)) {
+    raw_mode = 1;
+    write_raw_sample(st, handle, recording, sample);
     raw = true;
-  } else if (options.raw_sample_mode == -1) {
-    options.raw_sample_mode = 0;
+  } else if (raw_mode == -1) {
+    raw_mode = 0;
   }
 
   char* out = print_reserve(kSampleLineRoom);
   if (!raw) {
-    updatePPD(sample);
+    updatePPD(st, sample);
     out = put_sample_time(out, s);
-    out = put_eye_columns(out, handle, sample, *recording, eyes);
+    out = put_eye_columns(st, out, handle, sample, *recording, eyes);
   }
-  print_commit(put_line_end(out, s, eyes));
+  print_commit(put_line_end(st, out, s, eyes));
   return 0;
 }

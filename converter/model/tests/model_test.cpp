@@ -36,8 +36,8 @@ TEST(ConversionModel, BlockContents) {
     int eye, record_type;
     bool left, right, samples, events;
   } cases[] = {
-      {1, 1, true, false, true, false},  {2, 2, false, true, false, true},
-      {3, 3, true, true, true, true},    {0, 0, false, false, false, false},
+      {1, 1, true, false, true, false},   {2, 2, false, true, false, true},
+      {3, 3, true, true, true, true},     {0, 0, false, false, false, false},
       {4, 4, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -105,7 +105,7 @@ TEST(ConversionModel, ResolutionValues) {
 
   ResolutionSums sums;
   sums.add(30, 40);
-  sums.add(0.01f, 40);    // not plausible: left out
+  sums.add(0.01f, 40);     // not plausible: left out
   sums.add(30, 10000.0f);  // likewise
   sums.add(20, 20);
   EXPECT_EQ(sums.count, 2);
