@@ -18,6 +18,8 @@
 #include "resolution_sums.h"
 #include "usage.h"
 
+namespace qvr2asc {
+
 int percent = -1;
 
 namespace {
@@ -183,3 +185,5 @@ int process(int argc, char* argv[]) {
   }
   return status;
 }
+
+}  // namespace qvr2asc

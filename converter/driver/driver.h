@@ -4,6 +4,8 @@
 #ifndef QVR2ASC_DRIVER_H
 #define QVR2ASC_DRIVER_H
 
+namespace qvr2asc {
+
 // Last progress percentage shown; -1 at program start.
 extern int percent;
 
@@ -19,5 +21,7 @@ int process_qvr_file(const char* input_name, const char* output_name);
 
 // Shows the preamble in a box of 79 columns on standard output.
 void print_preamble_text(const char* input_name, const char* preamble);
+
+}  // namespace qvr2asc
 
 #endif

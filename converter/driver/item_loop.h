@@ -5,6 +5,8 @@
 #include "file_names.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Working state of the conversion of one file.
 struct FileConversion {
   QVRFILE* handle = nullptr;
@@ -34,5 +36,7 @@ void convert_items(FileConversion& fc, int total);
 // The head data mode "-hpos" asked for, kept for the trackers whose block
 // starts do not decide it.
 void set_hpos_requested(int mode);
+
+}  // namespace qvr2asc
 
 #endif

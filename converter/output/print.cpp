@@ -10,6 +10,8 @@
 
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -97,3 +99,5 @@ void print_reset_errors() {
   used = 0;
   write_failed = false;
 }
+
+}  // namespace qvr2asc

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace qvr2asc {
+
 // Size of the formatting buffer: one call writes at most 66,559 characters.
 inline constexpr std::size_t kPrintBufferSize = 66560;
 
@@ -40,5 +42,7 @@ bool print_failed();
 
 // Forgets collected text and write errors: called when a new file is opened.
 void print_reset_errors();
+
+}  // namespace qvr2asc
 
 #endif

@@ -11,6 +11,8 @@
 #include "resolution_sums.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 double ppd_x = 0, ppd_y = 0, ppd_count = 0;
 
 namespace {
@@ -162,3 +164,5 @@ int print_recording(QVRFILE* handle, RECORDINGS* recording) {
   print_block_end(*recording);
   return 1;
 }
+
+}  // namespace qvr2asc

@@ -4,6 +4,8 @@
 
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Writes the lines of a block start (through print_start) or the END line of
 // a block end.  Returns 1.
 int print_recording(QVRFILE* handle, RECORDINGS* recording);
@@ -23,5 +25,7 @@ void print_block_end(const RECORDINGS& recording);
 // 128 HREF, 192 gaze) when the block records it or declares no kinds at all
 // in `sflags`, else the nearest kind it has.
 int choose_sample_type(int preferred, UINT16 sflags);
+
+}  // namespace qvr2asc
 
 #endif

@@ -9,6 +9,8 @@
 #include "display_mapping.h"
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr double kHrefDistanceSquared = 225000000.0;  // (15000 HREF units)^2
@@ -175,3 +177,5 @@ void put_extended_columns(AscLine& line, const FEVENT& ev) {
       line.value(3, v);
   }
 }
+
+}  // namespace qvr2asc

@@ -6,6 +6,8 @@
 #include "qvr_records.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 // Pixels per degree at a point of the head-referenced plane (HREF units),
 // for the horizontal (x) and vertical (y) direction.
 struct HrefResolution {
@@ -32,5 +34,7 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
 // Head-in-space, eye-in-head, head rotation and position columns of an
 // event that carries them (read word bit 0x4000).
 void put_extended_columns(AscLine& line, const FEVENT& ev);
+
+}  // namespace qvr2asc
 
 #endif

@@ -6,6 +6,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 namespace {
 
 void put(std::string_view s) { print_raw(s.data(), s.size()); }
@@ -66,3 +68,5 @@ void print_event_header() {
       "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\t"
       "intl\tgstx\tgsty\tgenx\tgeny\tavel\tpvel");
 }
+
+}  // namespace qvr2asc

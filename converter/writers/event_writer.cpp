@@ -15,6 +15,8 @@
 #include "resolution_sums.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr UINT16 kReadResolution = 0x0200;
@@ -222,3 +224,5 @@ int print_event(FEVENT* event, unsigned int interval) {
   if (options.verbose) check_event_pairs();
   return 0;
 }
+
+}  // namespace qvr2asc

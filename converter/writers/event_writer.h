@@ -4,6 +4,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 // Writes the line(s) of one event, message, button or input item.
 // `interval` is the current block's sample interval in whole milliseconds
 // (0 outside a block).  Returns 0 when the event passed the selection
@@ -13,5 +15,7 @@ int print_event(FEVENT* event, unsigned int interval);
 // Forgets the start times kept for the "-v" check of event pairs, as at
 // program start.
 void clear_event_pairs();
+
+}  // namespace qvr2asc
 
 #endif

@@ -8,6 +8,8 @@
 
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Pixels per degree of the left and then the right eye from the physical
 // set-up, which is computed at the first call of the run.
 char* put_setup_resolution(char* out, FSAMPLE* sample);
@@ -23,5 +25,7 @@ void write_raw_labels_once(const FSAMPLE& sample);
 // The raw layout of one eye: pupil x, y, area, CR x, y, area, pupil minus
 // CR x, y, and with second-CR data its x, y, area.
 char* put_raw_eye(char* out, QVRFILE* handle, FSAMPLE* sample, int eye);
+
+}  // namespace qvr2asc
 
 #endif

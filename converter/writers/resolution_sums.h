@@ -4,7 +4,11 @@
 #ifndef QVR2ASC_RESOLUTION_SUMS_H
 #define QVR2ASC_RESOLUTION_SUMS_H
 
+namespace qvr2asc {
+
 // Sums of the x and y resolutions, and the number of pairs in them.
 extern double ppd_x, ppd_y, ppd_count;
+
+}  // namespace qvr2asc
 
 #endif

@@ -17,6 +17,8 @@
 #include "sample_header.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 static_assert(kSampleLineRoom <= kPrintBufferSize,
               "a sample line must fit the output buffer");
 
@@ -302,3 +304,5 @@ int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
   print_commit(put_line_end(out, s, eyes));
   return 0;
 }
+
+}  // namespace qvr2asc

@@ -7,6 +7,8 @@
 
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Writes the line of one sample of the block `recording`.  Returns 0 when a
 // line was written, 1 when samples are not written.
 int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample);
@@ -27,5 +29,7 @@ void updatePPD(FSAMPLE* sample);
 // Writes the columns of a sample that carries raw camera values (negative
 // pupil sizes) in place of positions.  Returns 0.
 int write_raw_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample);
+
+}  // namespace qvr2asc
 
 #endif

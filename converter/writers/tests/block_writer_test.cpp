@@ -11,6 +11,8 @@
 #include "resolution_sums.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 RECORDINGS block(byte eye = 3, byte record_type = 3) {
@@ -234,3 +236,5 @@ TEST_F(BlockWriter, EndWithoutEventLinesKeepsTheSums) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

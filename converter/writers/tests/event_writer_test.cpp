@@ -19,6 +19,8 @@
 #include "resolution_sums.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -532,3 +534,5 @@ TEST_F(EventWriter, VerboseStartTimeMismatch) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -12,6 +12,8 @@
 #include "resolution_sums.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr UINT16 kBinocularGaze = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY |
@@ -704,3 +706,5 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -12,6 +12,8 @@
 #include "options.h"
 #include "resolution_sums.h"
 
+namespace qvr2asc {
+
 class WriterTest : public testing::Test {
  protected:
   // Also called by table tests before each row: the capture starts empty.
@@ -33,5 +35,7 @@ class WriterTest : public testing::Test {
 
   AscCapture out;
 };
+
+}  // namespace qvr2asc
 
 #endif
