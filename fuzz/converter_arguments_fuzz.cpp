@@ -17,6 +17,9 @@
 #include "fuzz_input.h"
 #include "options.h"
 
+// The target calls into the converter's namespace throughout.
+using namespace qvr2asc;
+
 namespace {
 
 using fuzzing::cutFields;

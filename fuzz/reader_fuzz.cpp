@@ -158,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CONFIG config = {MISSING_VALUE, MISSING_VALUE, 0, nullptr};
   if ((opening & 0x80) != 0) config.default_rx = config.default_ry = 37.5f;
   int rv = 0;
-  QVRFILE* f = openRecordingInMemory(bytes.data(), bytes.size(), opening & 0x1F,
-                                     (opening & 0x20) == 0,
-                                     (opening & 0x40) == 0, &config, &rv);
+  QVRFILE* f = qvr::openRecordingInMemory(bytes.data(), bytes.size(),
+                                          opening & 0x1F, (opening & 0x20) == 0,
+                                          (opening & 0x40) == 0, &config, &rv);
   if (f == nullptr) return 0;
 
   char preamble[512];

@@ -16,6 +16,16 @@
 
 namespace redactor {
 
+// The reader's item decoder and what it reads with.
+using qvr::EData;
+using qvr::ItemDecoder;
+using qvr::MemoryInputStream;
+using qvr::QVRException;
+using qvr::QVRExceptionGuard;
+using qvr::SampleSummary;
+using qvr::setLogFunction;
+namespace qvrfmt = qvr::qvrfmt;
+
 namespace {
 
 constexpr std::uint8_t kMessageTypeByte = 0x18;

@@ -24,7 +24,9 @@
 #include <optional>
 #include <span>
 
+namespace qvr {
 class ItemDecoder;
+}
 
 namespace redactor {
 
@@ -123,7 +125,7 @@ class RecordWalk {
   void bindDecoder();
 
   StreamWindow& window_;
-  std::unique_ptr<ItemDecoder> decoder_;
+  std::unique_ptr<qvr::ItemDecoder> decoder_;
   const std::uint8_t* boundData_ = nullptr;
   std::size_t boundSize_ = 0;
   bool damaged_ = false;

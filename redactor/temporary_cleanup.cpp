@@ -31,8 +31,11 @@ sigset_t cleanupSignals() {
 
 // Only async-signal-safe calls: unlink, sigaction, sigprocmask, raise and
 // _exit.  Dying by the signal itself tells the parent what ended the
-// program, as it would without the handler.
-extern "C" void removeTemporariesAndDie(int sig) {
+// program, as it would without the handler.  A handler of C linkage, kept
+// to this file (static): a C-linkage name would otherwise be global,
+// whatever namespace it is declared in.
+extern "C" {
+static void removeTemporariesAndDie(int sig) {
   for (const Slot& slot : slots)
     if (slot.used) ::unlink(slot.name);
   struct sigaction fallback {};
@@ -46,6 +49,7 @@ extern "C" void removeTemporariesAndDie(int sig) {
   ::raise(sig);
   ::_exit(128 + sig);
 }
+}  // extern "C"
 
 void installHandlers() {
   static bool installed = false;

@@ -17,6 +17,8 @@
 #include "qvr.h"
 #include "usage.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr int kVorsanLT = 3;
@@ -182,3 +184,5 @@ int process(int argc, char* argv[]) {
   }
   return status;
 }
+
+}  // namespace qvr2asc

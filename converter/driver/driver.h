@@ -6,6 +6,8 @@
 
 #include "conversion_state.h"
 
+namespace qvr2asc {
+
 // The whole run: options, banner, then every input file.  Returns the exit
 // status: 0 when every file converted, 1 otherwise (also when the command
 // line cannot be read).
@@ -20,5 +22,7 @@ int process_qvr_file(ConversionState& state, const char* input_name,
 
 // Shows the preamble in a box of 79 columns on standard output.
 void print_preamble_text(const char* input_name, const char* preamble);
+
+}  // namespace qvr2asc
 
 #endif

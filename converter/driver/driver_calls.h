@@ -15,6 +15,8 @@
 #include "sample_writer.h"
 #include "video_lookup.h"
 
+namespace qvr2asc {
+
 struct DriverCalls {
   // The reader library.
   decltype(&::qvr_open_file_ex) qvr_open_file_ex = &::qvr_open_file_ex;
@@ -32,21 +34,28 @@ struct DriverCalls {
   decltype(&::qvr_get_float_data) qvr_get_float_data = &::qvr_get_float_data;
   decltype(&::qvr_get_read_status) qvr_get_read_status = &::qvr_get_read_status;
   // The writers of the item lines.
-  decltype(&::print_event) print_event = &::print_event;
-  decltype(&::print_recording) print_recording = &::print_recording;
-  decltype(&::write_sample) write_sample = &::write_sample;
+  decltype(&qvr2asc::print_event) print_event = &qvr2asc::print_event;
+  decltype(&qvr2asc::print_recording) print_recording =
+      &qvr2asc::print_recording;
+  decltype(&qvr2asc::write_sample) write_sample = &qvr2asc::write_sample;
   // The video frame lookup.
-  decltype(&::openLookupTable) openLookupTable = &::openLookupTable;
-  decltype(&::getNextFrameTime) getNextFrameTime = &::getNextFrameTime;
-  decltype(&::getLastFrameNumber) getLastFrameNumber = &::getLastFrameNumber;
+  decltype(&qvr2asc::openLookupTable) openLookupTable =
+      &qvr2asc::openLookupTable;
+  decltype(&qvr2asc::getNextFrameTime) getNextFrameTime =
+      &qvr2asc::getNextFrameTime;
+  decltype(&qvr2asc::getLastFrameNumber) getLastFrameNumber =
+      &qvr2asc::getLastFrameNumber;
   // Messages that change the display-area mapping.
-  decltype(&::parseDisplayCoords) parseDisplayCoords = &::parseDisplayCoords;
-  decltype(&::parseDisplayAreaCoords) parseDisplayAreaCoords =
-      &::parseDisplayAreaCoords;
+  decltype(&qvr2asc::parseDisplayCoords) parseDisplayCoords =
+      &qvr2asc::parseDisplayCoords;
+  decltype(&qvr2asc::parseDisplayAreaCoords) parseDisplayAreaCoords =
+      &qvr2asc::parseDisplayAreaCoords;
 };
 
 // The calls the driver makes: the real functions unless a test replaced
 // them (a test puts back DriverCalls{} when it is done).
 extern DriverCalls driver_calls;
+
+}  // namespace qvr2asc
 
 #endif

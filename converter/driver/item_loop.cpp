@@ -17,6 +17,8 @@
 #include "sample_writer.h"
 #include "video_lookup.h"
 
+namespace qvr2asc {
+
 namespace {
 
 void show_progress(int& percent, long long k, long long total) {
@@ -179,3 +181,5 @@ void convert_items(FileConversion& fc, int total) {
   // file without tables gets no frame messages.
   if (options.video_frames) closeLookupTable();
 }
+
+}  // namespace qvr2asc

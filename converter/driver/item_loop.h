@@ -6,6 +6,8 @@
 #include "file_names.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Working state of the conversion of one file.
 struct FileConversion {
   ConversionState* state = nullptr;  // the run's, owned by the driver
@@ -32,5 +34,7 @@ struct FileConversion {
 // and handing each item to its writer; stops early at the first failed
 // write to the .asc file (print_failed).
 void convert_items(FileConversion& fc, int total);
+
+}  // namespace qvr2asc
 
 #endif

@@ -5,9 +5,9 @@
 
 int main(int argc, char* argv[]) {
   if (argc < 2) {
-    print_banner();
-    print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "qvr2asc");
+    qvr2asc::print_banner();
+    qvr2asc::print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "qvr2asc");
     return 0;
   }
-  return process(argc, argv);
+  return qvr2asc::process(argc, argv);
 }

@@ -9,6 +9,8 @@
 
 #include "rigid_transform.h"
 
+namespace qvr2asc {
+
 namespace {
 
 // The head-referenced gaze (hx, hy) lies on the plane this far in front of
@@ -184,3 +186,5 @@ int find_binoc_intercept(const point* left_origin, const point* right_origin,
   if (t != nullptr) *t = ray_parameter(c.T, c.D);
   return result;
 }
+
+}  // namespace qvr2asc

@@ -6,6 +6,8 @@
 #include "geometry_records.h"
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 extern "C" {
 
 // The gaze vector set (see GazeVector) of a sample: the eye centres of the
@@ -56,5 +58,7 @@ int find_binoc_intercept(const point* left_origin, const point* right_origin,
                          float min_distance, float max_vertical_disparity,
                          point* cyclopean, point* point3d, double* distance,
                          double* s, double* t);
+
+}  // namespace qvr2asc
 
 #endif

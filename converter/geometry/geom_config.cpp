@@ -13,6 +13,8 @@
 
 #include "print.h"
 
+namespace qvr2asc {
+
 GEOMCONFIG calGeom{};
 int vsq_report_geom_config = -1;
 
@@ -134,3 +136,5 @@ void read_geom_message(const char* text) {
   const GeomField phys = edges(" !GEOM screen_phys ", calGeom.screen_phys);
   if (read_field(text, phys) == Read::kStored) derive_mid_eye();
 }
+
+}  // namespace qvr2asc

@@ -5,6 +5,8 @@
 
 #include "geometry_records.h"
 
+namespace qvr2asc {
+
 // Program-wide: fields keep their values from file to file until a new
 // message replaces them.
 extern GEOMCONFIG calGeom;
@@ -18,5 +20,7 @@ extern int vsq_report_geom_config;
 // " !GEOM screen_phys" derives the mid-eye matrices and writes
 // "new vsq_report_geom_config %d \n" to the .asc file.
 void read_geom_message(const char* text);
+
+}  // namespace qvr2asc
 
 #endif

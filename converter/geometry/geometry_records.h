@@ -4,6 +4,8 @@
 #ifndef QVR2ASC_GEOMETRY_RECORDS_H
 #define QVR2ASC_GEOMETRY_RECORDS_H
 
+namespace qvr2asc {
+
 // A missing coordinate, as in the public sample records.
 inline constexpr double kGeomMissing = 1e8;
 
@@ -68,5 +70,7 @@ struct PLANEGAZE {
   point pixel[3];
   double length[3];
 };
+
+}  // namespace qvr2asc
 
 #endif

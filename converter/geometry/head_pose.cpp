@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -138,3 +140,5 @@ int matrix_to_quat_lh(double q[4], const double m[3][3]) {
   quaternion_of(t, q);
   return 0;
 }
+
+}  // namespace qvr2asc

@@ -13,6 +13,8 @@
 #include "geometry_records.h"
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 extern "C" {
 
 // Mode 0: [R^T | -R^T p].  Mode 1: [R | t] with t the translation of mode
@@ -32,5 +34,7 @@ int vorsan_calc_pose_axAngle(const FSAMPLE* sample, int mode, double out[4]);
 // The quaternion of the transposed matrix: the rotation of a left-handed
 // frame, the conjugate of the right-handed one.  Returns 0.
 int matrix_to_quat_lh(double q[4], const double m[3][3]);
+
+}  // namespace qvr2asc
 
 #endif

@@ -1,5 +1,7 @@
 #include "rigid_transform.h"
 
+namespace qvr2asc {
+
 point hm_apply_position(const HMATRIX m, const point& p) {
   return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
           m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
@@ -27,3 +29,5 @@ void hm_compose(const HMATRIX a, const HMATRIX b, HMATRIX out) {
     }
   }
 }
+
+}  // namespace qvr2asc

@@ -4,6 +4,8 @@
 
 #include "geometry_records.h"
 
+namespace qvr2asc {
+
 // R p + t.
 point hm_apply_position(const HMATRIX m, const point& p);
 // R v: a direction is turned, never moved.
@@ -16,5 +18,7 @@ void hm_invert_rigid(const HMATRIX m, HMATRIX out);
 
 // out = a after b: out p = a (b p).  `out` may not be `a` or `b`.
 void hm_compose(const HMATRIX a, const HMATRIX b, HMATRIX out);
+
+}  // namespace qvr2asc
 
 #endif

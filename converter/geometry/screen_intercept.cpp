@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -97,3 +99,5 @@ extern "C" int vorsan_calc_plane_gaze(const HEADVECTORS* rays,
   }
   return 0;
 }
+
+}  // namespace qvr2asc

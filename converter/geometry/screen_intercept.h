@@ -13,6 +13,8 @@
 
 #include "geometry_records.h"
 
+namespace qvr2asc {
+
 // One ray from `origin` in direction `dir` with the plane.  Returns -1 when
 // a component of the direction is missing (1e8) or the ray does not meet
 // the plane; nothing is written then.  Otherwise returns 0 and writes
@@ -33,5 +35,7 @@ extern "C" {
 int vorsan_calc_plane_gaze(const HEADVECTORS* rays, const GEOMCONFIG* geom,
                            const HMATRIX plane, PLANEGAZE* out);
 }
+
+}  // namespace qvr2asc
 
 #endif

@@ -20,6 +20,8 @@
 #include "qvr_records.h"
 #include "usage.h"
 
+namespace qvr2asc {
+
 OPTIONS options;
 int quiet = 0;
 char missing_string[kMissingStringSize] = "   .";
@@ -468,3 +470,5 @@ int parse_options(int argc, char* argv[],
   }
   return 1;
 }
+
+}  // namespace qvr2asc

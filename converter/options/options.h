@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace qvr2asc {
+
 // Buffer sizes of the texts the record holds, terminating NUL included.
 inline constexpr int kArgumentsUsedSize = 512;
 inline constexpr int kOptionTextSize = 256;  // filter texts, debug file name
@@ -103,5 +105,7 @@ void init_options();
 // line was read, 0 when reading failed (the run then ends with status 1).
 // Messages go to standard output.
 int parse_options(int argc, char* argv[], std::vector<const char*>& file_names);
+
+}  // namespace qvr2asc
 
 #endif

@@ -7,6 +7,8 @@
 
 #include "qvr.h"
 
+namespace qvr2asc {
+
 namespace {
 
 // The build date in the compiler's "Mmm dd yyyy" form; its year is the last
@@ -97,3 +99,5 @@ void print_usage(const char* program_name) {
   std::printf("USAGE: %s  [options] <input .qvr file>\n", program_name);
   for (const char* line : kUsageLines) std::printf("%s\n", line);
 }
+
+}  // namespace qvr2asc

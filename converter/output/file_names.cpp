@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace qvr2asc {
+
 bool form_data_file_name(const char* given, char (&out)[kFileNameSize]) {
   std::size_t len = std::strlen(given);
   bool has_extension = len >= 4 && given[len - 4] == '.';
@@ -60,3 +62,5 @@ void form_session_name(const char* given, char (&out)[30]) {
   std::memcpy(out, part, keep);
   out[keep] = '\0';
 }
+
+}  // namespace qvr2asc

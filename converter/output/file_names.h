@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace qvr2asc {
+
 // Names are held in buffers of this size: at most 511 characters.
 inline constexpr std::size_t kFileNameSize = 512;
 
@@ -35,5 +37,7 @@ bool form_asc_file_name(const char* output_name, const char* output_path,
 // as given on the command line (either separator), cut to 29 characters,
 // without its last four characters; empty when that leaves nothing.
 void form_session_name(const char* given, char (&out)[30]);
+
+}  // namespace qvr2asc
 
 #endif

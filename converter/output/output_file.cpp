@@ -16,6 +16,8 @@
 #include "print.h"
 #include "temporary_output.h"
 
+namespace qvr2asc {
+
 char reply = 'N';
 
 namespace {
@@ -131,3 +133,5 @@ void discard_output_file() {
   set_print_target(nullptr);
   discard_temporary_output();
 }
+
+}  // namespace qvr2asc

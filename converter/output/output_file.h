@@ -2,6 +2,8 @@
 #ifndef QVR2ASC_OUTPUT_FILE_H
 #define QVR2ASC_OUTPUT_FILE_H
 
+namespace qvr2asc {
+
 // The last answer to the overwrite question, upper case; 'N' at start.  Once
 // it is 'A', no later file of the run asks again.
 extern char reply;
@@ -25,5 +27,7 @@ int close_output_file();
 // Closes and removes the open file, for a conversion that failed: whatever
 // stood under the final name stays.
 void discard_output_file();
+
+}  // namespace qvr2asc
 
 #endif

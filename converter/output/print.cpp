@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -100,3 +102,5 @@ void print_reset_errors() {
   used = 0;
   write_failed = false;
 }
+
+}  // namespace qvr2asc

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace qvr2asc {
+
 // Size of the formatting buffer: one call writes at most 66,559 characters.
 inline constexpr std::size_t kPrintBufferSize = 66560;
 
@@ -46,5 +48,7 @@ bool print_failed();
 
 // Forgets collected text and write errors: called when a new file is opened.
 void print_reset_errors();
+
+}  // namespace qvr2asc
 
 #endif

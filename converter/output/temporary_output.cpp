@@ -22,6 +22,8 @@
 
 #include "file_names.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
@@ -35,8 +37,11 @@ char temp_path[kFileNameSize + sizeof kTemporaryOutputPrefix + 16];
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Runs on any thread, at any point: only async-signal-safe calls.
-extern "C" void remove_and_end(int sig) {
+// Runs on any thread, at any point: only async-signal-safe calls.  C
+// linkage for a handler, kept to this file (static): a C-linkage name would
+// otherwise be global, whatever namespace it is declared in.
+extern "C" {
+static void remove_and_end(int sig) {
   if (armed.load(std::memory_order_acquire)) unlink(temp_path);
   // SA_RESETHAND restored the default action and SA_NODEFER leaves the
   // signal unblocked, so this ends the program the way the signal would
@@ -44,6 +49,7 @@ extern "C" void remove_and_end(int sig) {
   raise(sig);
   _exit(128 + sig);
 }
+}  // extern "C"
 
 void install_handlers() {
   static bool installed = false;
@@ -121,3 +127,5 @@ void discard_temporary_output() {
   unlink(temp_path);
   armed.store(false, std::memory_order_release);
 }
+
+}  // namespace qvr2asc

@@ -6,6 +6,8 @@
 #ifndef QVR2ASC_TEMPORARY_OUTPUT_H
 #define QVR2ASC_TEMPORARY_OUTPUT_H
 
+namespace qvr2asc {
+
 // Prefix of the temporary files' names (the rest is random), so that one
 // left by a killed program is recognised.
 inline constexpr char kTemporaryOutputPrefix[] = ".qvr2asc-";
@@ -25,5 +27,7 @@ bool commit_temporary_output(const char* final_name);
 
 // Removes the temporary file, if one is open.
 void discard_temporary_output();
+
+}  // namespace qvr2asc
 
 #endif

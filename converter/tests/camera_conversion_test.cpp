@@ -10,6 +10,8 @@
 #include "conversion_dir.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr std::uint16_t kPacked = qvrw::kSampleLeft | qvrw::kSampleRight |
@@ -333,3 +335,5 @@ TEST_F(CameraConversion, ScenePositionsAndResolutionsMappedIntoTheDisplayArea) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

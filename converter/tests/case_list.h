@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace qvr2asc {
+
 #ifndef QVR2ASC_EXPECTED_DIR
 #error "QVR2ASC_EXPECTED_DIR must name the folder of the expected outputs"
 #endif
@@ -69,5 +71,7 @@ inline std::vector<ListedCase> read_case_list(const std::string& name) {
   EXPECT_FALSE(cases.empty()) << name << " has no cases";
   return cases;
 }
+
+}  // namespace qvr2asc
 
 #endif

@@ -12,6 +12,8 @@
 
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,3 +181,5 @@ TEST_F(ChangedRecording, DamagedCompressedStreamFailsUnlessFailsafe) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

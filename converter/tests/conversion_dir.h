@@ -17,6 +17,8 @@
 
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 #ifndef QVR2ASC_PATH
 #error "QVR2ASC_PATH must name the program under test"
 #endif
@@ -89,5 +91,7 @@ class ConversionDir {
   std::filesystem::path path_;
   std::string console_;
 };
+
+}  // namespace qvr2asc
 
 #endif

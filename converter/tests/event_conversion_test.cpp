@@ -11,6 +11,8 @@
 #include "conversion_dir.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 FEVENT gaze_event(int type, int eye, std::uint32_t st, std::uint32_t en) {
@@ -243,3 +245,5 @@ TEST_F(EventConversion, ExtendedColumnsOfVorsanQ) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -8,6 +8,8 @@
 #include "conversion_dir.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 // The geometry: eye centres 600 in front of the eye camera, 600 apart; the
@@ -262,3 +264,5 @@ TEST_F(Gaze3dConversion, NoGeometryNoGaze) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -9,6 +9,8 @@
 #include "message_log_writer.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr std::uint16_t kLeftGaze =
@@ -177,3 +179,5 @@ TEST_F(MessageLogConversion, SyncMessagesOfBothWithinTwoMsAreLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -26,6 +26,8 @@
 #include "conversion_dir.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(OutputConversion, TwoConversionsToOneNameDoNotMix) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -15,6 +15,8 @@
 
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -303,3 +305,5 @@ TEST_F(Program, CompressedRecordingConvertsWithTheTemporaryFolderReadOnly) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

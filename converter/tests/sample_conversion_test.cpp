@@ -8,6 +8,8 @@
 #include "conversion_dir.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 // A binocular gaze block at 1000 Hz with six samples whose positions climb
@@ -700,3 +702,5 @@ TEST_F(SampleConversion, ColumnHeader) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -14,6 +14,8 @@
 #include "ett_writer.h"
 #include "qvr_writer.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -243,3 +245,5 @@ TEST_F(VideoConversion, TablesDoNotCarryOverToTheNextFile) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr std::size_t kEntrySize = 12;
@@ -182,3 +184,5 @@ bool AVIQVRTimeLookupTime::setSessionPath(const char* path) {
   std::memcpy(session_path_, path, len + 1);
   return true;
 }
+
+}  // namespace qvr2asc

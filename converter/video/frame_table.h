@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace qvr2asc {
+
 // One entry, 12 bytes in memory as in the file.  The recording time of the
 // frame is not stored whole but as a 13-bit signed magnitude beside the key
 // time.
@@ -98,5 +100,7 @@ class AVIQVRTimeLookupTime {
   int session_number_;
   char session_path_[kSessionPathSize] = {};
 };
+
+}  // namespace qvr2asc
 
 #endif

@@ -10,6 +10,8 @@
 
 #include "frame_table.h"
 
+namespace qvr2asc {
+
 namespace {
 
 std::unique_ptr<AVIQVRTimeLookupTime> lookuptable;
@@ -145,3 +147,5 @@ int findFrameNumberForQVRTime(int session, long long time) {
 const char* getCurrentSessionName() {
   return lookuptable ? lookuptable->session_name() : "";
 }
+
+}  // namespace qvr2asc

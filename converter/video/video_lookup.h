@@ -5,6 +5,8 @@
 #ifndef QVR2ASC_VIDEO_LOOKUP_H
 #define QVR2ASC_VIDEO_LOOKUP_H
 
+namespace qvr2asc {
+
 // Makes the table of block `session` of data file `name` current: 0 on
 // success, -1 after a console line when it cannot be.  A table file that
 // cannot be opened leaves the current table in place; one that cannot be
@@ -28,5 +30,7 @@ int findFrameNumberForQVRTimeInCurrentLookupTable(long long time);
 int findFrameNumberForQVRTime(int session, long long time);
 // Base name of the current table's data file; empty without a table.
 const char* getCurrentSessionName();
+
+}  // namespace qvr2asc
 
 #endif

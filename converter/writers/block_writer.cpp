@@ -13,6 +13,8 @@
 #include "print.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 using qvr2asc::model::kHref;
@@ -155,3 +157,5 @@ int print_recording(ConversionState& st, QVRFILE* handle,
   print_block_end(st, *recording);
   return 1;
 }
+
+}  // namespace qvr2asc

@@ -5,6 +5,8 @@
 #include "conversion_state.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Writes the lines of a block start (through print_start) or the END line of
 // a block end.  Returns 1.
 int print_recording(ConversionState& state, QVRFILE* handle,
@@ -21,5 +23,7 @@ void print_block_start(ConversionState& state, const RECORDINGS& recording,
 
 // The END line of a block; averages and clears the file's resolution sums.
 void print_block_end(ConversionState& state, const RECORDINGS& recording);
+
+}  // namespace qvr2asc
 
 #endif

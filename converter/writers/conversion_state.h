@@ -12,6 +12,8 @@
 #include "qvr_records.h"
 #include "resolution.h"
 
+namespace qvr2asc {
+
 // Kept from file to file.
 struct RunState {
   // Last progress percentage shown; -1 before the first.
@@ -41,7 +43,7 @@ struct FileState {
   // Sample lines show the pose flags: decided at the file's first sample.
   bool print_pose_flags = false;
   // The resolution values since the last END line.
-  qvr2asc::model::ResolutionSums resolution;
+  model::ResolutionSums resolution;
 };
 
 // Decided at every block start.  A value the block start does not decide
@@ -55,8 +57,8 @@ struct BlockState {
   // -1 undecided (before the block's first sample), 0 normal, 1 raw
   // camera samples.
   int raw_sample_mode = -1;
-  int sample_type = qvr2asc::model::kGaze;          // kind of sample lines
-  int event_position_type = qvr2asc::model::kGaze;  // kind of event lines
+  int sample_type = model::kGaze;          // kind of sample lines
+  int event_position_type = model::kGaze;  // kind of event lines
 };
 
 struct ConversionState {
@@ -69,5 +71,7 @@ struct ConversionState {
   FileState file;
   BlockState block;
 };
+
+}  // namespace qvr2asc
 
 #endif

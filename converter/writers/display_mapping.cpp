@@ -17,6 +17,8 @@
 #include "options.h"
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr float kMissing = MISSING_VALUE;
@@ -112,3 +114,5 @@ float getMappedPPDY(float v) {
   widened(trackerTop, trackerBottom, t, b);
   return (b - t) * (v / displayHeight);
 }
+
+}  // namespace qvr2asc

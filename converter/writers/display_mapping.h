@@ -3,6 +3,8 @@
 #ifndef QVR2ASC_DISPLAY_MAPPING_H
 #define QVR2ASC_DISPLAY_MAPPING_H
 
+namespace qvr2asc {
+
 // Read the display size / the tracker area from the four integers (left,
 // top, right, bottom) that follow the word "DISPLAY_COORDS" /
 // "DISPLAY_AREA_COORDS" in a message text.  A message without four numbers
@@ -18,5 +20,7 @@ float getMappedX(float v);
 float getMappedY(float v);
 float getMappedPPDX(float v);
 float getMappedPPDY(float v);
+
+}  // namespace qvr2asc
 
 #endif

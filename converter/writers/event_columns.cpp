@@ -12,6 +12,8 @@
 #include "position_kinds.h"
 #include "resolution.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr UINT16 kReadVelocity = 0x0100;    // avel and pvel supplied
@@ -139,3 +141,5 @@ void put_extended_columns(AscLine& line, const FEVENT& ev) {
       line.value(3, v);
   }
 }
+
+}  // namespace qvr2asc

@@ -6,6 +6,8 @@
 #include "qvr_records.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 // Columns after the EFIX times for a block whose events carry positions of
 // kind `position_type` (64, 128 or 192).
 void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type);
@@ -17,5 +19,7 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
 // Head-in-space, eye-in-head, head rotation and position columns of an
 // event that carries them (read word bit 0x4000).
 void put_extended_columns(AscLine& line, const FEVENT& ev);
+
+}  // namespace qvr2asc
 
 #endif

@@ -6,6 +6,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 namespace {
 
 void put(std::string_view s) { print_raw(s.data(), s.size()); }
@@ -71,3 +73,5 @@ void print_event_header(int tracker_revision) {
       "intl\tgstx\tgsty\tgenx\tgeny\tavel\tpvel",
       tracker_revision);
 }
+
+}  // namespace qvr2asc

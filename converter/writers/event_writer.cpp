@@ -17,6 +17,8 @@
 #include "resolution.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr UINT16 kReadResolution = 0x0200;
@@ -209,3 +211,5 @@ int print_event(ConversionState& st, FEVENT* event, unsigned int interval) {
   if (options.verbose) check_event_pairs(st.run);
   return 0;
 }
+
+}  // namespace qvr2asc

@@ -13,6 +13,8 @@
 #include "rigid_transform.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr int kGaze3dColumns = 15;
@@ -106,3 +108,5 @@ char* put_gaze_3d_columns(char* out, const FSAMPLE& sample) {
   out = put_point(out, 10, gaze[kGazeRightDir]);
   return put_point(out, 1, g3.gaze);
 }
+
+}  // namespace qvr2asc

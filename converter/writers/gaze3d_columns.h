@@ -7,6 +7,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 // Fifteen columns: left eye centre x, y, z, right eye centre x, y, z (one
 // decimal), left direction x, y, z, right direction x, y, z (ten decimals),
 // 3D gaze point x, y, z (one decimal).  All are missing until a complete
@@ -14,5 +16,7 @@
 // head-referenced gaze of both eyes (or, in the screen's frame, without a
 // head pose); the 3D gaze point alone is missing when the rays give none.
 char* put_gaze_3d_columns(char* out, const FSAMPLE& sample);
+
+}  // namespace qvr2asc
 
 #endif

@@ -7,6 +7,8 @@
 
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -62,3 +64,5 @@ bool message_passes_filters(const LSTRING* message) {
     return false;
   return true;
 }
+
+}  // namespace qvr2asc

@@ -7,6 +7,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 // Where the command of a message starts: after leading spaces and a time
 // offset (an optional "-", digits, then spaces), so that "  -12 !V ..." is
 // seen as the viewer command it carries.
@@ -14,5 +16,7 @@ std::size_t command_position(const char* text);
 
 // True when the message `text` (NUL-terminated) is to be written.
 bool message_passes_filters(const LSTRING* message);
+
+}  // namespace qvr2asc
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qvr2asc {
+
 namespace number_format {
 namespace {
 
@@ -204,3 +206,5 @@ char* put_unsigned(char* out, unsigned long long v) {
 }
 
 }  // namespace number_format
+
+}  // namespace qvr2asc

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace qvr2asc {
+
 namespace number_format {
 
 // Longest text one call can produce: "%.*f" of the largest double with the
@@ -30,5 +32,7 @@ char* put_exponent1(char* out, double v, int width);
 char* put_unsigned(char* out, unsigned long long v);
 
 }  // namespace number_format
+
+}  // namespace qvr2asc
 
 #endif

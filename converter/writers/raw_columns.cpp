@@ -7,6 +7,8 @@
 #include "print.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr float kMissing = MISSING_VALUE;
@@ -140,3 +142,5 @@ char* put_raw_eye(char* out, QVRFILE* handle, FSAMPLE* sample, int eye) {
   }
   return out;
 }
+
+}  // namespace qvr2asc

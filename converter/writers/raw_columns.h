@@ -9,6 +9,8 @@
 #include "conversion_state.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Pixels per degree of the left and then the right eye from the physical
 // set-up, which is computed at the first call of the run.
 char* put_setup_resolution(RunState& run, char* out, FSAMPLE* sample);
@@ -24,5 +26,7 @@ void write_raw_labels_once(RunState& run, const FSAMPLE& sample);
 // The raw layout of one eye: pupil x, y, area, CR x, y, area, pupil minus
 // CR x, y, and with second-CR data its x, y, area.
 char* put_raw_eye(char* out, QVRFILE* handle, FSAMPLE* sample, int eye);
+
+}  // namespace qvr2asc
 
 #endif

@@ -5,6 +5,8 @@
 #include "number_format.h"
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr INT16 kNotRecordedWord = -32768;
@@ -175,3 +177,5 @@ char* put_head_pose_columns(char* out, const FSAMPLE& s,
   }
   return out;
 }
+
+}  // namespace qvr2asc

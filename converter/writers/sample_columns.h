@@ -10,6 +10,8 @@
 #include "qvr_records.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 // Room for the longest sample line: about a hundred columns at most, each
 // within kMaxValueText, plus the flag texts.  One line fits the output
 // routine's buffer.
@@ -49,5 +51,7 @@ char* put_target_columns(char* out, const FSAMPLE& sample,
 // eye-in-head angles, resolutions and pupil ellipses of the extended data.
 char* put_head_pose_columns(char* out, const FSAMPLE& sample,
                             const SampleEyes& eyes);
+
+}  // namespace qvr2asc
 
 #endif

@@ -5,6 +5,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr INT16 kNoHeadData = static_cast<INT16>(0x8000);
@@ -111,3 +113,5 @@ void write_sample_header(const ConversionState& st, const FSAMPLE& first,
   add_legends(h, eyes, cr_legend, pose_flags, head_data_mode);
   print_raw(h.data(), h.size());
 }
+
+}  // namespace qvr2asc

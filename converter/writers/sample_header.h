@@ -7,6 +7,8 @@
 #include "qvr_records.h"
 #include "sample_columns.h"
 
+namespace qvr2asc {
+
 // Whether the lines of this file show the calibration-warning flag and the
 // head-marker legend: head pose data of a recent format whose first sample
 // carries head data.
@@ -19,5 +21,7 @@ void write_sample_header(const ConversionState& state, const FSAMPLE& first,
 
 // Whether the status flag column is written for this sample.
 bool has_status_flags(const ConversionState& state, const FSAMPLE& sample);
+
+}  // namespace qvr2asc
 
 #endif

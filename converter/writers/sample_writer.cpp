@@ -20,6 +20,8 @@
 #include "sample_header.h"
 #include "value_printer.h"
 
+namespace qvr2asc {
+
 static_assert(kSampleLineRoom <= kPrintBufferSize,
               "a sample line must fit the output buffer");
 
@@ -279,3 +281,5 @@ int write_sample(ConversionState& st, QVRFILE* handle, RECORDINGS* recording,
   print_commit(put_line_end(st, out, s, eyes));
   return 0;
 }
+
+}  // namespace qvr2asc

@@ -8,6 +8,8 @@
 #include "conversion_state.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 // Writes the line of one sample of the block `recording`.  Returns 0 when a
 // line was written, 1 when samples are not written.  The block's kinds come
 // from `state`, which keeps the header flag, the raw mode and the sums.
@@ -31,5 +33,7 @@ void updatePPD(ConversionState& state, FSAMPLE* sample);
 // pupil sizes) in place of positions.  Returns 0.
 int write_raw_sample(ConversionState& state, QVRFILE* handle,
                      RECORDINGS* recording, FSAMPLE* sample);
+
+}  // namespace qvr2asc
 
 #endif

@@ -10,6 +10,8 @@
 #include "print.h"
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 char* put_missing(char* out) {
   *out++ = '\t';
   std::size_t n = std::strlen(missing_string);
@@ -38,3 +40,5 @@ void print_value(int precision, double value) {
   char* start = print_reserve(kMaxValueText);
   print_commit(put_value(start, precision, value));
 }
+
+}  // namespace qvr2asc

@@ -13,6 +13,8 @@
 #include "options.h"  // missing_string, extra_precision, use_tabs
 #include "print.h"
 
+namespace qvr2asc {
+
 // Room one column can take: a tab, a space, and the longest text of the
 // formatter (a huge value with no decimals has hundreds of digits).
 inline constexpr std::size_t kMaxValueText = number_format::kMaxText + 8;
@@ -91,5 +93,7 @@ class AscLine {
   char* end_;
   char* limit_ = start_ + kPrintBufferSize - 1;
 };
+
+}  // namespace qvr2asc
 
 #endif

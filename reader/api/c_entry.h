@@ -9,6 +9,8 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+namespace qvr {
+
 // Runs `call` and returns its result, or returns `failed` without running
 // it when one of `required` is null: the handle, and the pointer arguments
 // the function can do nothing without (pointers a function accepts as null
@@ -29,3 +31,5 @@ R entry(R failed, Call call, const Required*... required) noexcept {
   }
   return failed;
 }
+
+}  // namespace qvr

@@ -14,6 +14,10 @@
 #include "qvr_version.h"
 #include "raw_values.h"
 
+// The C interface stays in the global namespace; its shells call into the
+// library's.
+using namespace qvr;
+
 namespace {
 
 // The options record that qvr_open_file passes on.

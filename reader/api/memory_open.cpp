@@ -3,6 +3,8 @@
 #include "open_or_null.h"
 #include "qvr_file.h"
 
+namespace qvr {
+
 QVRFILE* openRecordingInMemory(const void* data, std::size_t size,
                                int consistency, int loadevents, int loadsamples,
                                CONFIG* cfg, int* rv) {
@@ -11,3 +13,5 @@ QVRFILE* openRecordingInMemory(const void* data, std::size_t size,
                        consistency, loadevents, loadsamples, cfg);
   });
 }
+
+}  // namespace qvr

@@ -8,6 +8,8 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+namespace qvr {
+
 // Runs `open`, which makes a file object.  A failure gives null and
 // *rv = -1, with the message logged; *rv is 0 otherwise.
 template <typename Open>
@@ -26,3 +28,5 @@ QVRFILE* openOrNull(int* rv, Open open) {
   }
   return nullptr;
 }
+
+}  // namespace qvr

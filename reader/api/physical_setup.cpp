@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qvr {
+
 namespace {
 
 using Mat3 = double[3][3];
@@ -260,3 +262,5 @@ int calculatePpd(float hpixel, float vpixel, const FSAMPLE* f, int eye,
 }
 
 int physicalSetupMathErrors() { return state.math_error; }
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 // Sets up the maps from the eye-to-screen distance `d` (and to the screen's
 // bottom edge `dbot`, or MISSING_VALUE for a flat screen facing the eye),
 // the screen's edges in mm (l, t, r, b) and in pixels, and clears the
@@ -33,3 +35,5 @@ int calculatePpd(float hpixel, float vpixel, const FSAMPLE* f, int eye,
 
 // Degenerate computations met since the program started.
 int physicalSetupMathErrors();
+
+}  // namespace qvr

@@ -5,6 +5,8 @@
 
 #include "qvr_file.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr float kMissing = MISSING_VALUE;
@@ -318,3 +320,5 @@ int samplePupilMinusCr(QVRFile* file, const FSAMPLE* s, int eye, float* rv) {
   pupilMinusCr(*s, eye, cameraSettingsAt(file, s->time), rv);
   return 0;
 }
+
+}  // namespace qvr

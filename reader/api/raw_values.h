@@ -19,6 +19,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 class QVRFile;
 
 // What the raw values need of the recording that a sample belongs to.
@@ -71,3 +73,5 @@ int samplePupilDimension(QVRFile* file, const FSAMPLE* s, int eye, UINT32* rv);
 int sampleCrDimension(const FSAMPLE* s, UINT32* rv);
 int sampleWindowPosition(QVRFile* file, const FSAMPLE* s, UINT32* rv);
 int samplePupilMinusCr(QVRFile* file, const FSAMPLE* s, int eye, float* rv);
+
+}  // namespace qvr

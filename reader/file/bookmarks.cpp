@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace qvr {
+
 namespace {
 
 // The bookmark cursor before the first bookmark, after the current one was
@@ -63,3 +65,5 @@ int Bookmarks::gotoPreviousBookMark() {
   client.moveTo(bookmarks[currentBookMark].id);
   return 0;
 }
+
+}  // namespace qvr

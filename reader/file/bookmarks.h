@@ -8,6 +8,8 @@
 #include "cursor.h"
 #include "qvr_records.h"
 
+namespace qvr {
+
 class Bookmarks {
  public:
   explicit Bookmarks(Cursor& client) : client(client) {}
@@ -28,3 +30,5 @@ class Bookmarks {
   // The bookmark last moved to, by its place in the list; 0 after opening.
   uint32_t currentBookMark = 0;
 };
+
+}  // namespace qvr

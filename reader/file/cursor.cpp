@@ -7,6 +7,8 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+namespace qvr {
+
 // The cursor's reading position as the merge sees it: the merge decides
 // between its next log message and item `currentData`, and hands the item
 // to the plain stepping.
@@ -203,3 +205,5 @@ const Recording* Cursor::blockStartBefore(size_t index) const {
   }
   return nullptr;
 }
+
+}  // namespace qvr

@@ -40,6 +40,8 @@
 #include "qvr_records.h"
 #include "recording.h"
 
+namespace qvr {
+
 // What the cursors of one file read: its index (complete: scanned and, when
 // asked, repaired) and its decoder, with the file's delivery options.
 struct CursorContext {
@@ -123,3 +125,5 @@ class Cursor {
   std::unique_ptr<LogMessageRecord> logRecord;
   std::unique_ptr<LogMerge> logMerge;
 };
+
+}  // namespace qvr

@@ -23,6 +23,8 @@
 #include "qvr_exception.h"
 #include "scanner.h"
 
+namespace qvr {
+
 namespace {
 
 bool isRecordHeader(int word) {
@@ -156,3 +158,5 @@ void Scanner::closeDebugTrace(const DebugParaT& d) {
                static_cast<long long>(decoder->stream().getFilePos()));
   debugFile.reset();
 }
+
+}  // namespace qvr

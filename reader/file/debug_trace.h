@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace qvr {
+
 struct DebugParaT {
   static constexpr int kDumpSize = 200;
 
@@ -29,3 +31,5 @@ struct DebugParaT {
   bool stopped = false;
   uint8_t data_block[kDumpSize] = {};
 };
+
+}  // namespace qvr

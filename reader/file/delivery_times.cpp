@@ -5,6 +5,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr UINT32 kUnset = 0xFFFFFFFFu;
@@ -139,3 +141,5 @@ void TimeShift::adjustTimes(ALLF_DATA* data, int kind) {
     data->rec.time -= firsttime;
   }
 }
+
+}  // namespace qvr

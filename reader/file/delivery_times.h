@@ -12,6 +12,8 @@
 #include "qvr_item.h"
 #include "qvr_records.h"
 
+namespace qvr {
+
 // Blink marks and the half-millisecond flag of a delivered sample, from the
 // marks of its index entry.
 void markDeliveredSample(const QVRItem& item, FSAMPLE& s);
@@ -58,3 +60,5 @@ class TimeShift {
   UINT32 firsttime = 0;
   UINT32 minTime, maxTime;
 };
+
+}  // namespace qvr

@@ -4,6 +4,8 @@
 
 #include "qvr_exception.h"
 
+namespace qvr {
+
 std::size_t FileSampleSource::itemCount() const { return items.size(); }
 
 QueueItem FileSampleSource::item(std::size_t index) const {
@@ -55,3 +57,5 @@ int FileSampleSource::vorsanRevision() const {
 void FileSampleSource::raise(const char* message) {
   throw new QVRException("%s", message);
 }
+
+}  // namespace qvr

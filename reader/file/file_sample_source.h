@@ -8,6 +8,8 @@
 #include "item_list.h"
 #include "sample_queue.h"
 
+namespace qvr {
+
 class FileSampleSource final : public SampleSource {
  public:
   // `items` is the index that the scan builds and the file object keeps;
@@ -29,3 +31,5 @@ class FileSampleSource final : public SampleSource {
   const ItemList& items;
   bool repairs;
 };
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 #include "qvr_file.h"
 #include "sample_lookup.h"
 
+namespace qvr {
+
 namespace {
 
 bool isEventCode(int t) { return ITEM_IN_GROUP(t, ITEM_EVENT_CODES); }
@@ -94,3 +96,5 @@ void QVRFile::gotoIndex(int at) {
   cursor->moveTo(static_cast<uint32_t>(at));
   trials->followIndex(at);
 }
+
+}  // namespace qvr

@@ -15,6 +15,8 @@
 #include "qvr_records.h"
 #include "recording.h"
 
+namespace qvr {
+
 struct ItemIndex {
   ItemIndex() {
     std::memset(start_fix_time_stamp_fix, 0xFF,
@@ -35,3 +37,5 @@ struct ItemIndex {
   int32_t start_fix_time_stamp_fix_indx = 0;
   uint64_t start_fix_time_stamp_fix[100][3];
 };
+
+}  // namespace qvr

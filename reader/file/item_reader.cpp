@@ -11,6 +11,8 @@
 #include "qvr_format.h"
 #include "sample_queue.h"
 
+namespace qvr {
+
 ItemReader::ItemReader(const ItemIndex& index, ItemDecoder& decoder,
                        const CONFIG* config, bool repairs)
     : index(index),
@@ -140,3 +142,5 @@ int ItemReader::readSample(const QVRItem& item, size_t at,
                     static_cast<int>(block->sample_rate));
   return 0;
 }
+
+}  // namespace qvr

@@ -25,6 +25,8 @@
 #include "qvr_velocity_use.h"
 #include "recording.h"
 
+namespace qvr {
+
 class FileSampleSource;
 class SampleQueue;
 
@@ -80,3 +82,5 @@ class ItemReader {
   std::unique_ptr<FileSampleSource> sampleSource;
   std::unique_ptr<SampleQueue> sampleQueue;
 };
+
+}  // namespace qvr

@@ -11,6 +11,8 @@
 #include "qvr.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 namespace {
 
 // The start marker with its identifier ("!V LONGMS_ST_7 "), or the bare
@@ -78,3 +80,5 @@ void ItemReader::readMsgItem(const QVRItem& item, const std::string& marker) {
       i == std::string::npos ? marker.size() - 1 : i + marker.size();
   if (from < y.size()) msg_items_msg.push_back(y.substr(from));
 }
+
+}  // namespace qvr

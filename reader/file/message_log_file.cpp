@@ -9,6 +9,8 @@
 #include "qvr.h"
 #include "qvr_file.h"
 
+namespace qvr {
+
 // The log lies beside the recording ("qk_messages.log" in the data file's
 // directory) unless the interface named one for every file.
 void QVRFile::setMessageLogName(const char* fileName) {
@@ -38,3 +40,5 @@ int QVRFile::openEyeLogFile() {
   numOfLogMsg = static_cast<int>(messageLog->messages().size());
   return numOfLogMsg;
 }
+
+}  // namespace qvr

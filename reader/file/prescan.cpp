@@ -8,6 +8,8 @@
 #include "scan_state.h"
 #include "scanner.h"
 
+namespace qvr {
+
 Scanner::Scanner(ItemDecoder& decoder, const CONFIG* config,
                  const ScanOptions& options)
     : decoder(&decoder),
@@ -210,3 +212,5 @@ bool Scanner::roomForPlaceholders(int64_t n) {
   placeholderTotal += static_cast<uint64_t>(n);
   return true;
 }
+
+}  // namespace qvr

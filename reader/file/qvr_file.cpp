@@ -13,6 +13,8 @@
 #include "qvr_format.h"
 #include "scanner.h"
 
+namespace qvr {
+
 QVRFile::QVRFile(const char* fileName, int options, int loadEventsArg,
                  int loadSamplesArg, CONFIG* cfg, uint64_t scanItemLimit)
     : QVRFile(
@@ -133,8 +135,10 @@ void QVRFile::scan(int options) {
 // record that a client will hold is touched while the file opens.
 void QVRFile::checkConsistency() {
   ItemReader reader(index, *decoder, config, fixConsistency);
-  ::checkConsistency(index.items.stored(), index.recordings, fixConsistency,
-                     [&reader](const QVRItem& message, const char* text) {
-                       return reader.messageContains(message, text);
-                     });
+  qvr::checkConsistency(index.items.stored(), index.recordings, fixConsistency,
+                        [&reader](const QVRItem& message, const char* text) {
+                          return reader.messageContains(message, text);
+                        });
 }
+
+}  // namespace qvr

@@ -31,8 +31,11 @@
 #include "qvr_records.h"
 #include "trials.h"
 
-// The opaque handle type of the C interface.
+// The opaque handle type of the C interface (global, as qvr_records.h
+// declares it).
 struct _QVRFILE {};
+
+namespace qvr {
 
 class QVRFile : public _QVRFILE {
  public:
@@ -196,3 +199,5 @@ class QVRFile : public _QVRFILE {
   std::unique_ptr<Trials> trials;
   std::unique_ptr<Bookmarks> bookmarks;
 };
+
+}  // namespace qvr

@@ -8,6 +8,8 @@
 #include "scan_state.h"
 #include "scanner.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr byte kSamplesOnly = 1, kEventsOnly = 2;
@@ -135,3 +137,5 @@ void Scanner::adjustBlockSampleFlags(Recording& block,
     block.updateSFlags(static_cast<UINT16>(block.sflags & ~SAMPLE_HEADPOS));
   }
 }
+
+}  // namespace qvr

@@ -5,9 +5,13 @@
 #include "index_order.h"
 #include "scanner.h"
 
+namespace qvr {
+
 void Scanner::finishScan() {
   debugFile.reset();  // closeDebugTrace has normally closed it already
   sortItems();
 }
 
 void Scanner::sortItems() { sortIndex(items); }
+
+}  // namespace qvr

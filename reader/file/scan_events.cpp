@@ -11,6 +11,8 @@
 #include "scan_state.h"
 #include "scanner.h"
 
+namespace qvr {
+
 // What the scan does with an event record of a type, besides indexing it.
 enum class ScanStep : uint8_t {
   kIndex,          // nothing more
@@ -231,3 +233,5 @@ void Scanner::indexLongMessage(ScanState& st, const EData& ev,
   }
   appended.push_back(item);
 }
+
+}  // namespace qvr

@@ -11,6 +11,8 @@
 #include "qvr.h"
 #include "scanner.h"
 
+namespace qvr {
+
 namespace {
 
 // Upper bound of placeholders at one block start, as for gaps inside a
@@ -218,3 +220,5 @@ void Scanner::closeScan(DebugParaT& debug) {
   if (index.raw_samples == 0) insertBlockStartSamples();
   reportSampleIntervals();
 }
+
+}  // namespace qvr

@@ -10,6 +10,8 @@
 #include "sample_summary.h"
 #include "scanner.h"
 
+namespace qvr {
+
 // Pairing of the two records that open (or close) one recording block: a
 // samples start and an events start within a short time are one block.
 struct Rec {
@@ -43,3 +45,5 @@ struct Scanner::ScanState {
   EData event;
   DebugParaT debug;  // the debug trace, when CONFIG asks for it
 };
+
+}  // namespace qvr

@@ -21,6 +21,8 @@
 #include "recording.h"
 #include "sample_summary.h"
 
+namespace qvr {
+
 struct DebugParaT;
 enum class ScanStep : uint8_t;  // what the scan does with an event type
 
@@ -102,3 +104,5 @@ class Scanner {
   std::string msg_marker_st{qvrfmt::kLongMessageStart};
   std::string msg_marker_cont{qvrfmt::kLongMessageCont};
 };
+
+}  // namespace qvr

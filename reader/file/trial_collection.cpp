@@ -7,6 +7,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 // Viewer commands never start or end a trial.
@@ -218,3 +220,5 @@ std::vector<QVRTrial> collectTrialList(Cursor& walker, const ItemList& items,
   walk.finish();
   return trials;
 }
+
+}  // namespace qvr

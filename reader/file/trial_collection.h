@@ -11,6 +11,8 @@
 #include "qvr_item.h"
 #include "qvr_trial.h"
 
+namespace qvr {
+
 struct TrialMarkers {
   const char* start = nullptr;  // text (or input value) that opens a trial
   const char* end = nullptr;    // text (or input value) that closes one
@@ -27,3 +29,5 @@ struct TrialMarkers {
 std::vector<QVRTrial> collectTrialList(Cursor& walker, const ItemList& items,
                                        const TrialMarkers& markers,
                                        size_t steps);
+
+}  // namespace qvr

@@ -7,6 +7,8 @@
 #include "recording.h"
 #include "trial_collection.h"
 
+namespace qvr {
+
 namespace {
 
 // The prefix of a start marker that asks for trials by input-port values.
@@ -137,3 +139,5 @@ void Trials::getWindowSize(UINT32 time, int32_t& w, int32_t& h) {
   w = rec->getWindowWidth();
   h = rec->getWindowHeight();
 }
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 #include "qvr_records.h"
 #include "qvr_trial.h"
 
+namespace qvr {
+
 class Trials {
  public:
   // `file`: what the walk's cursor reads; `client`: the cursor that the
@@ -77,3 +79,5 @@ class Trials {
   // 1: a block start does not by itself open a trial that markers close.
   int ignoreRecordStart = 0;
 };
+
+}  // namespace qvr

@@ -3,6 +3,8 @@
 #include "item_decoder.h"
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 // Rates the trackers record at; anything else is taken as 250.
@@ -47,3 +49,5 @@ int ItemDecoder::applyBlockStart(EData* ev, int pupilFields, int headFields) {
   ev->entime = ev->sttime;
   return 0;
 }
+
+}  // namespace qvr

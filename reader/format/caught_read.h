@@ -5,6 +5,8 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+namespace qvr {
+
 // Runs `read`.  When it throws the library's exception, the exception goes
 // on to the caller if `catchFlag` is 0; otherwise its message is logged and
 // the result is -1.
@@ -19,3 +21,5 @@ int readCatching(int catchFlag, Read&& read) {
     return -1;
   }
 }
+
+}  // namespace qvr

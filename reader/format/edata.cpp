@@ -2,6 +2,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 void EData::process_event() {
   if (!ITEM_IN_GROUP(type, ITEM_EVENT_CODES))
     print_log(">>>>> FILE STRUCTURE ERROR: UNKNOWN EVENT (%d)\n", type);
@@ -20,3 +22,5 @@ float LString::getFloat() {
   std::memcpy(&v, &bits, sizeof v);
   return v;
 }
+
+}  // namespace qvr

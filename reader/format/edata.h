@@ -6,6 +6,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 struct EData : FEVENT {
   char missing_string[20];
 
@@ -34,3 +36,5 @@ class LString {
   const LSTRING* str;
   int count;
 };
+
+}  // namespace qvr

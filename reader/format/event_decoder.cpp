@@ -13,6 +13,8 @@
 #include "qvr_exception.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 namespace {
 
 bool isBlockStart(int type) {
@@ -397,3 +399,5 @@ int ItemDecoder::readCountedString(EData* ev) {
   }
   return 0;
 }
+
+}  // namespace qvr

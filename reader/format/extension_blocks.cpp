@@ -5,6 +5,8 @@
 #include "item_decoder.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr double kHeadRotationScale = 182.0;  // words per degree
@@ -90,3 +92,5 @@ void ItemDecoder::readEllipse(FSAMPLE* s) {
     s->eangle[e] = file->getFloat();
   }
 }
+
+}  // namespace qvr

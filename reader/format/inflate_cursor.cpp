@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace qvr {
+
 InflateCursor::AccessPoint::~AccessPoint() { inflateEnd(&state); }
 
 InflateCursor::InflateCursor(InputStream& source, int64_t start)
@@ -123,3 +125,5 @@ bool InflateCursor::resume(const AccessPoint& point) {
   }
   return true;
 }
+
+}  // namespace qvr

@@ -31,6 +31,8 @@
 
 #include "input_stream.h"
 
+namespace qvr {
+
 class InflateCursor {
  public:
   // The size of a read of compressed input and the most one call gives.
@@ -119,3 +121,5 @@ class InflateCursor {
   int64_t inputRead = 0;
   unsigned char input[kChunk];
 };
+
+}  // namespace qvr

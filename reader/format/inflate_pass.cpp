@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace qvr {
+
 InflatePass::InflatePass(InputStream& source, int64_t start, int64_t spacing,
                          bool readAhead)
     : cursor(source, start), spacing(spacing), readAhead(readAhead) {
@@ -143,3 +145,5 @@ bool InflatePass::resume(const AccessPoint& point) {
   ended_ = cursor.ended();
   return ok;
 }
+
+}  // namespace qvr

@@ -26,6 +26,8 @@
 
 #include "inflate_cursor.h"
 
+namespace qvr {
+
 class InflatePass {
  public:
   using AccessPoint = InflateCursor::AccessPoint;
@@ -108,3 +110,5 @@ class InflatePass {
   bool threadWaits = false;  // the thread waits for slotFree
   std::thread thread;
 };
+
+}  // namespace qvr

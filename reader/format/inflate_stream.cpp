@@ -8,6 +8,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 const char* failureText(InflateCursor::Failure failure) {
@@ -211,3 +213,5 @@ bool InflateInputStream::intact() {
   if (length < 0) getFileSize();
   return !damaged;
 }
+
+}  // namespace qvr

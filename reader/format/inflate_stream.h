@@ -33,6 +33,8 @@
 #include "input_stream.h"
 #include "kept_records.h"
 
+namespace qvr {
+
 class InflateInputStream final : public InputStream {
  public:
   // Inflated bytes between two access points, and of the window, which
@@ -107,3 +109,5 @@ class InflateInputStream final : public InputStream {
   bool failureReported = false;
   bool damaged = false;  // a pass failed on the bytes the file had at opening
 };
+
+}  // namespace qvr

@@ -8,6 +8,8 @@
 #include "qvr.h"
 #include "qvr_exception.h"
 
+namespace qvr {
+
 namespace {
 
 [[noreturn]] void throwEndOfFile() {
@@ -175,3 +177,5 @@ int FileInputStream::getTerminatedString(char* buffer, int size) {
   if (n == 0 && size > 1) return -1;
   return static_cast<int>(std::strlen(buffer));
 }
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace qvr {
+
 class InputStream {
  public:
   // The message of the exception thrown by a read that found the data
@@ -138,3 +140,5 @@ class FileInputStream final : public InputStream {
   bool atEnd = false;
   int64_t openedSize = -1;  // the file's size when it was opened
 };
+
+}  // namespace qvr

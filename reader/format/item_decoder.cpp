@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace qvr {
+
 ItemDecoder::ItemDecoder(std::unique_ptr<InputStream> stream,
                          bool messageTimeOffsets)
     : file(std::move(stream)),
@@ -28,3 +30,5 @@ LSTRING* ItemDecoder::putString(const std::string& text) {
   str->len = static_cast<INT16>(std::min<size_t>(n, INT16_MAX));
   return str;
 }
+
+}  // namespace qvr

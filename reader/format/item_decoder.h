@@ -18,6 +18,8 @@
 #include "sample.h"
 #include "sample_summary.h"
 
+namespace qvr {
+
 namespace qvrfmt {
 // The event fields of the data file format (event_decoder.cpp).
 enum class WordKind : uint8_t;
@@ -155,3 +157,5 @@ class ItemDecoder {
   int unknownFields = 0;
   int64_t lastStringPos = 0;
 };
+
+}  // namespace qvr

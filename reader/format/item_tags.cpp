@@ -2,6 +2,8 @@
 #include "item_decoder.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 int ItemDecoder::combfile_status() {
   if (is_open == 0) return -1;
   if (file->eof()) return 1;
@@ -26,3 +28,5 @@ void ItemDecoder::positionAt(int64_t filePos, uint16_t tag) {
   file->seek(filePos);
   last_tag = tag;
 }
+
+}  // namespace qvr

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace qvr {
+
 void KeptRecords::add(int64_t from, const unsigned char* data, size_t size) {
   if (size == 0 || size > kLongest || total + size > kLimit) return;
   if (!stretches.empty() &&
@@ -32,3 +34,5 @@ std::span<const unsigned char> KeptRecords::find(int64_t position) const {
   return {blocks[s.block].get() + s.at + offset,
           static_cast<size_t>(s.size - offset)};
 }
+
+}  // namespace qvr

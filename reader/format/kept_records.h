@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace qvr {
+
 class KeptRecords {
  public:
   static constexpr size_t kLimit = size_t{16} << 20;  // bytes kept at most
@@ -36,3 +38,5 @@ class KeptRecords {
   size_t blockUsed = kBlockSize;  // in the last block
   size_t total = 0;
 };
+
+}  // namespace qvr

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace qvr {
+
 namespace {
 std::string debugFileName;   // owns default_config.debug_file_name
 std::string messageLogName;  // owns plogMsgFile
@@ -30,3 +32,5 @@ void setMessageLogFileName(const char* name) {
   messageLogName = name;
   plogMsgFile = messageLogName.data();
 }
+
+}  // namespace qvr

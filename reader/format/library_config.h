@@ -4,6 +4,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 // The CONFIG every file object points to; opening a file with a CONFIG
 // overwrites it for all open files.
 extern CONFIG default_config;
@@ -15,3 +17,5 @@ void setDefaultConfig(const CONFIG& config);
 // Name of the message log set through the interface; null until set.
 extern char* plogMsgFile;
 void setMessageLogFileName(const char* name);
+
+}  // namespace qvr

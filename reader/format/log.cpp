@@ -13,7 +13,13 @@ constexpr int kLogBufferSize = 500;  // a line is cut at 499 characters
 
 }  // namespace
 
+namespace qvr {
+
 void setLogFunction(void (*sink)(char* line)) { logfcn = sink; }
+
+}  // namespace qvr
+
+// Declared in qvr.h: a function of the C interface.
 
 extern "C" int print_log(const char* fmt, ...) {
   char buffer[kLogBufferSize];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace qvr {
+
 // The bytes not yet read are always [cur_, end_), end_ the end of the data;
 // after a seek past the end cur_ stands at the end and pos beyond it.
 MemoryInputStream::MemoryInputStream(const unsigned char* data, size_t size)
@@ -43,3 +45,5 @@ int MemoryInputStream::getTerminatedString(char* buffer, int size) {
   if (n == 0 && size > 1) return -1;
   return static_cast<int>(std::strlen(buffer));
 }
+
+}  // namespace qvr

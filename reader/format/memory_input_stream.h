@@ -9,6 +9,8 @@
 
 #include "input_stream.h"
 
+namespace qvr {
+
 class MemoryInputStream final : public InputStream {
  public:
   MemoryInputStream(const unsigned char* data, size_t size);
@@ -24,3 +26,5 @@ class MemoryInputStream final : public InputStream {
   const size_t byteCount;
   bool atEnd = false;
 };
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 
 #include "item_decoder.h"
 
+namespace qvr {
+
 namespace {
 constexpr int kMaxLeadingSpaces = 20;
 constexpr int kMaxTokenLength = 7;
@@ -31,3 +33,5 @@ void ItemDecoder::translateMessageTime(EData* ev) {
   const char* rest = text + start + k;
   std::memmove(text, rest, std::strlen(rest) + 1);
 }
+
+}  // namespace qvr

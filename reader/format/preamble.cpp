@@ -7,6 +7,8 @@
 #include "item_decoder.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 namespace {
 
 bool startsWith(const char* line, const char* prefix) {
@@ -74,3 +76,5 @@ int ItemDecoder::get_combfile_preamble_text(char* buffer, int size) {
   }
   return 0;
 }
+
+}  // namespace qvr

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace qvr {
+
 class QVRException {
  public:
   // Formats like printf into a 1024-byte message (cut if longer).
@@ -24,3 +26,5 @@ class QVRException {
 
 // Takes ownership of a caught exception so that it is freed on every path.
 using QVRExceptionGuard = std::unique_ptr<QVRException>;
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qvr {
+
 namespace qvrfmt {
 
 // ---- First line and preamble ----
@@ -124,3 +126,5 @@ constexpr size_t kLongMessageLimit = 65279;  // characters before a piece
 constexpr size_t kLongMessageIdWithin = 14;  // second "_" in the first 15
 
 }  // namespace qvrfmt
+
+}  // namespace qvr

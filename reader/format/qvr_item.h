@@ -24,6 +24,8 @@
 #include "qvr_records.h"
 #include "recording.h"
 
+namespace qvr {
+
 class QVRItem {
  public:
   static constexpr uint16_t kTypeMask = 0x00FF;
@@ -201,3 +203,5 @@ class QVRItem {
 static_assert(sizeof(QVRItem) == 12, "the index entry must stay small");
 static_assert(sizeof(Recording*) <= 2 * sizeof(uint32_t),
               "a boundary's Recording* fits the entry's two words");
+
+}  // namespace qvr

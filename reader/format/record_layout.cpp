@@ -5,6 +5,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 #define QVR_AT(rec, field, off) \
   static_assert(offsetof(rec, field) == (off), #rec "." #field " moved")
 
@@ -151,3 +153,5 @@ QVR_AT(RECORDINGS, recording_mode, 15);
 QVR_AT(RECORDINGS, filter_type, 16);
 QVR_AT(RECORDINGS, pos_type, 17);
 QVR_AT(RECORDINGS, eye, 18);
+
+}  // namespace qvr

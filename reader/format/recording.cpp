@@ -1,5 +1,7 @@
 #include "recording.h"
 
+namespace qvr {
+
 Recording::Recording(UINT32 t, byte st, byte recordType, byte pupilType,
                      byte recordingMode, byte filterType, float sampleRate,
                      byte posType)
@@ -16,3 +18,5 @@ Recording::Recording(UINT32 t, byte st, byte recordType, byte pupilType,
   eye = 0;
   timestamp = 2 * static_cast<UINT64>(t);
 }
+
+}  // namespace qvr

@@ -5,6 +5,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 struct Recording : RECORDINGS {
   UINT64 timestamp = 0;         // twice the boundary time (half ms)
   float gaze_prescaler = 0.0f;  // of a samples start; 0 otherwise
@@ -42,3 +44,5 @@ struct Recording : RECORDINGS {
   int32_t getWindowHeight() const { return window_height; }
   int32_t getWindowWidth() const { return window_width; }
 };
+
+}  // namespace qvr

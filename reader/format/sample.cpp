@@ -1,5 +1,7 @@
 #include "sample.h"
 
+namespace qvr {
+
 namespace {
 constexpr int kPosGaze = 192, kPosHref = 128, kPosRaw = 64;
 constexpr float kMinPupil = 15.0f;  // smaller pupils mean a lost eye
@@ -23,3 +25,5 @@ int Sample::getSampleData(float* x, float* y, int eye, int posType) const {
   }
   return 1;
 }
+
+}  // namespace qvr

@@ -5,6 +5,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 struct Sample : FSAMPLE {
   // Ordering key: twice the time, plus one for a half-millisecond sample.
   // Kept by the sample queue; the decoder does not set it.
@@ -22,3 +24,5 @@ struct Sample : FSAMPLE {
   // else 1; x and y are MISSING_VALUE when the position is not usable.
   int getSampleData(float* x, float* y, int eye, int posType) const;
 };
+
+}  // namespace qvr

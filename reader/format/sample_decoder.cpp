@@ -9,6 +9,8 @@
 #include "qvr_exception.h"
 #include "qvr_format.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr float kNotRecorded = static_cast<float>(NOT_RECORDED);
@@ -285,3 +287,5 @@ void ItemDecoder::skipCountedBlocks() {
     file->getData(scratch, n);
   }
 }
+
+}  // namespace qvr

@@ -7,6 +7,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 struct SampleSummary {
   // A value as FSAMPLE holds it, kept as the number stored in the record and
   // the prescaler it is divided by (0 for none).  The division is the
@@ -31,3 +33,5 @@ struct SampleSummary {
   UINT16 input = 0;  // as FSAMPLE::input
   INT16 htype = 0;   // as FSAMPLE::htype
 };
+
+}  // namespace qvr

@@ -11,6 +11,8 @@
 #include "index_repairs.h"
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr int64_t kNone = -1;
@@ -215,3 +217,5 @@ bool checkBlinkPairs(ItemVector& items, bool repair) {
   walk.walk();
   return walk.movedBlockEnd();
 }
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 
 #include "index_repairs.h"
 
+namespace qvr {
+
 namespace {
 
 struct SaccadeSide {
@@ -83,3 +85,5 @@ void markSamplesInsideBlink(ItemVector& items) {
     }
   }
 }
+
+}  // namespace qvr

@@ -14,6 +14,8 @@
 
 #include "item_vector.h"
 
+namespace qvr {
+
 #if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
 #define MADV_POPULATE_WRITE 23  // older C libraries lack the name
 #endif
@@ -89,3 +91,5 @@ void BlockPrefault::populate(char* block, std::size_t bytes) {
   (void)bytes;
 #endif
 }
+
+}  // namespace qvr

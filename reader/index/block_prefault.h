@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+namespace qvr {
+
 class BlockPrefault {
  public:
   BlockPrefault() = default;
@@ -54,3 +56,5 @@ class BlockPrefault {
   bool started = false;
   std::thread thread;
 };
+
+}  // namespace qvr

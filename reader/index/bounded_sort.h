@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace qvr {
+
 namespace qvrsort {
 
 inline constexpr std::ptrdiff_t kInsertionRun = 32;
@@ -72,3 +74,5 @@ void stableSort(T* first, T* last, T* buffer, Less less) {
 }
 
 }  // namespace qvrsort
+
+}  // namespace qvr

@@ -8,6 +8,8 @@
 #include "index_repairs.h"
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 // Two consecutive boundaries closer than this (half milliseconds) make the
@@ -88,3 +90,5 @@ void moveMessagesNearCloseRecordings(
     }
   }
 }
+
+}  // namespace qvr

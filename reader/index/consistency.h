@@ -13,6 +13,8 @@
 #include "item_vector.h"
 #include "recording.h"
 
+namespace qvr {
+
 // Whether a message item has a text that contains the given text (a
 // message that cannot be decoded has none).  The pass reads no records
 // itself: its caller decodes.
@@ -30,3 +32,5 @@ void moveMessagesNearCloseRecordings(
     ItemVector& items,
     const std::vector<std::unique_ptr<Recording>>& recordings,
     const MessageTextTest& messageContains);
+
+}  // namespace qvr

@@ -9,6 +9,8 @@
 
 #include "bounded_sort.h"
 
+namespace qvr {
+
 namespace {
 
 bool isBlockStart(const QVRItem& item) {
@@ -254,3 +256,5 @@ void sortIndex(ItemVector& items) {
   else
     sortEntries(items);
 }
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 
 #include "item_vector.h"
 
+namespace qvr {
+
 // True when item a goes before item b.  Items with different keys go by key;
 // equal keys are settled by the kind of the two items (blocks, eye events,
 // samples, messages) and, among events, by their position in the file.  This
@@ -24,3 +26,5 @@ inline constexpr std::size_t kSortWindowOverlap = 3000;
 // of their samples were an entry of its own (windows count positions), and
 // a run that other items fall into is split.
 void sortIndex(ItemVector& items);
+
+}  // namespace qvr

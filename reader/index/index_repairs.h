@@ -8,6 +8,8 @@
 
 #include "item_vector.h"
 
+namespace qvr {
+
 // Eye events between a block end and the next block start: start events are
 // moved to the next block start, end events to the block end before them,
 // and the blink end that follows a moved blink start is marked to take its
@@ -42,3 +44,5 @@ inline bool isBlockStartItem(const QVRItem& item) {
   const Recording* rec = item.getRecording();
   return rec != nullptr && rec->getState() == 1;
 }
+
+}  // namespace qvr

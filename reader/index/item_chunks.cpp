@@ -1,5 +1,7 @@
 #include "item_chunks.h"
 
+namespace qvr {
+
 void ItemChunks::addChunk() {
   chunks.emplace_back();
   if (ahead.capacity() != 0)
@@ -24,3 +26,5 @@ void ItemChunks::moveInto(ItemVector& out, std::size_t spare) {
   chunks.clear();
   count = 0;
 }
+
+}  // namespace qvr

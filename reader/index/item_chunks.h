@@ -14,6 +14,8 @@
 #include "block_prefault.h"
 #include "item_vector.h"
 
+namespace qvr {
+
 class ItemChunks {
  public:
   void push_back(const QVRItem& item) {
@@ -44,3 +46,5 @@ class ItemChunks {
   // Declared last: its thread is stopped before the chunks are released.
   BlockPrefault prefault;
 };
+
+}  // namespace qvr

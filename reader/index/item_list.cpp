@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace qvr {
+
 void ItemList::mapPositions() const {
   runs.clear();
   lastRun = 0;
@@ -49,3 +51,5 @@ QVRItem ItemList::locate(std::size_t i) const {
     return run.runSample(static_cast<uint32_t>(offset));
   return entries[runs[r].entry + 1 + (offset - run.runCount())];
 }
+
+}  // namespace qvr

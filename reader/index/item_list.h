@@ -16,6 +16,8 @@
 
 #include "item_vector.h"
 
+namespace qvr {
+
 class ItemList {
  public:
   using Entries = ItemVector;
@@ -92,3 +94,5 @@ class ItemList {
   // sample queue) or back (the block in force) one position at a time.
   mutable std::size_t lastRun = 0;
 };
+
+}  // namespace qvr

@@ -4,6 +4,9 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+
+namespace qvr {
+
 #endif
 
 namespace indexmemory {
@@ -54,3 +57,5 @@ void releaseLarge(void* block, std::size_t) noexcept {
 #endif
 
 }  // namespace indexmemory
+
+}  // namespace qvr

@@ -17,6 +17,8 @@
 
 #include "qvr_item.h"
 
+namespace qvr {
+
 namespace indexmemory {
 
 // The size of a huge page.  Blocks of at least half of it are mapped on
@@ -59,3 +61,5 @@ struct IndexAllocator {
 
 // The stored entries of the item index.
 using ItemVector = std::vector<QVRItem, IndexAllocator<QVRItem>>;
+
+}  // namespace qvr

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qvr {
+
 namespace {
 
 constexpr const char* kSyncWord = "TRACKER_TIME";
@@ -118,3 +120,5 @@ ALLF_DATA* LogMerge::getFloatDataMergeWithLog(IndexStepper& items) {
   readLogId = logIdx;
   return record.data();
 }
+
+}  // namespace qvr

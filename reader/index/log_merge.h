@@ -32,6 +32,8 @@
 #include "message_log.h"
 #include "qvr_records.h"
 
+namespace qvr {
+
 // The reading position in the item index as the merge sees it.
 class IndexStepper {
  public:
@@ -80,3 +82,5 @@ class LogMerge {
   int readLogId = -1;  // the log message whose record was built, -1 none
   bool isFromLogFile = false;  // the element last returned came from the log
 };
+
+}  // namespace qvr

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qvr {
+
 const char* LogMessageRecord::getEyeLogMsg(const MessageLog& log,
                                            std::size_t index) {
   const LogMsg& m = log.messages()[index];
@@ -34,3 +36,5 @@ const char* LogMessageRecord::getEyeLogMsg(const MessageLog& log,
   fe.message = text;
   return linestring;
 }
+
+}  // namespace qvr

@@ -10,6 +10,8 @@
 #include "message_log.h"
 #include "qvr_records.h"
 
+namespace qvr {
+
 class LogMessageRecord {
  public:
   static constexpr std::size_t kRecordSize = 346;
@@ -34,3 +36,5 @@ class LogMessageRecord {
   static_assert(kLineBufferSize > 20 + MessageLog::kLineLength);
   static_assert(sizeof(FEVENT) <= kRecordSize);
 };
+
+}  // namespace qvr

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qvr {
+
 namespace {
 
 constexpr const char* kSyncWord = "TRACKER_TIME";
@@ -182,3 +184,5 @@ std::size_t MessageLog::lowerBound(UINT64 time) const {
   }
   return lo;
 }
+
+}  // namespace qvr

@@ -34,6 +34,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 // One synchronisation point.
 struct TrackerT {
   int startIdx = 0;        // number of log messages before it
@@ -104,3 +106,5 @@ class MessageLog {
   bool synced = false;  // a synchronisation line was met, parsed or not
   int vtIdx = -1, curTrackerIdx = -1, nextTrackerIdx = -1;
 };
+
+}  // namespace qvr

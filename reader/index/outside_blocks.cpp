@@ -7,6 +7,8 @@
 
 #include "index_repairs.h"
 
+namespace qvr {
+
 namespace {
 
 bool isStartOfEyeMovement(int type) {
@@ -68,3 +70,5 @@ void MergeEyeEventsOutsideOfTrials(ItemVector& items) {
     }
   }
 }
+
+}  // namespace qvr

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qvr {
+
 // A bisection over the ordered index that answers only with samples.  Items
 // with equal keys may be a sample and an event in either order, so the last
 // two candidates are both looked at.
@@ -41,3 +43,5 @@ int findIndex(const ItemList& qvrItemList, UINT64 find_time, int startIndex,
     }
   }
 }
+
+}  // namespace qvr

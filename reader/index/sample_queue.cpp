@@ -12,6 +12,8 @@
 #include "qvr.h"
 #include "velocity.h"
 
+namespace qvr {
+
 namespace {
 
 // Key intervals of 2000, 1000, 500 and 250 samples per second: only these
@@ -556,3 +558,5 @@ void SampleQueue::setVelocity(FSAMPLE& s, UINT64 timeStamp, float defaultRx,
     }
   }
 }
+
+}  // namespace qvr

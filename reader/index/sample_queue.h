@@ -44,6 +44,8 @@
 #include "qvr_records.h"
 #include "qvr_velocity_use.h"
 
+namespace qvr {
+
 // One entry of the item index, as far as the queue needs it.
 struct QueueItem {
   UINT64 key;          // the item's key in half milliseconds (getTimeStamp)
@@ -302,5 +304,7 @@ class SampleQueue {
   Walk walk;
   CarriedRun carried;
 };
+
+}  // namespace qvr
 
 #endif  // QVR_SERVICES_SAMPLE_QUEUE_H

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qvr {
+
 namespace {
 
 constexpr int kMaxWindow = 39;
@@ -191,3 +193,5 @@ VelocityPair getVelocity(bool fastVelocity, int outputSampleType,
   if (ry > 0.01 && ry != MISSING_VALUE) out.y = model(y, ry);
   return out;
 }
+
+}  // namespace qvr

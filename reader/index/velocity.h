@@ -10,6 +10,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr {
+
 // Position types of a velocity pair.
 constexpr int kGazePosition = 192;  // gx, gy; needs flag 0x0400
 constexpr int kHrefPosition = 128;  // hx, hy; needs flag 0x0800
@@ -53,5 +55,7 @@ VelocityPair getVelocity(bool fastVelocity, int outputSampleType,
                          int sampleRate, float defaultRx, float defaultRy,
                          const FSAMPLE* const* window, int count, int eye,
                          int vorsanRevision);
+
+}  // namespace qvr
 
 #endif  // QVR_SERVICES_VELOCITY_H

@@ -27,6 +27,8 @@
 #include "print.h"
 #include "qvr.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -679,3 +681,5 @@ TEST_F(Driver, LongPreambleIsWrittenWhole) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -8,6 +8,8 @@
 
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
@@ -146,3 +148,5 @@ TEST(GeomConfig, OtherTextsChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -12,6 +12,8 @@
 #include "head_pose.h"
 #include "screen_intercept.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -560,3 +562,5 @@ TEST(ScreenIntercept, FixedRaysWithAPlane) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -9,6 +9,8 @@
 
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 namespace {
 
 struct Parsed {
@@ -452,3 +454,5 @@ TEST(ParseOptions, ArgumentsUsedKeepsWholeOptionsWithin511Characters) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

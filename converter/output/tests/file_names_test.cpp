@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace qvr2asc {
+
 namespace {
 
 std::string data_name(const std::string& given) {
@@ -108,3 +110,5 @@ TEST(FileNames, SessionNames) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

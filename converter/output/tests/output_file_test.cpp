@@ -16,6 +16,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -244,3 +246,5 @@ TEST_F(OutputFile, PrintWithoutFileGoesToStandardOutput) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

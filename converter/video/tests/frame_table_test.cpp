@@ -12,6 +12,8 @@
 
 #include "ett_writer.h"
 
+namespace qvr2asc {
+
 namespace {
 
 using qvrw::Bytes;
@@ -284,3 +286,5 @@ TEST(FrameTable, SessionFieldsTakeOnlyWhatFits) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

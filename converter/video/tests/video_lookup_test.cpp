@@ -12,6 +12,8 @@
 
 #include "ett_writer.h"
 
+namespace qvr2asc {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -211,3 +213,5 @@ TEST_F(VideoLookup, FindsFrameNumbersAcrossBlocks) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

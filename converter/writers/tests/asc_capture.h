@@ -9,6 +9,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 class AscCapture {
  public:
   AscCapture() { open(); }
@@ -41,5 +43,7 @@ class AscCapture {
   }
   FILE* file_ = nullptr;
 };
+
+}  // namespace qvr2asc
 
 #endif

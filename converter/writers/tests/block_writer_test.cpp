@@ -10,6 +10,8 @@
 #include "options.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 RECORDINGS block(byte eye = 3, byte record_type = 3) {
@@ -219,3 +221,5 @@ TEST_F(BlockWriter, EndWithoutEventLinesKeepsTheSums) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

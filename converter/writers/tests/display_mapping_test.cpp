@@ -11,6 +11,8 @@
 #include "options.h"
 #include "qvr_records.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -153,3 +155,5 @@ TEST(DisplayMappingSpan, FarEdgeOfTheDisplayIsTheFarEdgeOfTheWidenedArea) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -18,6 +18,8 @@
 #include "options.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -532,3 +534,5 @@ TEST_F(EventWriter, VerboseStartTimeMismatch) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

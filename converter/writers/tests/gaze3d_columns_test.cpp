@@ -11,6 +11,8 @@
 #include "geom_config.h"
 #include "options.h"
 
+namespace qvr2asc {
+
 namespace {
 
 // The geometry of the conversion test: eyes at (-+300, 0, 600) of the eye
@@ -155,3 +157,5 @@ TEST(Gaze3dColumns, DegenerateGeometries) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

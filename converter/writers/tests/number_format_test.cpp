@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace qvr2asc {
+
 namespace {
 
 std::string printf_fixed(double v, int precision, int width) {
@@ -205,3 +207,5 @@ TEST(NumberFormat, UnsignedMatchesPrintf) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -11,6 +11,8 @@
 #include "options.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 constexpr UINT16 kBinocularGaze = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY |
@@ -727,3 +729,5 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

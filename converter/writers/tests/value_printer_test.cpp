@@ -13,6 +13,8 @@
 #include "qvr_records.h"
 #include "writer_fixture.h"
 
+namespace qvr2asc {
+
 namespace {
 
 using ValuePrinter = WriterTest;
@@ -169,3 +171,5 @@ TEST_F(ValuePrinter, HugeValueWithoutDecimalsFitsItsRoom) {
 }
 
 }  // namespace
+
+}  // namespace qvr2asc

@@ -13,6 +13,8 @@
 #include "options.h"
 #include "print.h"
 
+namespace qvr2asc {
+
 class WriterTest : public testing::Test {
  protected:
   // Also called by table tests before each row: the capture starts empty.
@@ -34,5 +36,7 @@ class WriterTest : public testing::Test {
   ConversionState state;
   AscCapture out;
 };
+
+}  // namespace qvr2asc
 
 #endif

@@ -57,6 +57,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 
+namespace qvr {
 namespace {
 
 // The last line the library logged, kept without allocating.
@@ -174,3 +175,5 @@ TEST(AllocationFailure, EveryFailedAllocationOfReadingFailsItsCallCleanly) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -16,6 +16,8 @@
 #include "qvr_velocity_use.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -185,3 +187,5 @@ TEST(CInterfaceNull, NullArgumentsBesideAnOpenFile) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -152,3 +154,5 @@ TEST(CInterface, PlainAndCompressedWalksAgree) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -9,6 +9,8 @@
 #include "memory_open.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Be;
@@ -357,3 +359,5 @@ TEST(DamagedInput, OverwrittenBytes) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 #include "qvr.h"
 #include "qvr_writer.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr double kNoPpd = 100000000.0;
@@ -237,3 +239,5 @@ TEST(PhysicalSetup, BadArgumentsStoreNothing) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -14,6 +14,8 @@
 #include "qvr.h"
 #include "qvr_writer.h"
 
+namespace qvr {
+
 extern "C" int raw_values_from_c(QVRFILE* ef, FSAMPLE* s, int eye,
                                  float centres[6], UINT32 sizes[8]);
 
@@ -414,3 +416,5 @@ TEST(RawValues, PrescalerOfTheBlockThatHoldsTheSample) {
 }
 
 }  // namespace
+
+}  // namespace qvr

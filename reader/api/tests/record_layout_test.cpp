@@ -6,6 +6,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 extern "C" int qvr_public_header_compiles_as_c(void);
 
 TEST(PublicRecords, MissingValueHasItsBitPattern) {
@@ -52,3 +54,5 @@ TEST(PublicRecords, UnionViewsFollowTheTypeWord) {
   EXPECT_EQ(qvr_get_event(&d), &d.fe);
   EXPECT_EQ(qvr_get_recording(&d), nullptr);
 }
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::TempFile;
@@ -85,3 +87,5 @@ TEST(BlockValues, EachBlockDecodesWithItsOwnPrescaler) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -7,6 +7,8 @@
 
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -98,3 +100,5 @@ TEST(ChangedFile, WholeWalkReadsAsOpened) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -8,6 +8,8 @@
 
 #include "repair_test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -317,3 +319,5 @@ TEST(ConsistencyFile, ItemsInAnyOrderAreRepairedWithinBounds) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -6,6 +6,8 @@
 #include "sample_lookup.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Bytes;
@@ -319,3 +321,5 @@ TEST(Delivery, VorsanQSamples) {
 }
 
 }  // namespace
+
+}  // namespace qvr

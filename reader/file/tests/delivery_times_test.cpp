@@ -10,6 +10,8 @@
 
 #include "repair_test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -224,3 +226,5 @@ TEST(DeliveryTimes, SmallClockIsNeverShifted) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 
 #include "input_stream.h"
 
+namespace qvr {
+
 namespace coretest {
 
 class GeneratedStream final : public InputStream {
@@ -107,3 +109,5 @@ class GeneratedStream final : public InputStream {
 };
 
 }  // namespace coretest
+
+}  // namespace qvr

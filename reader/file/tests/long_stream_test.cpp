@@ -21,6 +21,8 @@
 #include "qvr_writer.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Be;
@@ -150,3 +152,5 @@ TEST(LongStream, RecordsPast4GiBAreIndexedAndDeliveredAtTheirPositions) {
 }
 
 }  // namespace
+
+}  // namespace qvr

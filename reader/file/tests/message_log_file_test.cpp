@@ -11,6 +11,8 @@
 #include "message_log_writer.h"
 #include "nav_test_support.h"
 
+namespace qvr {
+
 extern "C" int merged_walk_from_c(QVRFILE* ef, char* out, int size);
 
 namespace {
@@ -280,3 +282,5 @@ TEST(MessageLogFile, LateClockShiftsALogMessageOnce) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+namespace qvr {
+
 namespace navtest {
 
 struct Opened {
@@ -51,3 +53,5 @@ inline int indexOfMessage(const Opened& o, const char* text) {
 }
 
 }  // namespace navtest
+
+}  // namespace qvr

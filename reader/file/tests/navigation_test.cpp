@@ -3,6 +3,8 @@
 #include "nav_test_support.h"
 #include "sample_lookup.h"
 
+namespace qvr {
+
 namespace {
 
 using navtest::indexOf;
@@ -287,3 +289,5 @@ TEST(Navigation, DamagedRecordingsStayInBounds) {
 }
 
 }  // namespace
+
+}  // namespace qvr

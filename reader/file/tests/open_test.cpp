@@ -4,6 +4,8 @@
 #include "library_config.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Bytes;
@@ -236,3 +238,5 @@ TEST(Open, MessageLogNameBesideTheRecording) {
 }
 
 }  // namespace
+
+}  // namespace qvr

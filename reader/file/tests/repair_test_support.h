@@ -11,6 +11,8 @@
 
 #include "test_support.h"
 
+namespace qvr {
+
 namespace repairtest {
 
 constexpr int kCheckOnly = 1;
@@ -94,3 +96,5 @@ inline void event(qvrw::QvrWriter& w, int type, int eye, uint32_t st,
 }
 
 }  // namespace repairtest
+
+}  // namespace qvr

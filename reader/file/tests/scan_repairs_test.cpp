@@ -9,6 +9,8 @@
 #include "library_config.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -675,3 +677,5 @@ TEST_F(DebugTrace, DamagedRecordings) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -3,6 +3,8 @@
 #include "scanner.h"
 #include "test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Bytes;
@@ -515,3 +517,5 @@ TEST(Scan, FullIndexFailsTheOpening) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -12,6 +12,8 @@
 #include "qvr_file.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace coretest {
 
 // Opens a recording; returns null and the exception's message when the
@@ -52,3 +54,5 @@ inline std::vector<std::uint64_t> keys(const QVRFile& f) {
 }
 
 }  // namespace coretest
+
+}  // namespace qvr

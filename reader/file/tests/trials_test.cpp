@@ -2,6 +2,8 @@
 // values; moving between them; per-trial recording properties.
 #include "nav_test_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -250,3 +252,5 @@ TEST(Trials, RecordingPropertiesOfTheTrialCoveringATime) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -9,6 +9,8 @@
 #include "item_decoder.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Be;
@@ -554,3 +556,5 @@ TEST(SampleData, PositionsByEyeAndKind) {
 }
 
 }  // namespace
+
+}  // namespace qvr

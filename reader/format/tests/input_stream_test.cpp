@@ -15,6 +15,8 @@
 #include "qvr_exception.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::Be;
@@ -459,3 +461,5 @@ TEST_P(Inflate, AFailedReadIsThrownToTheReaderAndTheNextGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -11,6 +11,8 @@
 #include "qvr_format.h"
 #include "recording.h"
 
+namespace qvr {
+
 namespace {
 
 struct ItemCase {
@@ -163,3 +165,5 @@ TEST(QVRItem, RunOfPlaceholdersReadsAsItsSamples) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -16,6 +16,8 @@
 #include "qvr.h"
 #include "qvr_writer.h"
 
+namespace qvr {
+
 namespace coretest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -157,3 +159,5 @@ struct Be {
 };
 
 }  // namespace coretest
+
+}  // namespace qvr

@@ -15,6 +15,8 @@
 #include "qvr_item.h"
 #include "recording.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr uint64_t kKey = 2000;
@@ -224,3 +226,5 @@ TEST(IndexOrder, WindowsReachOnlyAsFarAsTheirOverlap) {
 }
 
 }  // namespace
+
+}  // namespace qvr

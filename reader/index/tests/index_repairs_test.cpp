@@ -11,6 +11,8 @@
 #include "recording.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -244,3 +246,5 @@ TEST_F(Repairs, SamplesInsideBlinksAreMarkedPerEye) {
 }
 
 }  // namespace
+
+}  // namespace qvr

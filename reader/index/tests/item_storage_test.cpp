@@ -8,6 +8,8 @@
 #include "item_chunks.h"
 #include "item_vector.h"
 
+namespace qvr {
+
 namespace {
 
 TEST(ItemStorage, ChunksMoveIntoOneVectorInOrder) {
@@ -51,3 +53,5 @@ TEST(ItemStorage, LargeBlocksAreAlignedAndWritable) {
 }
 
 }  // namespace
+
+}  // namespace qvr

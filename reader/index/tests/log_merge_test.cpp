@@ -14,6 +14,8 @@
 #include "message_log_writer.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using qvrw::MessageLogWriter;
@@ -237,3 +239,5 @@ TEST(LogMerge, RecordStaysUntilTheNextStep) {
 }
 
 }  // namespace
+
+}  // namespace qvr

@@ -13,6 +13,8 @@
 #include "message_log_writer.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using qvrw::MessageLogWriter;
@@ -288,3 +290,5 @@ TEST(LogMessageRecord, RecordAndTextLine) {
 }
 
 }  // namespace
+
+}  // namespace qvr

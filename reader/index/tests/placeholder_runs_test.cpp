@@ -17,6 +17,8 @@
 #include "recording.h"
 #include "recording_support.h"
 
+namespace qvr {
+
 namespace {
 
 using coretest::LogCapture;
@@ -252,3 +254,5 @@ TEST_F(Runs, StrayRunIsDroppedAndPositionsCountItsSamples) {
 }
 
 }  // namespace
+
+}  // namespace qvr

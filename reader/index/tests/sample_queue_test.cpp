@@ -13,6 +13,8 @@
 
 #include "qvr.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -768,3 +770,5 @@ TEST_F(SampleQueueTest, VelocityUseComputesOnlyTheChosenPairs) {
 }
 
 }  // namespace
+
+}  // namespace qvr

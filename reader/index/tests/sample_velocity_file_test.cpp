@@ -11,6 +11,8 @@
 #include "qvr_velocity_use.h"
 #include "qvr_writer.h"
 
+namespace qvr {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -175,3 +177,5 @@ TEST_F(SampleVelocityFileTest, OnlyTheChosenPairsAreComputed) {
 }
 
 }  // namespace
+
+}  // namespace qvr

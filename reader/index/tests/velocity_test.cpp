@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace qvr {
+
 namespace {
 
 constexpr float M = MISSING_VALUE;
@@ -319,3 +321,5 @@ TEST(GetVelocity, TrackerGenerationChoosesTheModel) {
 }
 
 }  // namespace
+
+}  // namespace qvr
