@@ -15,12 +15,9 @@
 #include "output_file.h"
 #include "print.h"
 #include "qvr.h"
-#include "resolution_sums.h"
 #include "usage.h"
 
 namespace qvr2asc {
-
-int percent = -1;
 
 namespace {
 
@@ -61,7 +58,8 @@ QVRFILE* open_recording(const char* input_name) {
 // The header lines of the .asc file and the preamble box on the console.
 void write_preamble(const FileConversion& fc) {
   int length = driver_calls.qvr_get_preamble_text_length(fc.handle);
-  options.tracker_revision = driver_calls.qvr_get_vorsan_revision(fc.handle);
+  fc.state->file.tracker_revision =
+      driver_calls.qvr_get_vorsan_revision(fc.handle);
   if (length <= 0) return;
   std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
   driver_calls.qvr_get_preamble_text(fc.handle, text.data(), length + 1);
@@ -123,10 +121,12 @@ void print_preamble_text(const char* input_name, const char* preamble) {
   std::printf("%s\n\n", rule.c_str());
 }
 
-int process_qvr_file(const char* input_given, const char* output_given) {
-  ppd_x = ppd_y = ppd_count = 0;
-  options.raw_sample_mode = -1;
+int process_qvr_file(ConversionState& state, const char* input_given,
+                     const char* output_given) {
+  state.file = FileState{};
+  state.block.raw_sample_mode = -1;
   FileConversion fc;
+  fc.state = &state;
   fc.given_name = input_given;
   char output_name[kFileNameSize];
   if (!form_names(fc, output_given, output_name)) return -1;
@@ -148,9 +148,10 @@ int process_qvr_file(const char* input_given, const char* output_given) {
   int total = driver_calls.qvr_get_element_count(fc.handle);
 
   bool lt_warning = false;
+  int& head_data_mode = state.block.head_data_mode;
   if (driver_calls.qvr_get_vorsan_revision(fc.handle) == kVorsanLT &&
-      options.head_data_mode != 0) {
-    options.head_data_mode = 0;
+      head_data_mode != 0) {
+    head_data_mode = 0;
     std::printf("Warning: VorsanLT data file. No marker fields available. \n");
     lt_warning = true;
   }
@@ -162,7 +163,7 @@ int process_qvr_file(const char* input_given, const char* output_given) {
   if (fc.failed) discard_output_file();
   const int written = fc.failed ? -1 : close_output_file();
   if (written == 0) print_summary(fc);
-  if (lt_warning) options.head_data_mode = 1;
+  if (lt_warning) head_data_mode = 1;
   return written == 0 ? 0 : -1;
 }
 
@@ -170,7 +171,7 @@ int process(int argc, char* argv[]) {
   init_options();
   std::vector<const char*> names;
   if (!parse_options(argc, argv, names)) return 1;
-  set_hpos_requested(options.head_data_mode);
+  ConversionState state(options);
   if (!quiet) print_banner();
   int status = 0;
   for (size_t i = 0; i < names.size();) {
@@ -178,9 +179,7 @@ int process(int argc, char* argv[]) {
     const char* output = nullptr;
     if (i + 1 < names.size() && !is_input_file_name(names[i + 1]))
       output = names[i + 1];
-    if (process_qvr_file(names[i], output) != 0) status = 1;
-    options.sample_header_done = 0;
-    options.event_header_done = 0;
+    if (process_qvr_file(state, names[i], output) != 0) status = 1;
     i += output != nullptr ? 2 : 1;
   }
   return status;

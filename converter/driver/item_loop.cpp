@@ -11,6 +11,7 @@
 #include "driver_calls.h"
 #include "event_writer.h"
 #include "geom_config.h"
+#include "item_dispatch.h"
 #include "options.h"
 #include "print.h"
 #include "sample_writer.h"
@@ -20,7 +21,7 @@ namespace qvr2asc {
 
 namespace {
 
-void show_progress(long long k, long long total) {
+void show_progress(int& percent, long long k, long long total) {
   if (quiet || total == 0) return;
   long long p = 100 * k / total;
   if (p == percent) return;
@@ -35,17 +36,7 @@ void show_progress(long long k, long long total) {
   std::fflush(stdout);
 }
 
-// `numerator` divided by the block's sample rate, truncated; 0 when the rate
-// gives no usable quotient (zero, negative, not a number), which would
-// otherwise make the conversion to an integer undefined.
-int per_rate(float numerator, float sample_rate) {
-  float q = numerator / sample_rate;
-  return q >= 0.0f && q < 2147483648.0f ? static_cast<int>(q) : 0;
-}
-
-int block_interval(const FileConversion& fc) {
-  return fc.in_block ? per_rate(1000.0f, fc.block.sample_rate) : 0;
-}
+using qvr2asc::model::per_rate;
 
 void message_side_effects(const FEVENT& ev) {
   if (ev.message == nullptr) {
@@ -63,12 +54,10 @@ void message_side_effects(const FEVENT& ev) {
 // Head data shown for a block: decided by the tracker model.  Models other
 // than Vorsan LT and Vorsan Q keep what "-hpos" asked for, so that option
 // still shows the head markers of the trackers that record them.
-int hpos_requested = 0;
-
 int head_data_mode_for(int revision, const RECORDINGS& r) {
   if (revision == 3) return (r.sflags & 0x0010) != 0 ? 2 : 0;
   if (revision == 4) return 3;
-  return hpos_requested;
+  return options.head_data_mode;
 }
 
 void open_frame_lookup(FileConversion& fc) {
@@ -86,16 +75,17 @@ void open_frame_lookup(FileConversion& fc) {
 
 void block_boundary(FileConversion& fc, RECORDINGS* rec) {
   ++fc.recordings;
-  options.raw_sample_mode = -1;
+  BlockState& block = fc.state->block;
+  block.raw_sample_mode = -1;
   fc.in_block = false;
   if (rec->state != 0) {
     fc.block = *rec;
     fc.in_block = true;
-    options.head_data_mode = head_data_mode_for(
+    block.head_data_mode = head_data_mode_for(
         driver_calls.qvr_get_vorsan_revision(fc.handle), *rec);
     if (options.video_frames) open_frame_lookup(fc);
   }
-  driver_calls.print_recording(fc.handle, rec);
+  driver_calls.print_recording(*fc.state, fc.handle, rec);
   fc.last_key = -1;
   fc.next_frame = -1;
   fc.frame_written = false;
@@ -103,7 +93,7 @@ void block_boundary(FileConversion& fc, RECORDINGS* rec) {
 
 // A message made by the converter at a video frame time; written as a MSG
 // line and not counted.
-void write_frame_message(const FileConversion& fc) {
+void write_frame_message(FileConversion& fc) {
   // A counted string: the length, then the text (LSTRING is byte-packed).
   char buffer[sizeof(INT16) + 96];
   char* text = buffer + sizeof(INT16);
@@ -116,7 +106,7 @@ void write_frame_message(const FileConversion& fc) {
   ev.type = ITEM_MESSAGE;
   ev.time = ev.sttime = ev.entime = static_cast<UINT32>(fc.next_frame);
   ev.message = reinterpret_cast<LSTRING*>(buffer);
-  driver_calls.print_event(&ev, 0);
+  driver_calls.print_event(*fc.state, &ev, 0);
 }
 
 void fetch_frame(FileConversion& fc) {
@@ -143,7 +133,7 @@ void track_video(FileConversion& fc, long long t) {
   if (fc.next_frame < t) fetch_frame(fc);
 }
 
-void sample(FileConversion& fc, FSAMPLE* s) {
+void sample_item(FileConversion& fc, FSAMPLE* s) {
   if (options.video_frames) track_video(fc, s->time);
   long long key = 2LL * s->time + ((s->flags & SAMPLE_HALF_MS) != 0 ? 1 : 0);
   if (!fc.in_block) return;
@@ -154,42 +144,36 @@ void sample(FileConversion& fc, FSAMPLE* s) {
   if (fc.last_key != -1 && step > 0 && key > fc.last_key + step)
     std::printf("missing sample at %f \n", (fc.last_key + step) / 2.0);
   fc.last_key = key;
-  if (driver_calls.write_sample(fc.handle, &fc.block, s) == 0) ++fc.samples;
+  if (driver_calls.write_sample(*fc.state, fc.handle, &fc.block, s) == 0)
+    ++fc.samples;
 }
 
-bool is_event_code(int type) {
-  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) ||
-         type == ITEM_MESSAGE || type == ITEM_BUTTON || type == ITEM_INPUT;
-}
-
-void dispatch(FileConversion& fc, int type, ALLF_DATA* d) {
-  if (is_event_code(type)) {
-    if (type == ITEM_MESSAGE) message_side_effects(d->fe);
-    unsigned interval = static_cast<unsigned>(block_interval(fc));
-    if (driver_calls.print_event(&d->fe, interval) == 0) ++fc.events;
-  } else if (type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END) {
-    driver_calls.print_event(&d->fe, 0);
-  } else if (type == ITEM_RECORDING) {
-    block_boundary(fc, &d->rec);
-  } else if (type == ITEM_SAMPLE) {
-    sample(fc, &d->fs);
+// The handlers of the item kinds, for the model's dispatch.
+struct ItemHandlers {
+  FileConversion& fc;
+  void event(FEVENT& ev, int type) {
+    if (type == ITEM_MESSAGE) message_side_effects(ev);
+    unsigned interval = qvr2asc::model::event_interval(fc.in_block, fc.block);
+    if (driver_calls.print_event(*fc.state, &ev, interval) == 0) ++fc.events;
   }
-}
+  void block_event(FEVENT& ev) { driver_calls.print_event(*fc.state, &ev, 0); }
+  void recording(RECORDINGS& rec) { block_boundary(fc, &rec); }
+  void sample(FSAMPLE& s) { sample_item(fc, &s); }
+};
 
 }  // namespace
 
-void set_hpos_requested(int mode) { hpos_requested = mode; }
-
 void convert_items(FileConversion& fc, int total) {
+  ItemHandlers handlers{fc};
   for (long long k = 1;; ++k) {
     int type = driver_calls.qvr_get_next_data(fc.handle);
-    show_progress(k, total);
+    show_progress(fc.state->run.percent, k, total);
     // Every call is followed by a fetch, the final one too: the reader then
     // decodes its last item once more, and what that decoding reports
     // belongs to the console text of the conversion.
     ALLF_DATA* d = driver_calls.qvr_get_float_data(fc.handle);
     if (type == ITEM_NONE) break;
-    if (d != nullptr) dispatch(fc, type, d);
+    if (d != nullptr) qvr2asc::model::dispatch_item(handlers, type, *d);
     // The file is lost at its first failed write: no point in going on.
     if (print_failed()) break;
   }

@@ -2,6 +2,7 @@
 #ifndef QVR2ASC_ITEM_LOOP_H
 #define QVR2ASC_ITEM_LOOP_H
 
+#include "conversion_state.h"
 #include "file_names.h"
 #include "qvr.h"
 
@@ -9,6 +10,7 @@ namespace qvr2asc {
 
 // Working state of the conversion of one file.
 struct FileConversion {
+  ConversionState* state = nullptr;  // the run's, owned by the driver
   QVRFILE* handle = nullptr;
   const char* given_name = nullptr;  // as on the command line
   char input_name[kFileNameSize] = {};
@@ -32,10 +34,6 @@ struct FileConversion {
 // and handing each item to its writer; stops early at the first failed
 // write to the .asc file (print_failed).
 void convert_items(FileConversion& fc, int total);
-
-// The head data mode "-hpos" asked for, kept for the trackers whose block
-// starts do not decide it.
-void set_hpos_requested(int mode);
 
 }  // namespace qvr2asc
 

@@ -29,12 +29,10 @@ char missing_string[kMissingStringSize] = "   .";
 void init_options() {
   options = OPTIONS{};
   options.output_events = 1;
-  options.event_position_type = 192;
   options.output_messages = 1;
   options.default_rx = MISSING_VALUE;
   options.default_ry = MISSING_VALUE;
   options.output_eye_events = 1;
-  options.sample_type = 192;
   options.no_headers = 1;
   options.preferred_sample_type = 192;
   options.output_flags = 1;
@@ -44,7 +42,6 @@ void init_options() {
   options.output_start_events = 1;
   options.consistency_mode = 2;
   options.output_target = 1;
-  options.raw_sample_mode = -1;
   options.simulation_screen_distance = 700;
   options.simulation_screen_distance_bot = 760;
   options.screen_phys_l = -200;
@@ -240,7 +237,6 @@ Outcome output_directory(ArgCursor& a) {
 Outcome log_file(ArgCursor& a) {
   const char* v = a.take();
   if (v != nullptr) {
-    options.log_file_name = v;
     std::printf("Command line option: -d, using log file %s\n", v);
   }
   return Outcome::kRead;

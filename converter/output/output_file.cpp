@@ -111,15 +111,15 @@ int open_output_file(const char* output_name) {
   }
   std::strcpy(open_name, name);
   print_reset_errors();
-  options.output_file = f;
+  set_print_target(f);
   return 0;
 }
 
 int close_output_file() {
-  if (options.output_file == nullptr) return 0;
+  if (print_target() == nullptr) return 0;
   bool written = print_flush() == 0;
-  if (std::fclose(options.output_file) != 0) written = false;
-  options.output_file = nullptr;
+  if (std::fclose(print_target()) != 0) written = false;
+  set_print_target(nullptr);
   if (written && commit_temporary_output(open_name)) return 0;
   discard_temporary_output();
   std::printf("Failed write to output file %s \n", open_name);
@@ -127,10 +127,10 @@ int close_output_file() {
 }
 
 void discard_output_file() {
-  if (options.output_file == nullptr) return;
+  if (print_target() == nullptr) return;
   print_reset_errors();
-  std::fclose(options.output_file);
-  options.output_file = nullptr;
+  std::fclose(print_target());
+  set_print_target(nullptr);
   discard_temporary_output();
 }
 

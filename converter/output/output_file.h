@@ -11,13 +11,13 @@ extern char reply;
 // Opens the .asc file for `output_name` (a name formed by the driver, with an
 // extension) in `options.output_path` when one is set, asking before an
 // existing file is replaced unless "-y" was given, and writes the byte-order
-// mark for "-UTF8".  Returns 0 with `options.output_file` open, 1 when the
+// mark for "-UTF8".  Returns 0 with `print_target()` open, 1 when the
 // file was not opened (declined, or cannot be created or written).  What is
 // printed goes to a temporary file beside the final name; the final name
 // keeps what stood there until close_output_file.
 int open_output_file(const char* output_name);
 
-// Writes out everything printed, closes `options.output_file` if open and
+// Writes out everything printed, closes `print_target()` if open and
 // gives the file its final name, replacing an earlier file.  Returns 0, or
 // -1 (after "Failed write to output file %s \n") when any write to the file
 // failed: the file is removed then and an earlier file stays, since a cut

@@ -8,14 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "options.h"
-
 namespace qvr2asc {
 
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 static_assert(kBlockSize >= 2 * kPrintBufferSize);
+
+// The open .asc file, or null.
+FILE* target = nullptr;
 
 char block[kBlockSize];
 std::size_t used = 0;
@@ -28,7 +29,7 @@ char lpbuffer[kPrintBufferSize];
 // lost anyway, and a full disk is not asked again for every block.
 void write_block() {
   if (used == 0) return;
-  FILE* f = options.output_file;
+  FILE* f = target;
   if (!write_failed && (f == nullptr || std::fwrite(block, 1, used, f) != used))
     write_failed = true;
   used = 0;
@@ -36,10 +37,14 @@ void write_block() {
 
 }  // namespace
 
+FILE* print_target() { return target; }
+
+void set_print_target(FILE* file) { target = file; }
+
 void print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (options.output_file == nullptr) {
+  if (target == nullptr) {
     std::vsnprintf(lpbuffer, sizeof lpbuffer, format, args);
     std::fputs(lpbuffer, stdout);
   } else {
@@ -54,14 +59,13 @@ void print(const char* format, ...) {
 }
 
 void print_raw(const char* text, std::size_t length) {
-  if (options.output_file == nullptr) {
+  if (target == nullptr) {
     std::fwrite(text, 1, length, stdout);
     return;
   }
   if (kBlockSize - used < length) write_block();
   if (length >= kBlockSize) {
-    if (!write_failed &&
-        std::fwrite(text, 1, length, options.output_file) != length)
+    if (!write_failed && std::fwrite(text, 1, length, target) != length)
       write_failed = true;
     return;
   }
@@ -71,13 +75,13 @@ void print_raw(const char* text, std::size_t length) {
 
 char* print_reserve(std::size_t length) {
   if (length > kPrintBufferSize) length = kPrintBufferSize;
-  if (options.output_file == nullptr) return lpbuffer;
+  if (target == nullptr) return lpbuffer;
   if (kBlockSize - used < length) write_block();
   return block + used;
 }
 
 void print_commit(const char* end) {
-  if (options.output_file == nullptr) {
+  if (target == nullptr) {
     if (end > lpbuffer)
       std::fwrite(lpbuffer, 1, static_cast<std::size_t>(end - lpbuffer),
                   stdout);
@@ -88,8 +92,7 @@ void print_commit(const char* end) {
 
 int print_flush() {
   write_block();
-  if (options.output_file != nullptr && std::fflush(options.output_file) != 0)
-    write_failed = true;
+  if (target != nullptr && std::fflush(target) != 0) write_failed = true;
   return write_failed ? -1 : 0;
 }
 

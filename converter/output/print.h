@@ -5,14 +5,20 @@
 #define QVR2ASC_PRINT_H
 
 #include <cstddef>
+#include <cstdio>
 
 namespace qvr2asc {
 
 // Size of the formatting buffer: one call writes at most 66,559 characters.
 inline constexpr std::size_t kPrintBufferSize = 66560;
 
-// Formats like printf into the open .asc file (options.output_file), or
-// onto standard output when none is open.
+// The .asc file that the output goes into, or null (standard output): set
+// when the output file opens and cleared when it closes (output_file.h).
+FILE* print_target();
+void set_print_target(FILE* file);
+
+// Formats like printf into the open .asc file (print_target), or onto
+// standard output when none is open.
 void print(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -6,33 +6,31 @@
 #include <cstdio>
 #include <string_view>
 
+#include "block_contents.h"
+#include "conversion_state.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
-#include "resolution_sums.h"
 #include "value_printer.h"
 
 namespace qvr2asc {
 
-double ppd_x = 0, ppd_y = 0, ppd_count = 0;
-
 namespace {
 
-constexpr int kRawPupil = 64;
-constexpr int kHref = 128;
-constexpr int kGaze = 192;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kRawPupil;
 
-constexpr UINT16 kHasGaze = 0x0400;
-constexpr UINT16 kHasHref = 0x0800;
-constexpr UINT16 kHasRawPupil = 0x1000;
 constexpr UINT16 kHasHeadData = 0x0010;
 
-bool has_left(const RECORDINGS& r) { return r.eye == 1 || r.eye == 3; }
-bool has_right(const RECORDINGS& r) { return r.eye == 2 || r.eye == 3; }
+bool has_left(const RECORDINGS& r) { return qvr2asc::model::block_has_left(r); }
+bool has_right(const RECORDINGS& r) {
+  return qvr2asc::model::block_has_right(r);
+}
 bool has_samples(const RECORDINGS& r) {
-  return r.record_type == 1 || r.record_type == 3;
+  return qvr2asc::model::block_has_samples(r);
 }
 bool has_events(const RECORDINGS& r) {
-  return r.record_type == 2 || r.record_type == 3;
+  return qvr2asc::model::block_has_events(r);
 }
 
 const char* kind_name(int kind) {
@@ -48,8 +46,8 @@ void put_rate(AscLine& line, const RECORDINGS& r) {
 }
 
 // TRACKING and FILTER: known from format revision 1 on.
-void put_tracking(AscLine& line, const RECORDINGS& r) {
-  if (options.file_revision <= 0) return;
+void put_tracking(AscLine& line, const RECORDINGS& r, int file_revision) {
+  if (file_revision <= 0) return;
   line.text("\tTRACKING\t").text(r.recording_mode != 0 ? "CR" : "P");
   line.text("\tFILTER\t").number(static_cast<long long>(r.filter_type));
 }
@@ -71,29 +69,30 @@ void print_start_line(const RECORDINGS& r) {
   line.text("\n");
 }
 
-void print_events_line(const RECORDINGS& r) {
+void print_events_line(const RECORDINGS& r, int file_revision) {
   AscLine line;
   line.text("EVENTS\t").text(kind_name(r.pos_type));
   put_eyes(line, r);
   if (options.output_resolution) line.text("\tRES");
   put_rate(line, r);
-  put_tracking(line, r);
+  put_tracking(line, r, file_revision);
   line.text("\n");
 }
 
-void print_samples_line(const RECORDINGS& r) {
+void print_samples_line(const RECORDINGS& r, const ConversionState& st) {
+  const BlockState& block = st.block;
   AscLine line;
-  line.text("SAMPLES\t").text(kind_name(options.sample_type));
+  line.text("SAMPLES\t").text(kind_name(block.sample_type));
   put_eyes(line, r);
   if (options.output_velocity) line.text("\tVEL");
   if (options.output_resolution) line.text("\tRES");
-  if (options.head_data_mode == 1) line.text("\tHMARKER");
-  if (options.head_data_mode == 2 && (r.sflags & kHasHeadData) != 0)
+  if (block.head_data_mode == 1) line.text("\tHMARKER");
+  if (block.head_data_mode == 2 && (r.sflags & kHasHeadData) != 0)
     line.text("\tHTARGET");
-  if (options.head_data_mode == 3 && options.file_revision > 1)
+  if (block.head_data_mode == 3 && st.file.file_revision > 1)
     line.text("\tHPOSE");
   put_rate(line, r);
-  put_tracking(line, r);
+  put_tracking(line, r, st.file.file_revision);
   if (options.output_input) line.text("\tINPUT");
   if (options.output_buttons) line.text("\tBUTTONS");
   line.text("\n");
@@ -101,18 +100,9 @@ void print_samples_line(const RECORDINGS& r) {
 
 }  // namespace
 
-int choose_sample_type(int preferred, UINT16 sflags) {
-  bool gaze = (sflags & kHasGaze) != 0;
-  bool href = (sflags & kHasHref) != 0;
-  bool raw = (sflags & kHasRawPupil) != 0;
-  if (!gaze && !href && !raw) return preferred;
-  if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
-  if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
-  return gaze ? kGaze : href ? kHref : kRawPupil;
-}
-
-void print_block_start(const RECORDINGS& r, int file_revision) {
-  options.file_revision = file_revision;
+void print_block_start(ConversionState& st, const RECORDINGS& r,
+                       int file_revision) {
+  st.file.file_revision = file_revision;
   if (options.output_events) {
     print_start_line(r);
     print_raw("PRESCALER\t1\nVPRESCALER\t1\n", 25);
@@ -120,23 +110,24 @@ void print_block_start(const RECORDINGS& r, int file_revision) {
         r.pupil_type != 0 ? "PUPIL\tDIAMETER\n" : "PUPIL\tAREA\n";
     print_raw(pupil.data(), pupil.size());
     if (options.output_eye_events && has_events(r)) {
-      options.event_position_type = r.pos_type;
-      print_events_line(r);
+      st.block.event_position_type = r.pos_type;
+      print_events_line(r, file_revision);
     }
   }
   if (!options.output_samples || !has_samples(r)) return;
   int preferred = options.preferred_sample_type;
-  options.sample_type = choose_sample_type(preferred, r.sflags);
-  if (options.sample_type != preferred) {
+  int& kind = st.block.sample_type;
+  kind = qvr2asc::model::choose_sample_kind(preferred, r.sflags);
+  if (kind != preferred) {
     std::printf(
         "\rWARNING: preferred sample type %s not available: using %s "
         "data\n",
-        kind_name(preferred), kind_name(options.sample_type));
+        kind_name(preferred), kind_name(kind));
   }
-  if (options.output_events) print_samples_line(r);
+  if (options.output_events) print_samples_line(r, st);
 }
 
-void print_block_end(const RECORDINGS& r) {
+void print_block_end(ConversionState& st, const RECORDINGS& r) {
   if (!options.output_events) return;
   AscLine line;
   line.text("END\t").number(static_cast<unsigned long long>(r.time));
@@ -144,24 +135,26 @@ void print_block_end(const RECORDINGS& r) {
   if (has_samples(r)) line.text("SAMPLES\t");
   if (has_events(r)) line.text("EVENTS");
   line.text("\tRES");
-  if (ppd_count != 0) {
-    line.value(2, ppd_x / ppd_count).value(2, ppd_y / ppd_count);
-    ppd_x = ppd_y = ppd_count = 0;
+  qvr2asc::model::ResolutionSums& sums = st.file.resolution;
+  if (sums.count != 0) {
+    line.value(2, sums.x / sums.count).value(2, sums.y / sums.count);
+    sums = {};
   } else {
     line.value(2, options.default_rx).value(2, options.default_ry);
   }
   line.text("\n");
 }
 
-int print_start(RECORDINGS* recording, QVRFILE* handle) {
-  print_block_start(*recording, qvr_get_revision(handle));
+int print_start(ConversionState& st, RECORDINGS* recording, QVRFILE* handle) {
+  print_block_start(st, *recording, qvr_get_revision(handle));
   return 1;
 }
 
-int print_recording(QVRFILE* handle, RECORDINGS* recording) {
+int print_recording(ConversionState& st, QVRFILE* handle,
+                    RECORDINGS* recording) {
   if (recording == nullptr) return 1;
-  if (recording->state != 0) return print_start(recording, handle);
-  print_block_end(*recording);
+  if (recording->state != 0) return print_start(st, recording, handle);
+  print_block_end(st, *recording);
   return 1;
 }
 

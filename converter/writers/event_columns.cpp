@@ -7,26 +7,25 @@
 #include <cmath>
 
 #include "display_mapping.h"
+#include "href.h"
 #include "options.h"
+#include "position_kinds.h"
+#include "resolution.h"
 
 namespace qvr2asc {
 
 namespace {
 
-constexpr double kHrefDistanceSquared = 225000000.0;  // (15000 HREF units)^2
-constexpr double kDegreesPerRadian = 57.2958;
-constexpr double kDegreesPerRadianAmplitude = 57.296;
-
 constexpr UINT16 kReadVelocity = 0x0100;    // avel and pvel supplied
 constexpr UINT16 kReadResolution = 0x0200;  // supd/eupd supplied
 constexpr UINT16 kReadExtended = 0x4000;    // head and eye columns supplied
 
-constexpr int kRawPupil = 64;
-constexpr int kHref = 128;
-
-bool valid(float v) { return v != MISSING_VALUE && v != NOT_RECORDED; }
-
-float identity(float v) { return v; }
+using qvr2asc::model::combine_resolution;
+using qvr2asc::model::href_amplitude;
+using qvr2asc::model::href_event_resolution;
+using qvr2asc::model::HrefResolution;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kRawPupil;
 
 bool has(const FEVENT& ev, UINT16 bit) { return (ev.read & bit) != 0; }
 
@@ -74,41 +73,6 @@ void put_default_resolution(AscLine& line) {
 
 }  // namespace
 
-HrefResolution href_resolution(float x, float y) {
-  float xx = x * x;
-  float yy = y * y;
-  double s =
-      static_cast<double>(xx) + static_cast<double>(yy) + kHrefDistanceSquared;
-  float qx = static_cast<float>(s / std::sqrt(yy + kHrefDistanceSquared));
-  float qy = static_cast<float>(s / std::sqrt(xx + kHrefDistanceSquared));
-  return {qx / kDegreesPerRadian, qy / kDegreesPerRadian};
-}
-
-double href_amplitude(const FEVENT& ev) {
-  double hstx = ev.hstx, hsty = ev.hsty, henx = ev.henx, heny = ev.heny;
-  float px = ev.hstx * ev.henx;
-  float py = ev.hsty * ev.heny;
-  double numerator =
-      static_cast<double>(px) + kHrefDistanceSquared + static_cast<double>(py);
-  double denominator =
-      std::sqrt((henx * henx + kHrefDistanceSquared + heny * heny) *
-                (hstx * hstx + kHrefDistanceSquared + hsty * hsty));
-  float q = static_cast<float>(numerator / denominator);
-  // Rounding can lift the cosine of a (nearly) zero-length saccade just
-  // above 1, where acos has no value; such a saccade has amplitude 0.
-  if (q > 1.0f) q = 1.0f;
-  if (q < -1.0f) q = -1.0f;
-  return std::acos(q) * kDegreesPerRadianAmplitude;
-}
-
-float combine_resolution(float a, float b, float (*map)(float)) {
-  bool va = valid(a), vb = valid(b);
-  if (va && vb) return map(a + b) * 0.5f;
-  if (va) return map(a);
-  if (vb) return map(b);
-  return MISSING_VALUE;
-}
-
 void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
   if (position_type == kHref)
     line.value(1, ev.havx).value(1, ev.havy).value(0, ev.ava);
@@ -123,10 +87,10 @@ void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
     line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX))
         .value(2, combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY));
   } else if (has(ev, kReadResolution)) {
-    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, identity))
-        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, identity));
+    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x))
+        .value(2, combine_resolution(ev.supd_y, ev.eupd_y));
   } else {
-    HrefResolution r = href_resolution(gx, gy);
+    HrefResolution r = href_event_resolution(gx, gy);
     line.value(2, r.x).value(2, r.y);
   }
 }
@@ -145,7 +109,7 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
   if (!options.output_resolution) return;
   if (position_type == kHref) {
     HrefResolution r =
-        href_resolution((ev.hstx + ev.henx) / 2, (ev.hsty + ev.heny) / 2);
+        href_event_resolution((ev.hstx + ev.henx) / 2, (ev.hsty + ev.heny) / 2);
     line.value(2, r.x).value(2, r.y);
   } else if (!has(ev, kReadResolution) || options.fixed_resolution) {
     put_default_resolution(line);

@@ -8,21 +8,6 @@
 
 namespace qvr2asc {
 
-// Pixels per degree at a point of the head-referenced plane (HREF units),
-// for the horizontal (x) and vertical (y) direction.
-struct HrefResolution {
-  double x;
-  double y;
-};
-HrefResolution href_resolution(float x, float y);
-
-// Angle in degrees between the head-referenced start and end of a saccade.
-double href_amplitude(const FEVENT& ev);
-
-// Average of a start and end resolution value, each used only when valid,
-// through `map`; MISSING_VALUE when neither is valid.
-float combine_resolution(float a, float b, float (*map)(float));
-
 // Columns after the EFIX times for a block whose events carry positions of
 // kind `position_type` (64, 128 or 192).
 void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type);

@@ -34,17 +34,17 @@ constexpr std::string_view kHeadTrackingNames[] = {
 };
 
 // One event kind: its names, the extended names, and the line end.
-void put_event_columns(std::string_view names) {
+void put_event_columns(std::string_view names, int tracker_revision) {
   put(names);
-  print_extra_header();
+  print_extra_header(tracker_revision);
   put("\n");
 }
 
 }  // namespace
 
-void print_extra_header() {
+void print_extra_header(int tracker_revision) {
   // Only Vorsan Q recordings (revision 4 and later) carry extended events.
-  if (options.tracker_revision <= 3) return;
+  if (tracker_revision <= 3) return;
   if (options.no_extended_data && options.no_head_tracking) return;
   put("\t");
   if (!options.no_extended_data)
@@ -53,20 +53,25 @@ void print_extra_header() {
     for (std::string_view name : kHeadTrackingNames) put(name);
 }
 
-void print_event_header() {
+void print_event_header(int tracker_revision) {
   put("** COLUMNS MSG EVENT\n** time\tmessage\n");
   put("** COLUMNS BUTTON EVENT\n** time\tmessage\n");
-  put_event_columns("** COLUMNS SFIX EVENT\n** type\teye\tstime");
+  put_event_columns("** COLUMNS SFIX EVENT\n** type\teye\tstime",
+                    tracker_revision);
   put_event_columns(
       "** COLUMNS EFIX EVENT\n** type\teye\tstime\tetime\t"
-      "intl\tavgx\tavgy\tavgps");
-  put_event_columns("** COLUMNS SBLINK EVENT\n** type\teye\tstime");
-  put_event_columns(
-      "** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl");
-  put_event_columns("** COLUMNS SSACC EVENT\n** type\teye\tstime");
+      "intl\tavgx\tavgy\tavgps",
+      tracker_revision);
+  put_event_columns("** COLUMNS SBLINK EVENT\n** type\teye\tstime",
+                    tracker_revision);
+  put_event_columns("** COLUMNS EBLINK EVENT\n** type\teye\tstime\tetime\tintl",
+                    tracker_revision);
+  put_event_columns("** COLUMNS SSACC EVENT\n** type\teye\tstime",
+                    tracker_revision);
   put_event_columns(
       "** COLUMNS ESACC EVENT\n** type\teye\tstime\tetime\t"
-      "intl\tgstx\tgsty\tgenx\tgeny\tavel\tpvel");
+      "intl\tgstx\tgsty\tgenx\tgeny\tavel\tpvel",
+      tracker_revision);
 }
 
 }  // namespace qvr2asc

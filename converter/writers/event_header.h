@@ -4,13 +4,14 @@
 
 namespace qvr2asc {
 
-// Writes the column names of every event line kind.
-void print_event_header();
+// Writes the column names of every event line kind, for a recording of the
+// tracker model `tracker_revision` (the preamble's).
+void print_event_header(int tracker_revision);
 
-// Writes the names of the extended event columns (Vorsan Q recordings),
-// each preceded by a tab; nothing for other trackers or when both groups
-// are switched off.
-void print_extra_header();
+// Writes the names of the extended event columns (Vorsan Q recordings,
+// `tracker_revision` 4 and later), each preceded by a tab; nothing for other
+// trackers or when both groups are switched off.
+void print_extra_header(int tracker_revision);
 
 }  // namespace qvr2asc
 

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion_state.h"
 #include "event_columns.h"
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
-#include "resolution_sums.h"
+#include "resolution.h"
 #include "value_printer.h"
 
 namespace qvr2asc {
@@ -20,14 +22,9 @@ namespace qvr2asc {
 namespace {
 
 constexpr UINT16 kReadResolution = 0x0200;
-constexpr int kGaze = 192;
+using qvr2asc::model::kGaze;
 
-// Last start time of each kind's start event and of its end event, per eye:
-// index 4 * kind + eye for the start, 4 * kind + 2 + eye for the end (kinds:
-// blink, saccade, fixation).  Kept for the whole run.
-constexpr UINT32 kNoTime = 0xFFFFFFFFu;
-UINT32 eventpairs[12] = {kNoTime, kNoTime, kNoTime, kNoTime, kNoTime, kNoTime,
-                         kNoTime, kNoTime, kNoTime, kNoTime, kNoTime, kNoTime};
+constexpr UINT32 kNoTime = RunState::kNoEventTime;
 
 const char* time_suffix() { return options.float_time ? ".0" : ""; }
 
@@ -40,19 +37,13 @@ bool is_eye_event(int type) {
 }
 
 // Adds a resolution pair to the END line's sums when it is plausible.
-void add_resolution(float x, float y) {
-  if (x > 0.01f && x < 10000.0f && y > 0.01f && y < 10000.0f) {
-    ppd_x += x;
-    ppd_y += y;
-    ppd_count += 1;
-  }
-}
-
-void collect_resolution(const FEVENT& ev) {
-  if (options.event_position_type != kGaze) return;
+// Without sample lines, the END line averages the resolutions of the gaze
+// events of its block.
+void collect_resolution(ConversionState& st, const FEVENT& ev) {
+  if (st.block.event_position_type != kGaze) return;
   if ((ev.read & kReadResolution) == 0 || options.output_samples) return;
-  add_resolution(ev.supd_x, ev.supd_y);
-  add_resolution(ev.eupd_x, ev.eupd_y);
+  st.file.resolution.add(ev.supd_x, ev.supd_y);
+  st.file.resolution.add(ev.eupd_x, ev.eupd_y);
 }
 
 bool selected(const FEVENT& ev) {
@@ -66,10 +57,10 @@ bool selected(const FEVENT& ev) {
   return true;
 }
 
-void remember_pair_time(const FEVENT& ev) {
+void remember_pair_time(RunState& run, const FEVENT& ev) {
   int kind = (ev.type - ITEM_BLINK_START) / 2;  // 0 blink, 1 saccade, 2 fix
   bool end = (ev.type - ITEM_BLINK_START) % 2 == 1;
-  eventpairs[4 * kind + (end ? 2 : 0) + eye_index(ev)] = ev.sttime;
+  run.event_pairs[4 * kind + (end ? 2 : 0) + eye_index(ev)] = ev.sttime;
 }
 
 // "SFIX L   1000" and the other start lines: the name, the eye, the time.
@@ -107,10 +98,10 @@ void complain_end_before_start(const FEVENT& ev) {
   }
 }
 
-void write_eye_event(const FEVENT& ev, unsigned interval) {
-  remember_pair_time(ev);
+void write_eye_event(ConversionState& st, const FEVENT& ev, unsigned interval) {
+  remember_pair_time(st.run, ev);
   unsigned duration = ev.entime - ev.sttime + interval;
-  int position_type = options.event_position_type;
+  int position_type = st.block.event_position_type;
   AscLine line;
   switch (ev.type) {
     case ITEM_FIXATION_START:
@@ -173,9 +164,9 @@ void write_input(const FEVENT& ev) {
   line.text("\n");
 }
 
-void write_line(const FEVENT& ev, unsigned interval) {
+void write_line(ConversionState& st, const FEVENT& ev, unsigned interval) {
   if (is_eye_event(ev.type))
-    write_eye_event(ev, interval);
+    write_eye_event(st, ev, interval);
   else if (ev.type == ITEM_MESSAGE)
     write_message(ev);
   else if (ev.type == ITEM_BUTTON)
@@ -188,12 +179,12 @@ void write_line(const FEVENT& ev, unsigned interval) {
 
 // With "-v", a start event and the end event that follows it must agree on
 // the start time; a difference means an event was lost or changed.
-void check_event_pairs() {
+void check_event_pairs(RunState& run) {
   static const char* const kKindNames[] = {"BLINK", "SAC", "FIX"};
   for (int kind = 0; kind < 3; ++kind) {
     for (int eye = 0; eye < 2; ++eye) {
-      UINT32& start = eventpairs[4 * kind + eye];
-      UINT32& end = eventpairs[4 * kind + 2 + eye];
+      UINT32& start = run.event_pairs[4 * kind + eye];
+      UINT32& end = run.event_pairs[4 * kind + 2 + eye];
       if (start == kNoTime || end == kNoTime) continue;
       if (start != end)
         std::printf("start time miss match %s %u %u %d\n", kKindNames[kind],
@@ -205,23 +196,19 @@ void check_event_pairs() {
 
 }  // namespace
 
-void clear_event_pairs() {
-  for (UINT32& t : eventpairs) t = kNoTime;
-}
-
-int print_event(FEVENT* event, unsigned int interval) {
+int print_event(ConversionState& st, FEVENT* event, unsigned int interval) {
   const FEVENT& ev = *event;
-  if (!options.event_header_done && ev.type != ITEM_MESSAGE) {
-    options.event_header_done = 1;
+  if (!st.file.event_header_done && ev.type != ITEM_MESSAGE) {
+    st.file.event_header_done = true;
     if (!options.no_headers && options.output_events &&
         !options.output_resolution)
-      print_event_header();
+      print_event_header(st.file.tracker_revision);
   }
-  collect_resolution(ev);
+  collect_resolution(st, ev);
   if (!selected(ev)) return 1;
   complain_end_before_start(ev);
-  write_line(ev, interval);
-  if (options.verbose) check_event_pairs();
+  write_line(st, ev, interval);
+  if (options.verbose) check_event_pairs(st.run);
   return 0;
 }
 

@@ -13,9 +13,6 @@ namespace {
 
 constexpr float kMissing = MISSING_VALUE;
 
-// Whether the run's LABELS line has been written (once per run).
-bool raw_labels_written = false;
-
 char* put_text(char* out, const char* text) {
   const std::size_t n = std::strlen(text);
   std::memcpy(out, text, n);
@@ -61,15 +58,15 @@ bool has_cr2(const FSAMPLE& s) {
 
 }  // namespace
 
-char* put_setup_resolution(char* out, FSAMPLE* sample) {
-  if (options.physical_setup_state == 1) {
+char* put_setup_resolution(RunState& run, char* out, FSAMPLE* sample) {
+  if (options.physical_setup_state == 1 && !run.physical_setup_computed) {
     qvr_compute_physical_setup(options.simulation_screen_distance,
                                options.simulation_screen_distance_bot,
                                options.screen_phys_l, options.screen_phys_t,
                                options.screen_phys_r, options.screen_phys_b,
                                options.screen_pixel_l, options.screen_pixel_t,
                                options.screen_pixel_r, options.screen_pixel_b);
-    options.physical_setup_state = 2;
+    run.physical_setup_computed = true;
   }
   const float width = options.screen_pixel_r - options.screen_pixel_l;
   const float height = options.screen_pixel_b - options.screen_pixel_t;
@@ -104,9 +101,9 @@ char* put_raw_pupil_cr(char* out, QVRFILE* handle, FSAMPLE* sample, int eye) {
   return put_raw_float(out, pcr[1]);
 }
 
-void write_raw_labels_once(const FSAMPLE& s) {
-  if (raw_labels_written) return;
-  raw_labels_written = true;
+void write_raw_labels_once(RunState& run, const FSAMPLE& s) {
+  if (run.raw_labels_written) return;
+  run.raw_labels_written = true;
   char line[256];
   char* out = put_text(line, "LABELS:");
   const bool cr2 = has_cr2(s);

@@ -6,13 +6,14 @@
 #ifndef QVR2ASC_RAW_COLUMNS_H
 #define QVR2ASC_RAW_COLUMNS_H
 
+#include "conversion_state.h"
 #include "qvr.h"
 
 namespace qvr2asc {
 
 // Pixels per degree of the left and then the right eye from the physical
 // set-up, which is computed at the first call of the run.
-char* put_setup_resolution(char* out, FSAMPLE* sample);
+char* put_setup_resolution(RunState& run, char* out, FSAMPLE* sample);
 
 // Raw pupil x, y, CR x, y ("%8.3f"), pupil and CR area ("%u"), pupil and
 // CR width and height, camera window x, y ("%d"), pupil minus CR x, y.
@@ -20,7 +21,7 @@ char* put_raw_pupil_cr(char* out, QVRFILE* handle, FSAMPLE* sample, int eye);
 
 // The raw layout's "LABELS:" line, once per run (the first raw sample of
 // the run decides its names).
-void write_raw_labels_once(const FSAMPLE& sample);
+void write_raw_labels_once(RunState& run, const FSAMPLE& sample);
 
 // The raw layout of one eye: pupil x, y, area, CR x, y, area, pupil minus
 // CR x, y, and with second-CR data its x, y, area.

@@ -85,8 +85,8 @@ char* put_status_flags(char* out, const FSAMPLE& sample, const SampleEyes& eyes,
   return out;
 }
 
-bool has_target_columns(const FSAMPLE& sample) {
-  return options.output_target && options.head_data_mode == 2 &&
+bool has_target_columns(const FSAMPLE& sample, int head_data_mode) {
+  return options.output_target && head_data_mode == 2 &&
          (sample.flags & SAMPLE_HEADPOS) != 0 &&
          (sample.htype == 182 || sample.htype == 183);
 }

@@ -40,8 +40,9 @@ char* put_sample_time(char* out, const FSAMPLE& sample);
 char* put_status_flags(char* out, const FSAMPLE& sample, const SampleEyes& eyes,
                        int recording_mode, bool pose_flags);
 
-// Whether the sample carries target data that is written (kinds 182, 183).
-bool has_target_columns(const FSAMPLE& sample);
+// Whether the sample carries target data that is written (kinds 182, 183)
+// in a block of head data mode `head_data_mode`.
+bool has_target_columns(const FSAMPLE& sample, int head_data_mode);
 // A space, target x, y and distance, then the target flag characters.
 char* put_target_columns(char* out, const FSAMPLE& sample,
                          const SampleEyes& eyes);

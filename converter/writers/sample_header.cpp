@@ -47,14 +47,14 @@ void add_head_pose_names(std::string& h, const SampleEyes& eyes) {
 }
 
 void add_legends(std::string& h, const SampleEyes& eyes, bool cr_legend,
-                 bool pose_flags) {
+                 bool pose_flags, int head_data_mode) {
   if (cr_legend) {
     h += "\n** CR_FLAGS:\tinterpolated\t";
     if (pose_flags) h += "calibration-warning\t";
     h += eyes.B ? "left-missing\tleft-recovery\tright-missing\tright-recovery\n"
                 : "missing\trecovery\n";
   }
-  if (options.head_data_mode == 2)
+  if (head_data_mode == 2)
     h += "\n** TARGET_FLAGS:\ttarget\tmissing\textreme-angle\ttarget-near-eye\t"
          "too-close, "
          "too-far\ttarget-top-edge\tbottom-edge\tleft-edge\tright-edge\t"
@@ -70,20 +70,21 @@ void add_legends(std::string& h, const SampleEyes& eyes, bool cr_legend,
 
 }  // namespace
 
-bool decide_pose_flags(const FSAMPLE& first) {
-  return options.head_data_mode == 3 && options.file_revision > 1 &&
+bool decide_pose_flags(const ConversionState& st, const FSAMPLE& first) {
+  return st.block.head_data_mode == 3 && st.file.file_revision > 1 &&
          first.htype != kNoHeadData;
 }
 
-bool has_status_flags(const FSAMPLE& sample) {
+bool has_status_flags(const ConversionState& st, const FSAMPLE& sample) {
   // file_revision holds the file's format revision from the block start;
   // the first format revision has no status word worth showing.
-  return options.output_flags && options.file_revision > 0 &&
+  return options.output_flags && st.file.file_revision > 0 &&
          (sample.flags & SAMPLE_STATUS) != 0;
 }
 
-void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes,
-                         bool pose_flags) {
+void write_sample_header(const ConversionState& st, const FSAMPLE& first,
+                         const SampleEyes& eyes, bool pose_flags) {
+  const int head_data_mode = st.block.head_data_mode;
   std::string h = "** COLUMNS\n** time\t";
   if (eyes.L) h += "left-x\tleft-y\tleft-p\t";
   if (eyes.R) h += "right-x\tright-y\tright-p\t";
@@ -94,21 +95,22 @@ void write_sample_header(const FSAMPLE& first, const SampleEyes& eyes,
     if (eyes.R) h += "right-xvel\tright-yvel\t";
   }
   if (options.output_resolution) h += "xres\tyres\t";
-  if (options.head_data_mode == 1)
+  if (head_data_mode == 1)
     h += "marker_1\tmarker_2\tmarker_3\tmarker_4\tmarker_5\tmarker_6\tmarker_"
          "7\tmarker_8\t";
   if (options.output_input) h += "input\t";
   if (options.output_buttons) h += "buttons\t";
-  bool cr_legend = has_status_flags(first);
+  bool cr_legend = has_status_flags(st, first);
   if (cr_legend) h += "CR-flags\t";
-  if (options.sample_type == 192 && eyes.B && options.output_average)
+  if (st.block.sample_type == qvr2asc::model::kGaze && eyes.B &&
+      options.output_average)
     h += "avg-gx\tavg-gy\t";
-  if (has_target_columns(first))
+  if (has_target_columns(first, head_data_mode))
     h += "target-x\ttarget-y\ttarget-dist\ttarget-flags\t";
-  if (options.head_data_mode == 3 && options.file_revision > 1 &&
+  if (head_data_mode == 3 && st.file.file_revision > 1 &&
       first.htype != kNoHeadData)
     add_head_pose_names(h, eyes);
-  add_legends(h, eyes, cr_legend, pose_flags);
+  add_legends(h, eyes, cr_legend, pose_flags, head_data_mode);
   print_raw(h.data(), h.size());
 }
 

@@ -6,13 +6,16 @@
 
 #include <cmath>
 
+#include "conversion_state.h"
 #include "display_mapping.h"
 #include "gaze3d_columns.h"
+#include "href.h"
 #include "options.h"
+#include "position_kinds.h"
 #include "print.h"
 #include "qvr_velocity_use.h"
 #include "raw_columns.h"
-#include "resolution_sums.h"
+#include "resolution.h"
 #include "sample_columns.h"
 #include "sample_header.h"
 #include "value_printer.h"
@@ -24,65 +27,33 @@ static_assert(kSampleLineRoom <= kPrintBufferSize,
 
 namespace {
 
-// Pupil sizes below this mark an eye the tracker did not really see: its
-// position is not trusted.
-constexpr float kMinPupil = 15.0f;
-
-// Distance of the HREF plane in HREF units, squared, and degrees per radian
-// as the resolution formulas have always used them.
-constexpr double kHrefPlane2 = 225000000.0;
-constexpr double kDegreesPerRadian = 57.2958;
+using qvr2asc::model::kGaze;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kMinPupil;
+using qvr2asc::model::kRawPupil;
+using qvr2asc::model::usable_resolution;
 
 constexpr double kMissing = MISSING_VALUE;
 
-// Decided at the first sample of each file.
-bool print_pose_flags = false;
-
-bool pupil_check_fails(const FSAMPLE& s, int eye) {
-  return !options.no_pupil_check && (s.flags & SAMPLE_PUPILSIZE) != 0 &&
-         s.pa[eye] < kMinPupil;
-}
-
-bool usable_resolution(float r) { return r > 0.01f && r < 10000.0f; }
-
-// Resolution of an HREF position: how many HREF units one degree spans
-// there, horizontally and vertically.
-void href_resolution(float mx, float my, float& rx, float& ry) {
-  float x2 = mx * mx;
-  float y2 = my * my;
-  double s = static_cast<double>(x2) + y2 + kHrefPlane2;
-  rx = static_cast<float>(s / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
-  ry = static_cast<float>(s / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
-}
-
+// The resolution of an HREF sample at the mean position of its eyes.
 void update_href_ppd(FSAMPLE& s) {
-  float sum_x = 0, sum_y = 0;
-  int count_x = 0, count_y = 0;
-  if ((s.flags & SAMPLE_HREFXY) == 0) return;
-  for (int e = 0; e < 2; ++e) {
-    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 ||
-        pupil_check_fails(s, e))
-      continue;
-    if (s.hx[e] != MISSING_VALUE) sum_x += s.hx[e], ++count_x;
-    if (s.hy[e] != MISSING_VALUE) sum_y += s.hy[e], ++count_y;
-  }
-  if (count_x == 0 || count_y == 0) return;
   float rx, ry;
-  href_resolution(sum_x / static_cast<float>(count_x),
-                  sum_y / static_cast<float>(count_y), rx, ry);
+  if (!qvr2asc::model::href_sample_resolution(s, !options.no_pupil_check, rx,
+                                              ry))
+    return;
   s.rx = rx;
   s.ry = ry;
 }
 
 // The velocity fields of the block's position kind, normal or fast.
-void velocity_of(const FSAMPLE& s, int e, float& vx, float& vy) {
+void velocity_of(const FSAMPLE& s, int kind, int e, float& vx, float& vy) {
   const bool fast = options.fast_velocity != 0;
-  switch (options.sample_type) {
-    case 128:
+  switch (kind) {
+    case kHref:
       vx = fast ? s.fhxvel[e] : s.hxvel[e];
       vy = fast ? s.fhyvel[e] : s.hyvel[e];
       break;
-    case 64:
+    case kRawPupil:
       vx = fast ? s.frxvel[e] : s.rxvel[e];
       vy = fast ? s.fryvel[e] : s.ryvel[e];
       break;
@@ -99,19 +70,20 @@ struct EyeColumns {
   float y = MISSING_VALUE;
 };
 
-char* put_eye(char* out, const FSAMPLE& s, int eye, EyeColumns& written) {
+char* put_eye(char* out, const FSAMPLE& s, int kind, int eye,
+              EyeColumns& written) {
   float p;
-  get_sample_data(&s, &written.x, &written.y, &p, eye, options.sample_type);
+  get_sample_data(&s, &written.x, &written.y, &p, eye, kind);
   out = put_value(out, 1, written.x);
   out = put_value(out, 1, written.y);
   return put_value(out, 1, p);
 }
 
 // Velocity of a written eye; missing where its position is.
-char* put_velocity(char* out, const FSAMPLE& s, int eye,
+char* put_velocity(char* out, const FSAMPLE& s, int kind, int eye,
                    const EyeColumns& pos) {
   float vx, vy;
-  velocity_of(s, eye, vx, vy);
+  velocity_of(s, kind, eye, vx, vy);
   out = put_value(out, 1, pos.x != MISSING_VALUE ? vx : kMissing);
   return put_value(out, 1, pos.y != MISSING_VALUE ? vy : kMissing);
 }
@@ -134,8 +106,8 @@ char* put_head_markers(char* out, const FSAMPLE& s) {
 // Mean gaze of the two eyes; missing unless both eyes have a gaze position.
 char* put_average_gaze(char* out, const FSAMPLE& s) {
   float lx, ly, rx, ry;
-  get_sample_data(&s, &lx, &ly, nullptr, 0, 192);
-  get_sample_data(&s, &rx, &ry, nullptr, 1, 192);
+  get_sample_data(&s, &lx, &ly, nullptr, 0, kGaze);
+  get_sample_data(&s, &rx, &ry, nullptr, 1, kGaze);
   if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE ||
       ry == MISSING_VALUE) {
     out = put_missing(out);
@@ -146,26 +118,29 @@ char* put_average_gaze(char* out, const FSAMPLE& s) {
 }
 
 // Everything of a normal line between the time and the target data.
-char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
-                      const RECORDINGS& rec, const SampleEyes& eyes) {
+char* put_eye_columns(ConversionState& st, char* out, QVRFILE* handle,
+                      FSAMPLE* sample, const RECORDINGS& rec,
+                      const SampleEyes& eyes) {
   const FSAMPLE& s = *sample;
+  const int kind = st.block.sample_type;
   EyeColumns left, right;
-  if (eyes.L) out = put_eye(out, s, 0, left);
-  if (eyes.R) out = put_eye(out, s, 1, right);
+  if (eyes.L) out = put_eye(out, s, kind, 0, left);
+  if (eyes.R) out = put_eye(out, s, kind, 1, right);
   if (eyes.B && options.physical_setup_state != 0)
-    out = put_setup_resolution(out, sample);
+    out = put_setup_resolution(st.run, out, sample);
   if (options.output_velocity) {
-    if (eyes.L) out = put_velocity(out, s, 0, left);
-    if (eyes.R) out = put_velocity(out, s, 1, right);
+    if (eyes.L) out = put_velocity(out, s, kind, 0, left);
+    if (eyes.R) out = put_velocity(out, s, kind, 1, right);
   }
   if (options.output_resolution) out = put_resolution(out, s);
-  if (options.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0)
+  if (st.block.head_data_mode == 1 && (s.flags & SAMPLE_HEADPOS) != 0)
     out = put_head_markers(out, s);
   if (options.output_input) out = put_value(out, 1, s.input);
   if (options.output_buttons) out = put_value(out, 1, s.buttons);
-  if (has_status_flags(s))
-    out = put_status_flags(out, s, eyes, rec.recording_mode, print_pose_flags);
-  if (options.sample_type == 192 && eyes.B && options.output_average)
+  if (has_status_flags(st, s))
+    out = put_status_flags(out, s, eyes, rec.recording_mode,
+                           st.file.print_pose_flags);
+  if (kind == kGaze && eyes.B && options.output_average)
     out = put_average_gaze(out, s);
   if (options.raw_pupil_cr) {
     if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
@@ -175,8 +150,10 @@ char* put_eye_columns(char* out, QVRFILE* handle, FSAMPLE* sample,
 }
 
 // The groups every line ends with, raw or normal.
-char* put_line_end(char* out, const FSAMPLE& s, const SampleEyes& eyes) {
-  if (has_target_columns(s)) out = put_target_columns(out, s, eyes);
+char* put_line_end(const ConversionState& st, char* out, const FSAMPLE& s,
+                   const SampleEyes& eyes) {
+  if (has_target_columns(s, st.block.head_data_mode))
+    out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0)
     out = put_head_pose_columns(out, s, eyes);
   if (options.gaze_3d_output) out = put_gaze_3d_columns(out, s);
@@ -200,13 +177,13 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
     if (p < kMinPupil) present = false;
   }
   if (present) {
-    if (kind == 192 && (s->flags & SAMPLE_GAZEXY) != 0) {
+    if (kind == kGaze && (s->flags & SAMPLE_GAZEXY) != 0) {
       px = getMappedX(s->gx[eye]);
       py = getMappedY(s->gy[eye]);
-    } else if (kind == 128 && (s->flags & SAMPLE_HREFXY) != 0) {
+    } else if (kind == kHref && (s->flags & SAMPLE_HREFXY) != 0) {
       px = s->hx[eye];
       py = s->hy[eye];
-    } else if (kind == 64 && (s->flags & SAMPLE_PUPILXY) != 0) {
+    } else if (kind == kRawPupil && (s->flags & SAMPLE_PUPILXY) != 0) {
       px = s->px[eye];
       py = s->py[eye];
     }
@@ -218,12 +195,12 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
   return present;
 }
 
-void updatePPD(FSAMPLE* s) {
-  switch (options.sample_type) {
-    case 128:
+void updatePPD(ConversionState& st, FSAMPLE* s) {
+  switch (st.block.sample_type) {
+    case kHref:
       update_href_ppd(*s);
       break;
-    case 192:
+    case kGaze:
       if ((s->flags & SAMPLE_GAZERES) == 0) {
         s->rx = options.default_rx;
         s->ry = options.default_ry;
@@ -233,22 +210,19 @@ void updatePPD(FSAMPLE* s) {
         s->ry = getMappedPPDY(s->ry);
       }
       break;
-    case 64:
+    case kRawPupil:
       s->rx = options.default_rx;
       s->ry = options.default_ry;
       break;
     default:
       break;
   }
-  if (usable_resolution(s->rx) && usable_resolution(s->ry)) {
-    ppd_x += s->rx;
-    ppd_y += s->ry;
-    ppd_count += 1;
-  }
+  st.file.resolution.add(s->rx, s->ry);
 }
 
-int write_raw_sample(QVRFILE* handle, RECORDINGS*, FSAMPLE* sample) {
-  write_raw_labels_once(*sample);
+int write_raw_sample(ConversionState& st, QVRFILE* handle, RECORDINGS*,
+                     FSAMPLE* sample) {
+  write_raw_labels_once(st.run, *sample);
   char* out = print_reserve(kSampleLineRoom);
   out = put_sample_time(out, *sample);
   // Every eye the sample carries, whatever the block and the options say.
@@ -270,7 +244,8 @@ static int velocity_use() {
              : QVR_VELOCITY_GAZE | QVR_VELOCITY_HREF | QVR_VELOCITY_RAW;
 }
 
-int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
+int write_sample(ConversionState& st, QVRFILE* handle, RECORDINGS* recording,
+                 FSAMPLE* sample) {
   // The reader computes every velocity pair of a sample unless told which
   // are used, and that is most of its work per sample.  The choice depends
   // on run-wide options only, so setting it here (for the samples still to
@@ -280,28 +255,30 @@ int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample) {
   if (!options.output_samples) return 1;
   const FSAMPLE& s = *sample;
   const SampleEyes eyes = sample_eyes(*recording, s);
-  if (!options.sample_header_done) {
-    options.sample_header_done = 1;
-    print_pose_flags = decide_pose_flags(s);
-    if (!options.no_headers) write_sample_header(s, eyes, print_pose_flags);
+  if (!st.file.sample_header_done) {
+    st.file.sample_header_done = true;
+    st.file.print_pose_flags = decide_pose_flags(st, s);
+    if (!options.no_headers)
+      write_sample_header(st, s, eyes, st.file.print_pose_flags);
   }
 
   bool raw = false;
-  if (options.raw_sample_mode != 0 && is_raw_sample(s, eyes)) {
-    options.raw_sample_mode = 1;
-    write_raw_sample(handle, recording, sample);
+  int& raw_mode = st.block.raw_sample_mode;
+  if (raw_mode != 0 && is_raw_sample(s, eyes)) {
+    raw_mode = 1;
+    write_raw_sample(st, handle, recording, sample);
     raw = true;
-  } else if (options.raw_sample_mode == -1) {
-    options.raw_sample_mode = 0;
+  } else if (raw_mode == -1) {
+    raw_mode = 0;
   }
 
   char* out = print_reserve(kSampleLineRoom);
   if (!raw) {
-    updatePPD(sample);
+    updatePPD(st, sample);
     out = put_sample_time(out, s);
-    out = put_eye_columns(out, handle, sample, *recording, eyes);
+    out = put_eye_columns(st, out, handle, sample, *recording, eyes);
   }
-  print_commit(put_line_end(out, s, eyes));
+  print_commit(put_line_end(st, out, s, eyes));
   return 0;
 }
 

@@ -5,13 +5,16 @@
 #ifndef QVR2ASC_SAMPLE_WRITER_H
 #define QVR2ASC_SAMPLE_WRITER_H
 
+#include "conversion_state.h"
 #include "qvr.h"
 
 namespace qvr2asc {
 
 // Writes the line of one sample of the block `recording`.  Returns 0 when a
-// line was written, 1 when samples are not written.
-int write_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample);
+// line was written, 1 when samples are not written.  The block's kinds come
+// from `state`, which keeps the header flag, the raw mode and the sums.
+int write_sample(ConversionState& state, QVRFILE* handle, RECORDINGS* recording,
+                 FSAMPLE* sample);
 
 // Position and pupil size of eye `eye` (0 left, 1 right) in position kind
 // `kind` (64 raw pupil, 128 HREF, 192 gaze).  x and y are MISSING_VALUE and
@@ -24,11 +27,12 @@ bool get_sample_data(const FSAMPLE* sample, float* x, float* y, float* pupil,
 
 // Sets the sample's resolution (rx, ry) for the block's sample kind and adds
 // a usable pair to the sums of the END line.
-void updatePPD(FSAMPLE* sample);
+void updatePPD(ConversionState& state, FSAMPLE* sample);
 
 // Writes the columns of a sample that carries raw camera values (negative
 // pupil sizes) in place of positions.  Returns 0.
-int write_raw_sample(QVRFILE* handle, RECORDINGS* recording, FSAMPLE* sample);
+int write_raw_sample(ConversionState& state, QVRFILE* handle,
+                     RECORDINGS* recording, FSAMPLE* sample);
 
 }  // namespace qvr2asc
 

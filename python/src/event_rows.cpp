@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "href.h"
+#include "resolution.h"
+
 namespace qvrpy {
 
 namespace {
@@ -10,48 +13,23 @@ namespace {
 constexpr UINT16 kReadVelocity = 0x0100;    // avel and pvel supplied
 constexpr UINT16 kReadResolution = 0x0200;  // supd and eupd supplied
 
-constexpr double kHrefPlane2 = 225000000.0;  // (15000 HREF units)^2
-constexpr double kDegreesPerRadian = 57.2958;
-constexpr double kDegreesPerRadianAmplitude = 57.296;
-
 constexpr double kMissing = MISSING_VALUE;
 
 bool has(const FEVENT& ev, UINT16 bit) { return (ev.read & bit) != 0; }
-bool valid(float v) { return v != MISSING_VALUE && v != NOT_RECORDED; }
+using qvr2asc::model::href_amplitude;
 
 // The resolution of an event from its start and end values: their mean
 // when both are valid, the valid one, or missing.
 float combine(float a, float b) {
-  bool va = valid(a), vb = valid(b);
-  if (va && vb) return (a + b) * 0.5f;
-  if (va) return a;
-  if (vb) return b;
-  return MISSING_VALUE;
+  return qvr2asc::model::combine_resolution(a, b);
 }
 
 // How many HREF units one degree spans at an HREF position.
 void href_resolution(float x, float y, double& rx, double& ry) {
-  float xx = x * x, yy = y * y;
-  double s = static_cast<double>(xx) + static_cast<double>(yy) + kHrefPlane2;
-  float qx = static_cast<float>(s / std::sqrt(yy + kHrefPlane2));
-  float qy = static_cast<float>(s / std::sqrt(xx + kHrefPlane2));
-  rx = qx / kDegreesPerRadian;
-  ry = qy / kDegreesPerRadian;
-}
-
-// Angle between the start and end HREF positions, in degrees.
-double href_amplitude(const FEVENT& ev) {
-  double hstx = ev.hstx, hsty = ev.hsty, henx = ev.henx, heny = ev.heny;
-  float px = ev.hstx * ev.henx;
-  float py = ev.hsty * ev.heny;
-  double numerator =
-      static_cast<double>(px) + kHrefPlane2 + static_cast<double>(py);
-  double denominator = std::sqrt((henx * henx + kHrefPlane2 + heny * heny) *
-                                 (hstx * hstx + kHrefPlane2 + hsty * hsty));
-  float q = static_cast<float>(numerator / denominator);
-  if (q > 1.0f) q = 1.0f;
-  if (q < -1.0f) q = -1.0f;
-  return std::acos(q) * kDegreesPerRadianAmplitude;
+  qvr2asc::model::HrefResolution r =
+      qvr2asc::model::href_event_resolution(x, y);
+  rx = r.x;
+  ry = r.y;
 }
 
 void add_times(EventTimes& t, const FEVENT& ev, unsigned interval) {

@@ -4,12 +4,14 @@
 #ifndef QVR_PYTHON_READ_OPTIONS_H
 #define QVR_PYTHON_READ_OPTIONS_H
 
+#include "position_kinds.h"
+
 namespace qvrpy {
 
 // Position kinds as the block records code them.
-inline constexpr int kRawPupil = 64;
-inline constexpr int kHref = 128;
-inline constexpr int kGaze = 192;
+using qvr2asc::model::kGaze;
+using qvr2asc::model::kHref;
+using qvr2asc::model::kRawPupil;
 
 struct ReadOptions {
   bool samples = true;       // "-e" turns them off

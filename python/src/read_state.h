@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "block_contents.h"
 #include "qvr_records.h"
 #include "read_options.h"
+#include "resolution.h"
 
 namespace qvrpy {
 
@@ -22,18 +24,8 @@ inline double column_value(double v) {
   return v == static_cast<double>(MISSING_VALUE) ? kNaN : v;
 }
 
-// Plausible resolutions (pixels per degree); others are not averaged.
-inline bool usable_resolution(float r) { return r > 0.01f && r < 10000.0f; }
-
-struct ResolutionSums {
-  double x = 0, y = 0, count = 0;
-  void add(float rx, float ry) {
-    if (!usable_resolution(rx) || !usable_resolution(ry)) return;
-    x += rx;
-    y += ry;
-    count += 1;
-  }
-};
+using qvr2asc::model::ResolutionSums;
+using qvr2asc::model::usable_resolution;
 
 struct ReadState {
   bool in_block = false;
@@ -44,18 +36,10 @@ struct ReadState {
   ResolutionSums resolution;
 };
 
-inline bool block_has_left(const RECORDINGS& r) {
-  return r.eye == 1 || r.eye == 3;
-}
-inline bool block_has_right(const RECORDINGS& r) {
-  return r.eye == 2 || r.eye == 3;
-}
-inline bool block_has_samples(const RECORDINGS& r) {
-  return r.record_type == 1 || r.record_type == 3;
-}
-inline bool block_has_events(const RECORDINGS& r) {
-  return r.record_type == 2 || r.record_type == 3;
-}
+using qvr2asc::model::block_has_events;
+using qvr2asc::model::block_has_left;
+using qvr2asc::model::block_has_right;
+using qvr2asc::model::block_has_samples;
 
 }  // namespace qvrpy
 

@@ -7,41 +7,14 @@
 
 #include "column_prefault.h"
 #include "event_rows.h"
+#include "item_dispatch.h"
+#include "position_kinds.h"
 #include "qvr_velocity_use.h"
 #include "sample_rows.h"
 
 namespace qvrpy {
 
 namespace {
-
-// `numerator` divided by a block's rate, truncated; 0 for a rate that gives
-// no usable quotient.
-int per_rate(float numerator, float sample_rate) {
-  float q = numerator / sample_rate;
-  return q >= 0.0f && q < 2147483648.0f ? static_cast<int>(q) : 0;
-}
-
-bool is_event_code(int type) {
-  return (type >= ITEM_MARKER_START && type <= ITEM_BREAK) ||
-         type == ITEM_MESSAGE || type == ITEM_BUTTON || type == ITEM_INPUT;
-}
-
-bool is_block_event(int type) {
-  return type >= ITEM_SAMPLES_START && type <= ITEM_EVENTS_END;
-}
-
-// The position kind a block's samples show: the preferred one when the
-// block declares it (or declares none), else the first available in the
-// order of preference of the converter.
-int choose_sample_kind(int preferred, UINT16 sflags) {
-  bool gaze = (sflags & SAMPLE_GAZEXY) != 0;
-  bool href = (sflags & SAMPLE_HREFXY) != 0;
-  bool raw = (sflags & SAMPLE_PUPILXY) != 0;
-  if (!gaze && !href && !raw) return preferred;
-  if (preferred == kRawPupil) return raw ? kRawPupil : gaze ? kGaze : kHref;
-  if (preferred == kHref) return href ? kHref : gaze ? kGaze : kRawPupil;
-  return gaze ? kGaze : href ? kHref : kRawPupil;
-}
 
 bool declares_kind(UINT16 sflags) {
   return (sflags & (SAMPLE_GAZEXY | SAMPLE_HREFXY | SAMPLE_PUPILXY)) != 0;
@@ -158,27 +131,39 @@ void RecordingWalk::step(FrameTables& tables, int type, ALLF_DATA& item,
   trials_.leave(type, item, tables);
 }
 
-void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item,
-                             ColumnPrefault* prefault) {
-  if (is_event_code(type)) {
-    add_event(tables, item.fe, block_interval(), state_, options_);
-  } else if (is_block_event(type)) {
-    add_event(tables, item.fe, 0, state_, options_);
-  } else if (type == ITEM_RECORDING) {
-    state_.raw_sample_mode = -1;
-    state_.in_block = false;
-    if (item.rec.state != 0)
-      block_start(tables.blocks, item.rec);
+// The walk's handlers of the item kinds, for the model's dispatch.
+struct RecordingWalk::Handlers {
+  RecordingWalk& walk;
+  FrameTables& tables;
+  ColumnPrefault* prefault;
+  void event(FEVENT& ev, int) {
+    add_event(tables, ev, walk.block_interval(), walk.state_, walk.options_);
+  }
+  void block_event(FEVENT& ev) {
+    add_event(tables, ev, 0, walk.state_, walk.options_);
+  }
+  void recording(RECORDINGS& r) {
+    walk.state_.raw_sample_mode = -1;
+    walk.state_.in_block = false;
+    if (r.state != 0)
+      walk.block_start(tables.blocks, r);
     else
-      block_end(tables.blocks, item.rec);
-  } else if (type == ITEM_SAMPLE) {
+      walk.block_end(tables.blocks, r);
+  }
+  void sample(FSAMPLE& s) {
     // Samples outside a recording block have no line.
-    if (!state_.in_block || !options_.samples) return;
-    add_sample(tables.samples, item.fs, state_, options_);
+    if (!walk.state_.in_block || !walk.options_.samples) return;
+    add_sample(tables.samples, s, walk.state_, walk.options_);
     const std::size_t rows = tables.samples.time.size();
     if (prefault != nullptr && rows % ColumnPrefault::kReportEvery == 0)
       prefault->advance(rows);
   }
+};
+
+void RecordingWalk::dispatch(FrameTables& tables, int type, ALLF_DATA& item,
+                             ColumnPrefault* prefault) {
+  Handlers handlers{*this, tables, prefault};
+  qvr2asc::model::dispatch_item(handlers, type, item);
 }
 
 void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
@@ -188,7 +173,8 @@ void RecordingWalk::block_start(BlockTable& blocks, const RECORDINGS& r) {
   if (options_.events && block_has_events(r)) state_.event_kind = r.pos_type;
   int shown_kind = 0;
   if (options_.samples && block_has_samples(r)) {
-    state_.sample_kind = choose_sample_kind(options_.sample_kind, r.sflags);
+    state_.sample_kind =
+        qvr2asc::model::choose_sample_kind(options_.sample_kind, r.sflags);
     shown_kind = state_.sample_kind;
     if (declares_kind(r.sflags) && shown_kind != options_.sample_kind)
       notices_.push_back(std::string("preferred sample type ") +
@@ -225,9 +211,7 @@ void RecordingWalk::block_end(BlockTable& blocks, const RECORDINGS& r) {
 }
 
 unsigned RecordingWalk::block_interval() const {
-  return state_.in_block ? static_cast<unsigned>(
-                               per_rate(1000.0f, state_.block.sample_rate))
-                         : 0;
+  return qvr2asc::model::event_interval(state_.in_block, state_.block);
 }
 
 // A whole read reserves room for as many samples as the recording has

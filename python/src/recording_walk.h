@@ -49,6 +49,7 @@ class RecordingWalk {
   void hold(int type, const ALLF_DATA& item);
   void step(FrameTables& tables, int type, ALLF_DATA& item,
             ColumnPrefault* prefault);
+  struct Handlers;
   // `prefault`, when not null, is told of the sample rows added.
   void dispatch(FrameTables& tables, int type, ALLF_DATA& item,
                 ColumnPrefault* prefault);

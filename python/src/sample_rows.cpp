@@ -2,24 +2,20 @@
 
 #include <cmath>
 
+#include "href.h"
+
 namespace qvrpy {
 
 namespace {
 
-// Pupil sizes below this mark an eye the tracker did not really see: its
-// position is not trusted, and the converter shows it missing.
-constexpr float kMinPupil = 15.0f;
-
-// HREF plane distance squared and degrees per radian of the HREF resolution.
-constexpr double kHrefPlane2 = 225000000.0;
-constexpr double kDegreesPerRadian = 57.2958;
+// Pupil sizes below the model's minimum mark an eye the tracker did not
+// really see: its position is not trusted, and the converter shows it
+// missing.
+using qvr2asc::model::kMinPupil;
+using qvr2asc::model::pupil_too_small;
 
 constexpr float kMissing = MISSING_VALUE;
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-
-bool pupil_too_small(const FSAMPLE& s, int eye) {
-  return (s.flags & SAMPLE_PUPILSIZE) != 0 && s.pa[eye] < kMinPupil;
-}
 
 struct EyeValues {
   float x = kMissing, y = kMissing, pupil = kMissing;
@@ -52,36 +48,14 @@ EyeValues eye_values(const FSAMPLE& s, int eye, int kind) {
   return v;
 }
 
-// The resolution at the mean HREF position of the eyes that pass the pupil
-// check; the sample's own values when there is none.
-void href_resolution(const FSAMPLE& s, float& rx, float& ry) {
-  if ((s.flags & SAMPLE_HREFXY) == 0) return;
-  float sum_x = 0, sum_y = 0;
-  int count_x = 0, count_y = 0;
-  for (int e = 0; e < 2; ++e) {
-    if ((s.flags & (e == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) == 0 ||
-        pupil_too_small(s, e))
-      continue;
-    if (s.hx[e] != kMissing) sum_x += s.hx[e], ++count_x;
-    if (s.hy[e] != kMissing) sum_y += s.hy[e], ++count_y;
-  }
-  if (count_x == 0 || count_y == 0) return;
-  float mx = sum_x / static_cast<float>(count_x);
-  float my = sum_y / static_cast<float>(count_y);
-  float x2 = mx * mx, y2 = my * my;
-  double sum = static_cast<double>(x2) + y2 + kHrefPlane2;
-  rx =
-      static_cast<float>(sum / std::sqrt(y2 + kHrefPlane2) / kDegreesPerRadian);
-  ry =
-      static_cast<float>(sum / std::sqrt(x2 + kHrefPlane2) / kDegreesPerRadian);
-}
-
 // The sample's resolution as its line uses it, by the block's kind.
 void sample_resolution(const FSAMPLE& s, int kind, float& rx, float& ry) {
   rx = s.rx;
   ry = s.ry;
   if (kind == kHref) {
-    href_resolution(s, rx, ry);
+    // At the mean HREF position of the eyes that pass the pupil check; the
+    // sample's own values when there is none.
+    qvr2asc::model::href_sample_resolution(s, true, rx, ry);
   } else if (kind == kGaze) {
     if ((s.flags & SAMPLE_GAZERES) == 0) rx = ry = kMissing;
   } else if (kind == kRawPupil) {

@@ -106,6 +106,9 @@ FakeLibrary lib;
 std::vector<std::string> calls;
 int event_result = 0;
 int sample_result = 0;
+// Whether each sample met the sample header written, before the stand-in
+// wrote it.
+std::vector<bool> header_done_seen;
 
 QVRFILE* fake_handle() { return reinterpret_cast<QVRFILE*>(&lib); }
 
@@ -159,7 +162,7 @@ int get_read_status(QVRFILE*) { return lib.read_status; }
 
 // ---- The stand-ins: writers, frame lookup, display mapping ----
 
-int print_event_line(FEVENT* e, unsigned int interval) {
+int print_event_line(ConversionState&, FEVENT* e, unsigned int interval) {
   std::string line = "event " + std::to_string(e->type) + " at " +
                      std::to_string(e->time) + " interval " +
                      std::to_string(interval);
@@ -168,18 +171,20 @@ int print_event_line(FEVENT* e, unsigned int interval) {
   print("%s\n", line.c_str());
   return event_result;
 }
-int print_recording_line(QVRFILE* h, RECORDINGS* r) {
+int print_recording_line(ConversionState& state, QVRFILE* h, RECORDINGS* r) {
   EXPECT_EQ(h, fake_handle());
   calls.push_back(std::string(r->state ? "start" : "end") + " at " +
                   std::to_string(r->time) + " head " +
-                  std::to_string(options.head_data_mode));
+                  std::to_string(state.block.head_data_mode));
   print("%s\n", calls.back().c_str());
   return 1;
 }
-int write_sample_line(QVRFILE*, RECORDINGS* r, FSAMPLE* s) {
+int write_sample_line(ConversionState& state, QVRFILE*, RECORDINGS* r,
+                      FSAMPLE* s) {
   calls.push_back("sample " + std::to_string(s->time) + " rate " +
                   std::to_string(static_cast<int>(r->sample_rate)));
-  options.sample_header_done = 1;
+  header_done_seen.push_back(state.file.sample_header_done);
+  state.file.sample_header_done = true;
   return sample_result;
 }
 int open_lookup_table(const char* name, int session, int create) {
@@ -237,7 +242,7 @@ class Driver : public testing::Test {
     calls.clear();
     event_result = 0;
     sample_result = 0;
-    percent = -1;
+    header_done_seen.clear();
     reply = 'N';
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   }
@@ -650,8 +655,12 @@ TEST_F(Driver, DeclinedOutputReleasesTheRecording) {
 
 TEST_F(Driver, HeaderFlagsStartAfreshForEveryFile) {
   small_recording();
-  EXPECT_EQ(run({"-q", "-y", "a.qvr"}), 0);
-  EXPECT_EQ(options.sample_header_done, 0);
+  EXPECT_EQ(run({"-q", "-y", "a.qvr", "b.qvr"}), 0);
+  ASSERT_EQ(header_done_seen.size() % 2, 0u);
+  const std::size_t per_file = header_done_seen.size() / 2;
+  ASSERT_GT(per_file, 1u);
+  for (std::size_t i = 0; i < header_done_seen.size(); ++i)
+    EXPECT_EQ(header_done_seen[i], i % per_file != 0) << i;
 }
 
 TEST_F(Driver, NamesThatDoNotFitAreRefused) {

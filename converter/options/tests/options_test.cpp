@@ -61,7 +61,6 @@ const Case kCases[] = {
        EXPECT_EQ(options.consistency_mode, 2);
        EXPECT_EQ(options.no_headers, 1);
        EXPECT_EQ(options.preferred_sample_type, 192);
-       EXPECT_EQ(options.raw_sample_mode, -1);
        EXPECT_EQ(options.default_rx, MISSING_VALUE);
        EXPECT_EQ(options.screen_pixel_r, 1023.0f);
        EXPECT_EQ(options.simulation_screen_distance_bot, 760.0f);
@@ -201,11 +200,9 @@ const Case kCases[] = {
      }},
     {"-d log file",
      {"-d", "log.txt"},
-     [] { EXPECT_EQ(options.log_file_name, "log.txt"); },
+     [] {},
      "Command line option: -d, using log file log.txt\n"},
-    {"-d at the end ignored",
-     {"-d"},
-     [] { EXPECT_EQ(options.log_file_name, ""); }},
+    {"-d at the end ignored", {"-d"}, [] {}},
     {"-DEBUG any case",
      {"-debug", "trace.txt"},
      [] {

@@ -77,7 +77,7 @@ TEST_F(OutputFile, NewFileIsCreatedWithoutQuestion) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(console, "");
   EXPECT_EQ(read_file(path("s1.asc")), "converted\n");
-  EXPECT_EQ(options.output_file, nullptr);
+  EXPECT_EQ(print_target(), nullptr);
 }
 
 // The overwrite question for two files whose .asc files exist, a and then
@@ -137,7 +137,7 @@ TEST_F(OutputFile, OverwriteAnswers) {
       EXPECT_EQ(read_file(asc), f.overwritten ? "converted\n" : "old")
           << f.name;
     }
-    EXPECT_EQ(options.output_file, nullptr);
+    EXPECT_EQ(print_target(), nullptr);
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
     } else {
       discard_output_file();
     }
-    EXPECT_EQ(options.output_file, nullptr);
+    EXPECT_EQ(print_target(), nullptr);
     EXPECT_EQ(read_file(path("s1.asc")), complete ? text : "old");
     EXPECT_TRUE(hidden_files().empty());
   }
@@ -206,7 +206,7 @@ TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
 TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
   FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
-  options.output_file = full;
+  set_print_target(full);
   print_reset_errors();
   print("%s\n", std::string(5000, 'x').c_str());
   testing::internal::CaptureStdout();
@@ -214,7 +214,7 @@ TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
                 "Failed write to output file", 0),
             0u);
-  EXPECT_EQ(options.output_file, nullptr);
+  EXPECT_EQ(print_target(), nullptr);
 }
 
 TEST_F(OutputFile, PrintCarriesManyLinesAndLongTextsInOrder) {

@@ -16,7 +16,7 @@ class AscCapture {
   AscCapture() { open(); }
   ~AscCapture() {
     print_flush();
-    options.output_file = nullptr;
+    set_print_target(nullptr);
     if (file_ != nullptr) std::fclose(file_);
   }
   AscCapture(const AscCapture&) = delete;
@@ -39,7 +39,7 @@ class AscCapture {
   void open() {
     file_ = std::tmpfile();
     print_reset_errors();
-    options.output_file = file_;
+    set_print_target(file_);
   }
   FILE* file_ = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "options.h"
-#include "resolution_sums.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -32,11 +31,11 @@ RECORDINGS block(byte eye = 3, byte record_type = 3) {
 
 using BlockWriter = WriterTest;
 
-void nothing() {}
+void nothing(ConversionState&) {}
 
 struct StartCase {
   const char* name;
-  std::function<void()> set_options;
+  std::function<void(ConversionState&)> set_options;
   RECORDINGS recording;
   int revision;
   const char* expected;
@@ -76,113 +75,99 @@ TEST_F(BlockWriter, StartLines) {
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tDIAMETER\n"
        "EVENTS\tHREF\tRIGHT\tRATE\t1000.00\tTRACKING\tP\tFILTER\t0\n"
        "SAMPLES\tGAZE\tRIGHT\tRATE\t1000.00\tTRACKING\tP\tFILTER\t0\n"},
-      {"-ftime: START time with .0", [] { options.float_time = 1; },
-       block(1, 2), 1,
+      {"-ftime: START time with .0",
+       [](ConversionState&) { options.float_time = 1; }, block(1, 2), 1,
        "START\t5000.0 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"-e: no SAMPLES line, START still names the samples",
-       [] { options.output_samples = 0; }, block(), 1,
+       [](ConversionState&) { options.output_samples = 0; }, block(), 1,
        "START\t5000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"-neye -ns: no eyes on START, no EVENTS or SAMPLES line",
-       [] {
+       [](ConversionState&) {
          options.output_eye_events = 0;
          options.output_samples = 0;
        },
        block(), 1,
        "START\t5000 \tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"},
-      {"-l", [] { options.output_right = 0; }, block(), 1,
+      {"-l", [](ConversionState&) { options.output_right = 0; }, block(), 1,
        "START\t5000 \tLEFT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"every SAMPLES option",
-       [] {
+       [](ConversionState& state) {
          options.output_velocity = 1;
          options.output_resolution = 1;
          options.output_input = 1;
          options.output_buttons = 1;
-         options.head_data_mode = 1;
+         state.block.head_data_mode = 1;
        },
        block(3, 1), 1,
        "START\t5000 \tLEFT\tRIGHT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tRIGHT\tVEL\tRES\tHMARKER\tRATE\t1000.00"
        "\tTRACKING\tCR\tFILTER\t2\tINPUT\tBUTTONS\n"},
-      {"-res on the EVENTS line", [] { options.output_resolution = 1; },
-       block(1, 2), 1,
+      {"-res on the EVENTS line",
+       [](ConversionState&) { options.output_resolution = 1; }, block(1, 2), 1,
        "START\t5000 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRES\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
-      {"head target data", [] { options.head_data_mode = 2; },
+      {"head target data",
+       [](ConversionState& state) { state.block.head_data_mode = 2; },
        with(block(1, 1), [](RECORDINGS& r) { r.sflags |= 0x0010; }), 1,
        "START\t5000 \tLEFT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tHTARGET\tRATE\t1000."
        "00\tTRACKING\tCR\tFILTER\t2\n"},
-      {"head target mode without head data", [] { options.head_data_mode = 2; },
+      {"head target mode without head data",
+       [](ConversionState& state) { state.block.head_data_mode = 2; },
        block(1, 1), 1,
        "START\t5000 \tLEFT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
-      {"head pose from revision 2", [] { options.head_data_mode = 3; },
+      {"head pose from revision 2",
+       [](ConversionState& state) { state.block.head_data_mode = 3; },
        block(1, 1), 2,
        "START\t5000 \tLEFT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tHPOSE\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
-      {"head pose not before revision 2", [] { options.head_data_mode = 3; },
+      {"head pose not before revision 2",
+       [](ConversionState& state) { state.block.head_data_mode = 3; },
        block(1, 1), 1,
        "START\t5000 \tLEFT\tSAMPLES\t\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
-      {"-s: nothing written", [] { options.output_events = 0; }, block(), 1,
-       ""},
+      {"-s: nothing written",
+       [](ConversionState&) { options.output_events = 0; }, block(), 1, ""},
   };
   for (const StartCase& c : cases) {
     SetUp();
-    c.set_options();
-    print_block_start(c.recording, c.revision);
+    c.set_options(state);
+    print_block_start(state, c.recording, c.revision);
     EXPECT_EQ(out.take(), c.expected) << c.name;
-    EXPECT_EQ(options.file_revision, c.revision) << c.name;
+    EXPECT_EQ(state.file.file_revision, c.revision) << c.name;
   }
 }
 
 TEST_F(BlockWriter, PositionKindsOfTheBlock) {
-  options.event_position_type = 7;
+  state.block.event_position_type = 7;
   RECORDINGS r = block();
   r.pos_type = 64;
-  print_block_start(r, 1);
-  EXPECT_EQ(options.event_position_type, 64);
-  EXPECT_EQ(options.sample_type, 192);
+  print_block_start(state, r, 1);
+  EXPECT_EQ(state.block.event_position_type, 64);
+  EXPECT_EQ(state.block.sample_type, 192);
   // Without event lines the event kind stays, the sample kind is chosen.
   options.output_events = 0;
   options.preferred_sample_type = 128;
   r.pos_type = 192;
-  print_block_start(r, 3);
-  EXPECT_EQ(options.event_position_type, 64);
-  EXPECT_EQ(options.sample_type, 128);
-  EXPECT_EQ(options.file_revision, 3);
-}
-
-TEST_F(BlockWriter, SampleKindChoice) {
-  struct Case {
-    int preferred;
-    UINT16 sflags;
-    int chosen;
-  };
-  const Case cases[] = {
-      {192, 0x0000, 192}, {64, 0x0000, 64},   {128, 0x0000, 128},
-      {192, 0x0400, 192}, {192, 0x0800, 128}, {192, 0x1000, 64},
-      {192, 0x1800, 128}, {128, 0x0800, 128}, {128, 0x1400, 192},
-      {128, 0x1000, 64},  {64, 0x1000, 64},   {64, 0x0c00, 192},
-      {64, 0x0800, 128},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(choose_sample_type(c.preferred, c.sflags), c.chosen)
-        << c.preferred << " " << std::hex << c.sflags;
+  print_block_start(state, r, 3);
+  EXPECT_EQ(state.block.event_position_type, 64);
+  EXPECT_EQ(state.block.sample_type, 128);
+  EXPECT_EQ(state.file.file_revision, 3);
 }
 
 TEST_F(BlockWriter, WarningWhenPreferredKindMissing) {
@@ -192,13 +177,13 @@ TEST_F(BlockWriter, WarningWhenPreferredKindMissing) {
   RECORDINGS r = block();
   r.sflags = 0x8000 | 0x0800;  // HREF only
   testing::internal::CaptureStdout();
-  print_block_start(r, 1);
+  print_block_start(state, r, 1);
   r.sflags = 0;  // no kinds declared: the preferred one, silently
-  print_block_start(r, 1);
+  print_block_start(state, r, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\rWARNING: preferred sample type GAZE not available: using HREF "
             "data\n");
-  EXPECT_EQ(options.sample_type, 192);
+  EXPECT_EQ(state.block.sample_type, 192);
   quiet = 0;
 }
 
@@ -206,33 +191,33 @@ TEST_F(BlockWriter, EndLine) {
   RECORDINGS r = block();
   r.state = 0;
   r.time = 9000;
-  print_recording(nullptr, &r);
+  print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "END\t9000 \tSAMPLES\tEVENTS\tRES\t   .\t   .\n");
-  ppd_x = 90;
-  ppd_y = 60.5;
-  ppd_count = 3;
+  state.file.resolution.x = 90;
+  state.file.resolution.y = 60.5;
+  state.file.resolution.count = 3;
   options.float_time = 1;  // never on END
   r.record_type = 2;
-  print_recording(nullptr, &r);
+  print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "END\t9000 \tEVENTS\tRES\t  30.00\t  20.17\n");
-  EXPECT_EQ(ppd_count, 0);
-  EXPECT_EQ(ppd_x, 0);
+  EXPECT_EQ(state.file.resolution.count, 0);
+  EXPECT_EQ(state.file.resolution.x, 0);
   options.default_rx = 33.3f;
   options.default_ry = 44.4f;
   r.record_type = 1;
-  print_recording(nullptr, &r);
+  print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "END\t9000 \tSAMPLES\t\tRES\t  33.30\t  44.40\n");
 }
 
 TEST_F(BlockWriter, EndWithoutEventLinesKeepsTheSums) {
   options.output_events = 0;
-  ppd_x = 10;
-  ppd_count = 1;
+  state.file.resolution.x = 10;
+  state.file.resolution.count = 1;
   RECORDINGS r = block();
   r.state = 0;
-  print_recording(nullptr, &r);
+  print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "");
-  EXPECT_EQ(ppd_count, 1);
+  EXPECT_EQ(state.file.resolution.count, 1);
 }
 
 }  // namespace

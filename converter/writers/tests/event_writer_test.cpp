@@ -16,7 +16,6 @@
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
-#include "resolution_sums.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -54,12 +53,12 @@ class EventWriter : public WriterTest {
  protected:
   void reset() override {
     WriterTest::reset();
-    options.event_header_done = 1;  // header tests clear it themselves
-    options.event_position_type = 192;
+    state.file.event_header_done = 1;  // header tests clear it themselves
+    state.block.event_position_type = 192;
   }
 
   std::string line_of(FEVENT ev, unsigned interval = 0) {
-    print_event(&ev, interval);
+    print_event(state, &ev, interval);
     return out.take();
   }
 };
@@ -217,7 +216,7 @@ TEST_F(EventWriter, LineForms) {
     ASSERT_TRUE(what >> record >> kind >> interval) << c.recording;
     ASSERT_EQ(kinds.count(kind), 1u) << kind;
     SetUp();
-    options.event_position_type = kinds.at(kind);
+    state.block.event_position_type = kinds.at(kind);
     parse_command_line(c.options);
     EXPECT_EQ(line_of(listed_record(record), interval),
               read_expected(c.expected));
@@ -326,17 +325,18 @@ TEST_F(EventWriter, MessageFilters) {
     Message m(c.text);
     FEVENT ev = event(ITEM_MESSAGE, 0, 9, 9);
     ev.message = m.get();
-    EXPECT_EQ(print_event(&ev, 0), 0) << c.name;  // filtered still counts
+    EXPECT_EQ(print_event(state, &ev, 0), 0)
+        << c.name;  // filtered still counts
     EXPECT_EQ(out.take(), c.written ? "MSG\t9 " + c.text + "\n" : "") << c.name;
   }
 }
 
 TEST_F(EventWriter, EmptyOrAbsentMessageWritesNothing) {
   FEVENT ev = event(ITEM_MESSAGE, 0, 9, 9);
-  EXPECT_EQ(print_event(&ev, 0), 0);
+  EXPECT_EQ(print_event(state, &ev, 0), 0);
   Message m("text", 0);
   ev.message = m.get();
-  EXPECT_EQ(print_event(&ev, 0), 0);
+  EXPECT_EQ(print_event(state, &ev, 0), 0);
   EXPECT_EQ(out.take(), "");
 }
 
@@ -383,7 +383,7 @@ TEST_F(EventWriter, Selection) {
     SetUp();
     c.set_options();
     FEVENT ev = event(c.type, c.eye, 5, 6);
-    EXPECT_EQ(print_event(&ev, 0), c.result) << c.name;
+    EXPECT_EQ(print_event(state, &ev, 0), c.result) << c.name;
     if (c.result == 1) {
       EXPECT_EQ(out.take(), "") << c.name;
     }
@@ -403,19 +403,19 @@ const char kEventHeader[] =
     "\tgeny\tavel\tpvel\n";
 
 TEST_F(EventWriter, HeaderBlockOncePerFileAtFirstNonMessage) {
-  options.event_header_done = 0;
+  state.file.event_header_done = 0;
   options.no_headers = 0;  // -eh
   Message m("first");
   FEVENT msg = event(ITEM_MESSAGE, 0, 1, 1);
   msg.message = m.get();
-  print_event(&msg, 0);
+  print_event(state, &msg, 0);
   FEVENT marker = event(ITEM_SAMPLES_START, 0, 2, 2);
-  print_event(&marker, 0);
+  print_event(state, &marker, 0);
   FEVENT fix = event(ITEM_FIXATION_START, 0, 3, 3);
-  print_event(&fix, 0);
+  print_event(state, &fix, 0);
   EXPECT_EQ(out.take(),
             std::string("MSG\t1 first\n") + kEventHeader + "SFIX L   3\n");
-  EXPECT_EQ(options.event_header_done, 1);
+  EXPECT_EQ(state.file.event_header_done, 1);
 }
 
 TEST_F(EventWriter, HeaderBlockConditions) {
@@ -432,22 +432,22 @@ TEST_F(EventWriter, HeaderBlockConditions) {
   };
   for (const Case& c : cases) {
     SetUp();
-    options.event_header_done = 0;
+    state.file.event_header_done = 0;
     options.no_headers = 0;
     c.set_options();
     FEVENT ev = event(ITEM_INPUT, 0, 3, 3);
-    print_event(&ev, 0);
+    print_event(state, &ev, 0);
     std::string text = out.take();
     EXPECT_EQ(text.rfind(kEventHeader, 0) == 0, c.written) << c.name;
-    EXPECT_EQ(options.event_header_done, 1) << c.name;
+    EXPECT_EQ(state.file.event_header_done, 1) << c.name;
   }
 }
 
 TEST_F(EventWriter, ExtraHeaderNames) {
-  print_extra_header();
+  print_extra_header(state.file.tracker_revision);
   EXPECT_EQ(out.take(), "");  // trackers before Vorsan Q
-  options.tracker_revision = 4;
-  print_extra_header();
+  state.file.tracker_revision = 4;
+  print_extra_header(state.file.tracker_revision);
   std::string all = out.take();
   EXPECT_EQ(all.rfind("\thead-in-space-x-start\t", 0), 0u);
   EXPECT_NE(all.find("\teye-in-head-y-avg\thead-rotation-x-start\t"),
@@ -455,13 +455,13 @@ TEST_F(EventWriter, ExtraHeaderNames) {
   EXPECT_EQ(all.size() - all.rfind("head-position-z-avg\t"),
             std::strlen("head-position-z-avg\t"));
   options.no_extended_data = 1;
-  print_extra_header();
+  print_extra_header(state.file.tracker_revision);
   EXPECT_EQ(out.take().rfind("\thead-rotation-x-start\t", 0), 0u);
   options.no_head_tracking = 1;
-  print_extra_header();
+  print_extra_header(state.file.tracker_revision);
   EXPECT_EQ(out.take(), "");
   options.no_extended_data = 0;
-  print_extra_header();
+  print_extra_header(state.file.tracker_revision);
   std::string eye_only = out.take();
   EXPECT_EQ(eye_only.find("head-rotation"), std::string::npos);
   EXPECT_EQ(eye_only.size() - eye_only.rfind("eye-in-head-y-avg\t"),
@@ -476,36 +476,36 @@ TEST_F(EventWriter, ResolutionCollectedWithoutSamples) {
   ev.supd_y = 20;
   ev.eupd_x = 32;
   ev.eupd_y = 0.005f;  // implausible: this pair is left out
-  print_event(&ev, 0);
-  EXPECT_EQ(ppd_x, 30);
-  EXPECT_EQ(ppd_y, 20);
-  EXPECT_EQ(ppd_count, 1);
+  print_event(state, &ev, 0);
+  EXPECT_EQ(state.file.resolution.x, 30);
+  EXPECT_EQ(state.file.resolution.y, 20);
+  EXPECT_EQ(state.file.resolution.count, 1);
   // Collected even when the event itself is not selected.
   options.output_left = 0;
   ev.eupd_y = 22;
-  EXPECT_EQ(print_event(&ev, 0), 1);
-  EXPECT_EQ(ppd_count, 3);
+  EXPECT_EQ(print_event(state, &ev, 0), 1);
+  EXPECT_EQ(state.file.resolution.count, 3);
   // Not with samples written, nor for HREF blocks.
   options.output_samples = 1;
-  print_event(&ev, 0);
+  print_event(state, &ev, 0);
   options.output_samples = 0;
-  options.event_position_type = 128;
-  print_event(&ev, 0);
-  EXPECT_EQ(ppd_count, 3);
+  state.block.event_position_type = 128;
+  print_event(state, &ev, 0);
+  EXPECT_EQ(state.file.resolution.count, 3);
 }
 
 TEST_F(EventWriter, EndBeforeStartComplaints) {
   testing::internal::CaptureStdout();
   FEVENT fix = event(ITEM_FIXATION_END, 0, 100, 90);
-  print_event(&fix, 0);
+  print_event(state, &fix, 0);
   FEVENT sac = event(ITEM_SACCADE_END, 0, 100, 90);
   options.float_time = 1;
-  print_event(&sac, 0);
+  print_event(state, &sac, 0);
   FEVENT blink = event(ITEM_BLINK_END, 0, 100, 90);
-  print_event(&blink, 0);  // only with -v
+  print_event(state, &blink, 0);  // only with -v
   options.verbose = 1;
   options.float_time = 0;
-  print_event(&blink, 0);
+  print_event(state, &blink, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "###ENDFIX end time is less than start time 100 90\n"
             "###ENDSACC end time is less than start time 100.0 90.0\n"
@@ -516,18 +516,18 @@ TEST_F(EventWriter, VerboseStartTimeMismatch) {
   options.verbose = 1;
   testing::internal::CaptureStdout();
   FEVENT s = event(ITEM_FIXATION_START, 1, 1000, 0);
-  print_event(&s, 0);
+  print_event(state, &s, 0);
   FEVENT e = event(ITEM_FIXATION_END, 1, 1004, 1100);
-  print_event(&e, 0);
+  print_event(state, &e, 0);
   // A matching pair is silent and cleared.
   FEVENT bs = event(ITEM_BLINK_START, 0, 2000, 0);
-  print_event(&bs, 0);
+  print_event(state, &bs, 0);
   FEVENT be = event(ITEM_BLINK_END, 0, 2000, 2100);
-  print_event(&be, 0);
+  print_event(state, &be, 0);
   FEVENT ss = event(ITEM_SACCADE_START, 0, 3010, 0);
-  print_event(&ss, 0);
+  print_event(state, &ss, 0);
   FEVENT se = event(ITEM_SACCADE_END, 0, 3000, 3100);
-  print_event(&se, 0);
+  print_event(state, &se, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "start time miss match FIX 1000 1004 4\n"
             "start time miss match SAC 3010 3000 -10\n");

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "options.h"
-#include "resolution_sums.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -73,27 +72,27 @@ class SampleWriter : public WriterTest {
   // recent format.
   void reset() override {
     WriterTest::reset();
-    options.sample_type = 192;
-    options.file_revision = 2;
-    options.raw_sample_mode = -1;
-    options.sample_header_done = 1;  // headers have their own tests
-    options.head_data_mode = 0;
+    state.block.sample_type = 192;
+    state.file.file_revision = 2;
+    state.block.raw_sample_mode = -1;
+    state.file.sample_header_done = 1;  // headers have their own tests
+    state.block.head_data_mode = 0;
   }
 
   std::string line(FSAMPLE s, RECORDINGS r = block(3)) {
-    EXPECT_EQ(write_sample(nullptr, &r, &s), 0);
+    EXPECT_EQ(write_sample(state, nullptr, &r, &s), 0);
     return out.take();
   }
 };
 
 struct LineCase {
   const char* what;
-  std::function<void()> set_options;
+  std::function<void(ConversionState&)> set_options;
   std::function<void(FSAMPLE&, RECORDINGS&)> change;
   const char* expected;
 };
 
-void no_options() {}
+void no_options(ConversionState&) {}
 void no_change(FSAMPLE&, RECORDINGS&) {}
 
 // Eye selection, missing values, the pupil check and the time forms.
@@ -106,9 +105,11 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
       {"right-eye block", no_options,
        [](FSAMPLE&, RECORDINGS& r) { r.eye = 2; },
        "1000\t  601.5\t  300.5\t 1300.0\t...\n"},
-      {"-l on a binocular file", [] { options.output_right = 0; }, no_change,
+      {"-l on a binocular file",
+       [](ConversionState&) { options.output_right = 0; }, no_change,
        "1000\t  512.5\t  384.5\t 1200.0\t...\n"},
-      {"-nl -nr", [] { options.output_left = options.output_right = 0; },
+      {"-nl -nr",
+       [](ConversionState&) { options.output_left = options.output_right = 0; },
        no_change, "1000\t.\n"},
       {"sample without the right eye", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_RIGHT; },
@@ -119,7 +120,8 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
       {"pupil below 15", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t   .\t   .\t   10.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
-      {"pupil below 15 with -npa_check", [] { options.no_pupil_check = 1; },
+      {"pupil below 15 with -npa_check",
+       [](ConversionState&) { options.no_pupil_check = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t  512.5\t  384.5\t    0.0\t  601.5\t  300.5\t    0.0\t.....\n"},
       {"no pupil size in the sample", no_options,
@@ -128,9 +130,11 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
          s.pa[0] = 3;
        },
        "1000\t  512.5\t  384.5\t    0.0\t  601.5\t  300.5\t    0.0\t.....\n"},
-      {"block kind not in the sample", [] { options.sample_type = 128; },
-       no_change, "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t.....\n"},
-      {"HREF kind", [] { options.sample_type = 128; },
+      {"block kind not in the sample",
+       [](ConversionState& state) { state.block.sample_type = 128; }, no_change,
+       "1000\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t.....\n"},
+      {"HREF kind",
+       [](ConversionState& state) { state.block.sample_type = 128; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_HREFXY;
          s.hx[0] = -1234.0f;
@@ -139,7 +143,8 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
          s.hy[1] = 8.0f;
        },
        "1000\t-1234.0\t   56.0\t 1200.0\t    7.0\t    8.0\t 1300.0\t.....\n"},
-      {"raw pupil kind", [] { options.sample_type = 64; },
+      {"raw pupil kind",
+       [](ConversionState& state) { state.block.sample_type = 64; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_PUPILXY;
          s.px[0] = 1.0f;
@@ -148,10 +153,11 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
          s.py[1] = 4.0f;
        },
        "1000\t    1.0\t    2.0\t 1200.0\t    3.0\t    4.0\t 1300.0\t.....\n"},
-      {"-ftime", [] { options.float_time = 1; }, no_change,
+      {"-ftime", [](ConversionState&) { options.float_time = 1; }, no_change,
        "1000.0  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
-      {"-ftime, half millisecond", [] { options.float_time = 1; },
+      {"-ftime, half millisecond",
+       [](ConversionState&) { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags |= SAMPLE_HALF_MS; },
        "1000.5  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
@@ -160,29 +166,34 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
        "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
       // Times beyond what single precision holds exactly keep every digit
       // and their half millisecond.
-      {"-ftime, a time above 2^24", [] { options.float_time = 1; },
+      {"-ftime, a time above 2^24",
+       [](ConversionState&) { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.time = 20000001; },
        "20000001.0\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
-      {"-ftime, a half above 2^23", [] { options.float_time = 1; },
+      {"-ftime, a half above 2^23",
+       [](ConversionState&) { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.time = 8388609;
          s.flags |= SAMPLE_HALF_MS;
        },
        "8388609.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
-      {"-ftime, the largest time", [] { options.float_time = 1; },
+      {"-ftime, the largest time",
+       [](ConversionState&) { options.float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.time = 4294967295u;
          s.flags |= SAMPLE_HALF_MS;
        },
        "4294967295.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
-      {"-t", [] { options.use_tabs = 1; }, no_change,
+      {"-t", [](ConversionState&) { options.use_tabs = 1; }, no_change,
        "1000\t512.5\t384.5\t1200.0\t601.5\t300.5\t1300.0\t.....\n"},
-      {"-fp 2", [] { options.extra_precision = 2; }, no_change,
+      {"-fp 2", [](ConversionState&) { options.extra_precision = 2; },
+       no_change,
        "1000\t512.500\t384.500\t1200.000\t601.500\t300.500\t1300.000\t.....\n"},
-      {"-miss", [] { std::strcpy(missing_string, "    NaN"); },
+      {"-miss",
+       [](ConversionState&) { std::strcpy(missing_string, "    NaN"); },
        [](FSAMPLE& s, RECORDINGS&) { s.gx[1] = s.gy[1] = MISSING_VALUE; },
        "1000\t  512.5\t  384.5\t 1200.0\t    NaN\t    NaN\t    0.0\t.....\n"},
       {"large value takes the exponent form", no_options,
@@ -192,7 +203,7 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
-    c.set_options();
+    c.set_options(state);
     FSAMPLE s = base_sample();
     RECORDINGS r = block(3);
     c.change(s, r);
@@ -205,18 +216,21 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
   const char* eyes =
       "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   const LineCase cases[] = {
-      {"-vel", [] { options.output_velocity = 1; }, no_change,
+      {"-vel", [](ConversionState&) { options.output_velocity = 1; }, no_change,
        "\t   10.5\t    1.0\t  -20.5\t    2.0\t.....\n"},
-      {"-fvel", [] { options.output_velocity = options.fast_velocity = 1; },
+      {"-fvel",
+       [](ConversionState&) {
+         options.output_velocity = options.fast_velocity = 1;
+       },
        no_change, "\t    3.0\t    4.0\t    5.0\t    6.0\t.....\n"},
-      {"-res", [] { options.output_resolution = 1; }, no_change,
-       "\t  35.50\t  34.25\t.....\n"},
+      {"-res", [](ConversionState&) { options.output_resolution = 1; },
+       no_change, "\t  35.50\t  34.25\t.....\n"},
       {"-res without resolution in the sample",
-       [] { options.output_resolution = 1; },
+       [](ConversionState&) { options.output_resolution = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t   .\t   .\t.....\n"},
       {"-res with -defres, sample without resolution",
-       [] {
+       [](ConversionState&) {
          options.output_resolution = 1;
          options.default_rx = 40;
          options.default_ry = 41;
@@ -224,22 +238,24 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t  40.00\t  41.00\t.....\n"},
       {"-res with -setres",
-       [] {
+       [](ConversionState&) {
          options.output_resolution = options.fixed_resolution = 1;
          options.default_rx = 40;
          options.default_ry = 41;
        },
        no_change, "\t  40.00\t  41.00\t.....\n"},
       {"-res with an unusable resolution",
-       [] { options.output_resolution = 1; },
+       [](ConversionState&) { options.output_resolution = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.rx = 0.005f; }, "\t   .\t   .\t.....\n"},
       {"-input -buttons",
-       [] { options.output_input = options.output_buttons = 1; }, no_change,
-       "\t  127.0\t  769.0\t.....\n"},
-      {"-avg", [] { options.output_average = 1; }, no_change,
+       [](ConversionState&) {
+         options.output_input = options.output_buttons = 1;
+       },
+       no_change, "\t  127.0\t  769.0\t.....\n"},
+      {"-avg", [](ConversionState&) { options.output_average = 1; }, no_change,
        "\t.....\t  557.0\t  342.5\n"},
       {"-vel -res -input -buttons -avg together",
-       [] {
+       [](ConversionState&) {
          options.output_velocity = options.output_resolution = 1;
          options.output_input = options.output_buttons =
              options.output_average = 1;
@@ -248,7 +264,8 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
        "\t   10.5\t    1.0\t  -20.5\t    2.0\t  35.50\t  34.25\t  127.0\t  "
        "769.0\t.....\t  557.0"
        "\t  342.5\n"},
-      {"head markers", [] { options.head_data_mode = 1; },
+      {"head markers",
+       [](ConversionState& state) { state.block.head_data_mode = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_HEADPOS;
          s.htype = 8;
@@ -258,19 +275,20 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
        "\t   -300\t   -200\t   -100\t      0\t    100\t    200\t    300\t    "
        "400\t.....\n"},
       {"head markers, fewer than eight words",
-       [] { options.head_data_mode = 1; },
+       [](ConversionState& state) { state.block.head_data_mode = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.flags |= SAMPLE_HEADPOS;
          s.htype = 7;
        },
        "\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t   .\t.....\n"},
-      {"head markers without head data", [] { options.head_data_mode = 1; },
+      {"head markers without head data",
+       [](ConversionState& state) { state.block.head_data_mode = 1; },
        no_change, "\t.....\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
-    c.set_options();
+    c.set_options(state);
     FSAMPLE s = base_sample();
     RECORDINGS r = block(3);
     c.change(s, r);
@@ -295,7 +313,7 @@ TEST_F(SampleWriter, VelocityOfAMissingEyeIsMissing) {
 
 TEST_F(SampleWriter, HrefVelocityUsesTheHrefFields) {
   options.output_velocity = 1;
-  options.sample_type = 128;
+  state.block.sample_type = 128;
   FSAMPLE s = base_sample();
   s.flags = SAMPLE_LEFT | SAMPLE_HREFXY | SAMPLE_PRESENT;
   s.hx[0] = 10.0f;
@@ -321,22 +339,26 @@ TEST_F(SampleWriter, StatusFlags) {
          r.recording_mode = 0;
        },
        "\tI\n"},
-      {"-nflags", [] { options.output_flags = 0; }, no_change, "\n"},
-      {"format revision 0", [] { options.file_revision = 0; }, no_change, "\n"},
+      {"-nflags", [](ConversionState&) { options.output_flags = 0; }, no_change,
+       "\n"},
+      {"format revision 0",
+       [](ConversionState& state) { state.file.file_revision = 0; }, no_change,
+       "\n"},
       {"no status word", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_STATUS; }, "\n"},
-      {"-sfhmf", [] { options.full_head_marker_flags = 1; },
+      {"-sfhmf", [](ConversionState&) { options.full_head_marker_flags = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1a0f; },
        "\tI..CR error: 1a0f\n"},
-      {"-sfhmf, zero word", [] { options.full_head_marker_flags = 1; },
-       no_change, "\t..... error: 0\n"},
+      {"-sfhmf, zero word",
+       [](ConversionState&) { options.full_head_marker_flags = 1; }, no_change,
+       "\t..... error: 0\n"},
   };
   const std::string eyes =
       "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
-    c.set_options();
+    c.set_options(state);
     FSAMPLE s = base_sample();
     RECORDINGS r = block(3);
     c.change(s, r);
@@ -351,7 +373,7 @@ TEST_F(SampleWriter, StatusFlags) {
 }
 
 TEST_F(SampleWriter, TargetColumnsAndFlags) {
-  options.head_data_mode = 2;
+  state.block.head_data_mode = 2;
   FSAMPLE s = base_sample();
   s.flags = SAMPLE_LEFT | SAMPLE_RIGHT | SAMPLE_GAZEXY | SAMPLE_PUPILSIZE |
             SAMPLE_HEADPOS | SAMPLE_PRESENT;
@@ -453,9 +475,9 @@ TEST_F(SampleWriter, NothingWithoutSamples) {
   options.output_samples = 0;
   FSAMPLE s = base_sample();
   RECORDINGS r = block(3);
-  EXPECT_EQ(write_sample(nullptr, &r, &s), 1);
+  EXPECT_EQ(write_sample(state, nullptr, &r, &s), 1);
   EXPECT_EQ(out.take(), "");
-  EXPECT_EQ(ppd_count, 0);
+  EXPECT_EQ(state.file.resolution.count, 0);
 }
 
 // A block whose first sample carries raw camera values keeps writing them
@@ -463,7 +485,7 @@ TEST_F(SampleWriter, NothingWithoutSamples) {
 TEST_F(SampleWriter, RawSamplesAreDecidedPerBlock) {
   FSAMPLE raw = base_sample();
   raw.pa[0] = -3;
-  options.raw_sample_mode = -1;
+  state.block.raw_sample_mode = -1;
   // The run's LABELS line comes before the first raw line of the run only
   // (whole runs are checked in the conversion tests).
   std::string text = line(raw);
@@ -473,13 +495,13 @@ TEST_F(SampleWriter, RawSamplesAreDecidedPerBlock) {
   EXPECT_EQ(text,
             "1000\t   .\t   .\t32697.0\t   .\t   .\t    0.0\t   .\t   ."
             "\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t   .\t   .\n");
-  EXPECT_EQ(options.raw_sample_mode, 1);
-  EXPECT_EQ(ppd_count, 0);
+  EXPECT_EQ(state.block.raw_sample_mode, 1);
+  EXPECT_EQ(state.file.resolution.count, 0);
 
-  options.raw_sample_mode = -1;
+  state.block.raw_sample_mode = -1;
   FSAMPLE normal = base_sample();
   line(normal);
-  EXPECT_EQ(options.raw_sample_mode, 0);
+  EXPECT_EQ(state.block.raw_sample_mode, 0);
   EXPECT_EQ(line(raw),
             "1000\t   .\t   .\t   -3.0\t  601.5\t  300.5\t 1300.0\t.....\n");
 }
@@ -489,36 +511,36 @@ TEST_F(SampleWriter, ResolutionSums) {
   FSAMPLE s = base_sample();
   line(s);
   line(s);
-  EXPECT_EQ(ppd_count, 2);
-  EXPECT_DOUBLE_EQ(ppd_x, 71.0);
-  EXPECT_DOUBLE_EQ(ppd_y, 68.5);
+  EXPECT_EQ(state.file.resolution.count, 2);
+  EXPECT_DOUBLE_EQ(state.file.resolution.x, 71.0);
+  EXPECT_DOUBLE_EQ(state.file.resolution.y, 68.5);
 
   reset();
   s = base_sample();
   s.flags &= ~SAMPLE_GAZERES;  // defaults missing: nothing to add
   line(s);
-  EXPECT_EQ(ppd_count, 0);
+  EXPECT_EQ(state.file.resolution.count, 0);
   options.default_rx = 20;
   options.default_ry = 21;
   line(s);
-  EXPECT_EQ(ppd_count, 1);
-  EXPECT_DOUBLE_EQ(ppd_x, 20.0);
+  EXPECT_EQ(state.file.resolution.count, 1);
+  EXPECT_DOUBLE_EQ(state.file.resolution.x, 20.0);
 
   // Raw pupil kind always takes the defaults.
   reset();
-  options.sample_type = 64;
+  state.block.sample_type = 64;
   options.default_rx = 5;
   options.default_ry = 6;
   s = base_sample();
   line(s);
-  EXPECT_DOUBLE_EQ(ppd_x, 5.0);
-  EXPECT_DOUBLE_EQ(ppd_y, 6.0);
+  EXPECT_DOUBLE_EQ(state.file.resolution.x, 5.0);
+  EXPECT_DOUBLE_EQ(state.file.resolution.y, 6.0);
 }
 
 // The HREF resolution comes from the mean HREF position of the eyes that
 // pass the pupil check.
 TEST_F(SampleWriter, HrefResolution) {
-  options.sample_type = 128;
+  state.block.sample_type = 128;
   options.output_resolution = 1;
   FSAMPLE s = base_sample();
   s.flags |= SAMPLE_HREFXY;
@@ -528,7 +550,7 @@ TEST_F(SampleWriter, HrefResolution) {
   EXPECT_EQ(line(s),
             "1000\t    0.0\t    0.0\t 1200.0\t    0.0\t    0.0\t 1300.0"
             "\t 261.80\t 261.80\t.....\n");
-  EXPECT_EQ(ppd_count, 1);
+  EXPECT_EQ(state.file.resolution.count, 1);
 
   // Left eye at (3000, 0), right eye fails the pupil check: only the left
   // counts.  s = 3000^2 + 15000^2; rx = s / 15000 / 57.2958,
@@ -549,7 +571,7 @@ TEST_F(SampleWriter, HrefResolution) {
 TEST_F(SampleWriter, ColumnHeader) {
   struct HeaderCase {
     const char* what;
-    std::function<void()> set_options;
+    std::function<void(ConversionState&)> set_options;
     int eye;
     const char* expected;
   };
@@ -564,18 +586,19 @@ TEST_F(SampleWriter, ColumnHeader) {
       {"monocular", no_options, 1,
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
        "** CR_FLAGS:\tinterpolated\tmissing\trecovery\n\n"},
-      {"-l keeps the binocular legend", [] { options.output_right = 0; }, 3,
+      {"-l keeps the binocular legend",
+       [](ConversionState&) { options.output_right = 0; }, 3,
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
        "** "
        "CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-"
        "missing\tright-recovery\n"
        "\n"},
       {"all simple groups",
-       [] {
+       [](ConversionState& state) {
          options.output_velocity = options.output_resolution = 1;
          options.output_input = options.output_buttons =
              options.output_average = 1;
-         options.head_data_mode = 1;
+         state.block.head_data_mode = 1;
          options.output_flags = 0;
        },
        3,
@@ -589,24 +612,24 @@ TEST_F(SampleWriter, ColumnHeader) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
-    options.sample_header_done = 0;
+    state.file.sample_header_done = 0;
     options.no_headers = 0;
-    c.set_options();
+    c.set_options(state);
     FSAMPLE s = base_sample();
     RECORDINGS r = block(c.eye);
-    write_sample(nullptr, &r, &s);
+    write_sample(state, nullptr, &r, &s);
     std::string got = out.take();
     EXPECT_EQ(got.substr(0, got.find("1000")), c.expected);
-    EXPECT_EQ(options.sample_header_done, 1);
+    EXPECT_EQ(state.file.sample_header_done, 1);
   }
 }
 
 TEST_F(SampleWriter, HeaderOncePerFileAndOnlyWithEh) {
-  options.sample_header_done = 0;
+  state.file.sample_header_done = 0;
   FSAMPLE s = base_sample();
   std::string first = line(s);
   EXPECT_EQ(first.rfind("1000", 0), 0u);  // "-eh" not given: no header
-  options.sample_header_done = 0;
+  state.file.sample_header_done = 0;
   options.no_headers = 0;
   EXPECT_EQ(line(s).rfind("** COLUMNS", 0), 0u);
   EXPECT_EQ(line(s).rfind("1000", 0), 0u);
@@ -617,8 +640,8 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
       "** COLUMNS\n** "
       "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t";
   options.no_headers = 0;
-  options.sample_header_done = 0;
-  options.head_data_mode = 2;
+  state.file.sample_header_done = 0;
+  state.block.head_data_mode = 2;
   FSAMPLE s = base_sample();
   s.flags |= SAMPLE_HEADPOS;
   s.htype = 182;
@@ -643,8 +666,8 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   // warning to the status column and the head-marker legend.
   reset();
   options.no_headers = 0;
-  options.sample_header_done = 0;
-  options.head_data_mode = 3;
+  state.file.sample_header_done = 0;
+  state.block.head_data_mode = 3;
   s = head_pose_sample();
   s.flags |= SAMPLE_STATUS;
   s.errors = 0x0002;
@@ -671,8 +694,8 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   // The same with every optional name, left eye only.
   reset();
   options.no_headers = 0;
-  options.sample_header_done = 0;
-  options.head_data_mode = 3;
+  state.file.sample_header_done = 0;
+  state.block.head_data_mode = 3;
   options.full_head_marker_flags = options.head_resolution =
       options.pupil_ellipse = 1;
   options.output_flags = 0;
@@ -697,9 +720,9 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   // An older format or a first sample without head data: no pose names.
   reset();
   options.no_headers = 0;
-  options.sample_header_done = 0;
-  options.head_data_mode = 3;
-  options.file_revision = 1;
+  state.file.sample_header_done = 0;
+  state.block.head_data_mode = 3;
+  state.file.file_revision = 1;
   got = line(head_pose_sample());
   EXPECT_EQ(got.find("head-rotation"), std::string::npos);
   EXPECT_EQ(got.find("HEAD_MARKER"), std::string::npos);

@@ -1,16 +1,17 @@
 // The state every test of the .asc writers starts from: the options at
-// their defaults, the run's resolution sums and the event writer's open
-// pairs cleared, and the output routine writing into a capture (`out`).
-// The defaults are put back after each test.
+// their defaults, a new conversion state (`state`, as at the start of a
+// run), and the output routine writing into a capture (`out`).  The
+// defaults are put back after each test.
 #ifndef QVR2ASC_TESTS_WRITER_FIXTURE_H
 #define QVR2ASC_TESTS_WRITER_FIXTURE_H
 
 #include <gtest/gtest.h>
 
 #include "asc_capture.h"
+#include "conversion_state.h"
 #include "event_writer.h"
 #include "options.h"
-#include "resolution_sums.h"
+#include "print.h"
 
 namespace qvr2asc {
 
@@ -26,13 +27,13 @@ class WriterTest : public testing::Test {
   // Back to the start state, in the middle of a test too; the capture and
   // what it holds are kept.
   virtual void reset() {
-    FILE* capture = options.output_file;
+    FILE* capture = print_target();
     init_options();
-    options.output_file = capture;
-    ppd_x = ppd_y = ppd_count = 0;
-    clear_event_pairs();
+    set_print_target(capture);
+    state = ConversionState(options);
   }
 
+  ConversionState state;
   AscCapture out;
 };
 
