@@ -29,6 +29,8 @@ import tempfile as _tempfile
 import numpy as _np
 import pandas as _pd
 
+from .preamble import preamble_value
+
 __all__ = ["write", "write_study", "entities", "screen_from_setup"]
 
 BIDS_VERSION = "1.11.1"
@@ -162,14 +164,6 @@ def _sample_block(times, blocks):
     starts = blocks["start"].astype("float64").to_numpy()
     index = _np.searchsorted(starts, _np.asarray(times, dtype="float64"), side="right") - 1
     return _np.maximum(index, 0)
-
-
-def preamble_value(preamble, key):
-    prefix = f"** {key}: "
-    for line in preamble.splitlines():
-        if line.startswith(prefix):
-            return line[len(prefix):].strip()
-    return ""
 
 
 def display_resolution(messages):

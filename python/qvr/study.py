@@ -29,6 +29,7 @@ import numpy as _np
 import pandas as _pd
 
 from . import QvrError, QvrWarning, read as _read_recording
+from .preamble import preamble_value
 
 __all__ = ["Study", "study", "find_recordings"]
 
@@ -150,15 +151,6 @@ def _leading_number(text):
         return int(text[:digits]) & 0xFFFF
     except ValueError:
         return 0
-
-
-def preamble_value(preamble, key):
-    """The text after "** KEY: " in the preamble, or "" without that line."""
-    prefix = f"** {key}: "
-    for line in preamble.splitlines():
-        if line.startswith(prefix):
-            return line[len(prefix):].strip()
-    return ""
 
 
 def _distinct(values):
