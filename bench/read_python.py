@@ -11,6 +11,12 @@
         delivered every item (its item index, with the access points into
         the compressed stream and its buffers), and the number of items it
         indexes.
+    read_python.py quality <recording.qvr> [<short recording.qvr>]
+        qvr.quality on the recording read whole (after a short recording is
+        read, as above, but before any quality measure of the process): the
+        first call's wall seconds (what the goal counts), the best and the
+        median of five calls, and its peak memory above what the process
+        held after the read, against the frames.
     read_python.py asc <file.asc>
         the text route's second half: reading qvr2asc's .asc into pandas
         (samples with read_csv, event lines likewise), the way an analysis
@@ -64,6 +70,48 @@ def bench_read(path, warm_up=None):
     print("peak_above_start_bytes", peak_rss_bytes() - before)
 
 
+def reset_peak_rss():
+    """Resets the kernel's peak memory of the process to the current, so
+    that the peak of what follows is its own; False where that cannot be."""
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def peak_since_reset_bytes():
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return peak_rss_bytes()
+
+
+def bench_quality(path, warm_up=None):
+    import statistics
+
+    import qvr
+
+    if warm_up is not None:
+        repr(qvr.read(warm_up))
+    recording = qvr.read(path)
+    frames = [getattr(recording, name) for name in
+              ("samples", "fixations", "saccades", "blinks", "messages", "buttons", "inputs",
+               "blocks", "trials")]
+    exact = reset_peak_rss()
+    before = current_rss_bytes()
+    seconds = [timed(lambda: qvr.quality(recording))[1]]
+    peak = (peak_since_reset_bytes() if exact else peak_rss_bytes()) - before
+    seconds += [timed(lambda: qvr.quality(recording))[1] for _ in range(4)]
+    print("first_seconds", f"{seconds[0]:.3f}")
+    print("best_seconds", f"{min(seconds):.3f}")
+    print("median_seconds", f"{statistics.median(seconds):.3f}")
+    print("frames_bytes", frames_bytes(frames))
+    print("peak_above_start_bytes", max(peak, 0))
+
+
 def bench_index(path):
     import qvr
 
@@ -104,4 +152,5 @@ def bench_asc(path):
 
 
 if __name__ == "__main__":
-    {"read": bench_read, "index": bench_index, "asc": bench_asc}[sys.argv[1]](*sys.argv[2:])
+    modes = {"read": bench_read, "quality": bench_quality, "index": bench_index, "asc": bench_asc}
+    modes[sys.argv[1]](*sys.argv[2:])

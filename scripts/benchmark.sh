@@ -25,7 +25,9 @@
 # and the peak memory is at most the frames plus the index.  Before the
 # timed read each process reads a short recording, so that what a process's
 # first read costs once (the parts of pandas that making frames loads) is
-# not counted as memory of the read.
+# not counted as memory of the read.  It also times qvr.quality on that
+# recording (goal: under 1 s, counting the first call of a process) and sets
+# its peak memory against the frames.
 #
 # Then it writes a plain recording of BENCH_LARGE_MINUTES (default 1440, 24
 # hours: 2.2 GB, more than 2^31 bytes) and converts it with the default
@@ -186,6 +188,22 @@ if ((with_python)); then
       printf "  goal: no longer than qvr2asc         %s (wall), %s (cpu)\n", verdict(rw <= cw), verdict(rc <= cc)
       printf "  goal: text route 10 x qvr.read       %s (wall), %s (cpu)\n", verdict(cw + aw >= 10 * rw), verdict(cc + ac >= 10 * rc)
       printf "  goal: peak within frames + index     %s\n", verdict(pk <= fb + rb)
+    }'
+fi
+
+# The quality measures on the same recording: the first call of a process
+# (the goal), the best and median of five, and the peak memory of the call.
+if ((with_python)); then
+  python_best quality "$qvr" "$short"
+  awk -v first="$(pmax first_seconds)" -v best="$(pvalue best_seconds)" \
+      -v median="$(pmax median_seconds)" -v fb="$(pvalue frames_bytes)" \
+      -v pk="$(pmax peak_above_start_bytes)" '
+    BEGIN {
+      mb = 1048576
+      printf "\n== Python qvr.quality\n"
+      printf "  qvr.quality        first call %.2f s, best %.2f s, median %.2f s\n", first, best, median
+      printf "  peak memory        %.1f MB above the start of the call: %.3f x the frames\n", pk / mb, pk / fb
+      printf "  goal: first call under 1 s           %s\n", first < 1 ? "met" : "NOT met"
     }'
 fi
 

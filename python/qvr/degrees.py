@@ -35,15 +35,24 @@ def display_at(rec, times, display=None):
     four numbers where the display is the same throughout."""
     if display is not None:
         return tuple(float(v) for v in display)
-    times = _np.asarray(times, dtype=_np.float64)
-    coords = display_coords(rec.messages)
+    return _edges_at(_display_table(rec.messages), times)
+
+
+def _display_table(messages):
+    """The times and edges of the display areas, for ``_edges_at``."""
+    coords = display_coords(messages)
     if coords.empty:
         raise ValueError("the recording has no DISPLAY_COORDS message: give the display "
                          "as display=(left, top, right, bottom)")
-    edges = coords[["left", "top", "right", "bottom"]].to_numpy()
+    return coords["time"].to_numpy(), coords[["left", "top", "right", "bottom"]].to_numpy()
+
+
+def _edges_at(table, times):
+    """``display_at`` from the table of ``_display_table``."""
+    starts, edges = table
     if (edges == edges[0]).all():  # the usual case: one display throughout
         return tuple(edges[0])
-    which = _np.searchsorted(coords["time"].to_numpy(), times, side="right") - 1
+    which = _np.searchsorted(starts, _np.asarray(times, dtype=_np.float64), side="right") - 1
     which = _np.clip(which, 0, None)
     return tuple(edges[which, k] for k in range(4))
 
@@ -69,19 +78,6 @@ def per_block(blocks, column, missing):
     """The values of a block column, or ``missing`` for a recording without
     blocks, to be indexed with ``block_of``."""
     return _np.asarray(blocks[column]) if len(blocks) else _np.array([missing])
-
-
-def _resolution(samples, blocks, block):
-    """Per sample: the horizontal and vertical resolution (pixels per
-    degree): the sample's own where it has one, else its block's."""
-    result = []
-    for axis in ("res_x", "res_y"):
-        fallback = per_block(blocks, axis, _np.nan).astype(_np.float64)[block]
-        if axis in samples:
-            own = samples[axis].to_numpy(dtype=_np.float64)
-            fallback = _np.where(own > 0, own, fallback)  # NaN compares false
-        result.append(fallback)
-    return result
 
 
 def degrees(rec, display=None):
@@ -113,29 +109,69 @@ def degrees(rec, display=None):
     - NaN where the gaze is missing, where no resolution is known, and in
       blocks whose samples hold HREF or raw pupil positions instead of gaze.
     """
-    time = rec.samples["time"].to_numpy(dtype=_np.float64)
-    return in_degrees(rec, block_of(rec.blocks, time), display)
-
-
-def in_degrees(rec, block, display=None):
-    """``degrees`` for samples whose blocks (``block_of``) are known."""
-    samples = rec.samples
-    left, top, right, bottom = display_at(rec, samples["time"], display)
-    kinds = _pd.Series(per_block(rec.blocks, "sample_kind", "")).astype(str).str.lower()
-    gaze = (kinds == "gaze").to_numpy()[block]
-    res_x, res_y = _resolution(samples, rec.blocks, block)
-    res_x[~gaze] = _np.nan
-    res_y[~gaze] = _np.nan
+    samples, scale = rec.samples, Scale(rec, display)
+    rows = slice(0, len(samples))
+    block = scale.block_of(rows)
     columns = {"time": samples["time"]}
     if "trial" in samples:
         columns["trial"] = samples["trial"]
-    centre_x, centre_y = (left + right) / 2, (top + bottom) / 2
-    for eye in EYES:
-        if f"{eye}_x" in samples:
-            columns[f"{eye}_x"] = (samples[f"{eye}_x"].to_numpy(_np.float64) - centre_x) / res_x
-            columns[f"{eye}_y"] = (samples[f"{eye}_y"].to_numpy(_np.float64) - centre_y) / res_y
+    for eye in scale.eyes:
+        columns[f"{eye}_x"], columns[f"{eye}_y"] = scale.degrees(eye, rows, block)
     frame = _pd.DataFrame(columns, index=samples.index, copy=False)
     frame.attrs["units"] = {name: "deg" for name in frame.columns}
     frame.attrs["units"]["time"] = "ms"
     frame.attrs["units"].pop("trial", None)
     return frame
+
+
+class Scale:
+    """What turning gaze pixels into degrees (see ``degrees``) takes, for any
+    rows of the samples: the display edges in force, the blocks' kind of
+    samples and resolution, and the sample columns (views, not copies), so
+    that a caller can convert the samples a range of rows at a time.
+
+    Raises ``ValueError`` for a recording without a display geometry and
+    without ``display``."""
+
+    def __init__(self, rec, display=None):
+        samples, blocks = rec.samples, rec.blocks
+        self._display = None if display is None else tuple(float(v) for v in display)
+        self._table = _display_table(rec.messages) if display is None else None
+        self.time = samples["time"].to_numpy(dtype=_np.float64)
+        self.eyes = [eye for eye in EYES if f"{eye}_x" in samples]
+        names = [f"{eye}_{axis}" for eye in self.eyes for axis in ("x", "y")]
+        self._columns = {name: samples[name].to_numpy() for name in names + ["res_x", "res_y"]
+                         if name in samples}
+        self._starts = blocks["start"].to_numpy(dtype=_np.float64)
+        kinds = _pd.Series(per_block(blocks, "sample_kind", "")).astype(str).str.lower()
+        self._gaze = (kinds == "gaze").to_numpy()
+        self._block_res = {axis: per_block(blocks, axis, _np.nan).astype(_np.float64)
+                           for axis in ("res_x", "res_y")}
+
+    def block_of(self, rows):
+        """Per row of ``rows`` (a slice): its block, as ``block_of``."""
+        which = _np.searchsorted(self._starts, self.time[rows], side="right") - 1
+        return _np.maximum(which, 0, out=which)
+
+    def degrees(self, eye, rows, block):
+        """The x and y of the eye in degrees (float64) for ``rows`` (a
+        slice), whose blocks (``block_of``) are ``block``."""
+        left, top, right, bottom = self._display or _edges_at(self._table, self.time[rows])
+        centre = {"x": (left + right) / 2, "y": (top + bottom) / 2}
+        result = []
+        for axis in ("x", "y"):
+            res = self._resolution(f"res_{axis}", rows, block)
+            pixels = self._columns[f"{eye}_{axis}"][rows].astype(_np.float64)
+            result.append((pixels - centre[axis]) / res)
+        return result
+
+    def _resolution(self, axis, rows, block):
+        """Per row: the resolution (pixels per degree) along the axis: the
+        sample's own where it has one, else its block's; NaN outside gaze
+        blocks."""
+        res = self._block_res[axis][block]
+        if axis in self._columns:
+            own = self._columns[axis][rows].astype(_np.float64)
+            res = _np.where(own > 0, own, res)  # NaN compares false
+        res[~self._gaze[block]] = _np.nan
+        return res

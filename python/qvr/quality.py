@@ -4,10 +4,15 @@ studies report (data loss, blinks, precision, pupil size)."""
 import numpy as _np
 import pandas as _pd
 
-from .degrees import EYES, block_of, eye_names, in_degrees, per_block
+from .degrees import EYES, Scale, eye_names, per_block
 
 _COLUMNS = ["trial", "eye", "expected_samples", "recorded_samples", "data_loss", "blinks",
             "blink_rate", "precision_rms_s2s", "precision_std", "pupil_mean"]
+
+# The samples are summed a piece of rows at a time, so that the scratch
+# arrays stay small beside the frames (and in the processor's cache): half a
+# megabyte of float64 each.
+_PIECE = 1 << 16
 
 
 def quality(rec, display=None):
@@ -52,127 +57,227 @@ def quality(rec, display=None):
     Raises ``ValueError`` for a recording read without samples or without a
     display geometry (see ``degrees``).
     """
-    samples, trials = rec.samples, rec.trials
+    samples = rec.samples
     if "time" not in samples or (len(samples) == 0 and len(rec.blocks) > 0):
         raise ValueError("quality needs the samples: read the recording with samples=True")
-    time = samples["time"].to_numpy(dtype=_np.float64)
-    block = block_of(rec.blocks, time)
-    context = _Context(rec, time, block, in_degrees(rec, block, display))
-    rows = [_eye_rows(context, eye) for eye in EYES if f"{eye}_x" in samples]
-    return _result(rows, rec.blocks)
+    c = _Context(rec, Scale(rec, display))
+    eyes = [_EyeSums(c, eye) for eye in c.scale.eyes]
+    for start, stop in _pieces(c.runs, len(c.scale.time)):
+        piece = _Piece(c, start, stop)
+        for sums in eyes:
+            sums.add(c, piece)
+    return _result([_eye_rows(c, sums) for sums in eyes], rec.blocks)
 
 
 class _Context:
-    """What the measures of every eye share: per sample its time, trial
-    (row of ``rec.trials``, -1 outside), block, sample period and position
-    in degrees; the blocks' eyes and ends."""
+    """What the sums of every piece and eye share: the samples' conversion
+    to degrees, the rows of each trial (``_trial_runs``), the blocks' sample
+    periods, eyes and ends, and a scratch buffer."""
 
-    def __init__(self, rec, time, block, positions):
-        self.rec, self.time, self.block, self.positions = rec, time, block, positions
-        self.trial = _trial_rows(rec, rec.samples)
-        self.period = 1000.0 / per_block(rec.blocks, "rate", _np.nan).astype(_np.float64)[block]
+    def __init__(self, rec, scale):
+        self.rec, self.scale = rec, scale
+        self.trial_column = rec.samples["trial"].array
+        self.runs = _trial_runs(rec, self.trial_column)
+        self.periods = 1000.0 / per_block(rec.blocks, "rate", _np.nan).astype(_np.float64)
         self.block_eyes = eye_names(rec.blocks["eye"]) if len(rec.blocks) else _np.array([], str)
-        self.block_ends = _block_ends(rec.blocks, time, block)
-        # Whether each sample follows the one before without a sample missing.
-        self.successive = _np.zeros(len(time), dtype=bool)
-        self.successive[1:] = _np.diff(time) <= 1.5 * self.period[1:]
-        # One buffer for every sum: new arrays of this size cost more in page
-        # faults than the sums themselves.
-        self.buffer = _np.zeros(len(time) + 1)
-        self.by_trial = _Groups(self.trial, len(rec.trials), self.buffer)
+        self.block_ends = _block_ends(rec.blocks, scale.time)
+        # One buffer for the weights of every sum.
+        self.scratch = _np.empty(_PIECE + 2)
+
+    def padded(self, values):
+        """``values`` (numbers or truth values, at most a piece and one more)
+        in the scratch buffer, followed by a 0 that lets the last run end at
+        the end."""
+        weights = self.scratch[:len(values) + 1]
+        weights[:-1] = values
+        weights[-1] = 0.0
+        return weights
 
 
-def _eye_rows(c, eye):
+def _trial_runs(rec, column):
+    """The rows of each trial of ``rec.trials`` in the samples as runs
+    [lo, hi), or None where the trials' rows are not in trial order.
+
+    The reader delivers samples in time order, so the rows of a trial are one
+    run (rows outside every trial after it count to its run, and the sums
+    leave them out): sums over the runs are reductions, several times faster
+    than counting into bins, which remains for rows out of order."""
+    numbers = _np.arange(len(rec.trials))
+    lo, hi, last = _np.zeros(len(numbers), _np.intp), _np.zeros(len(numbers), _np.intp), -1
+    for start in range(0, len(column), _PIECE):
+        labels = _trial_rows(rec, column[start:start + _PIECE])
+        running = _np.maximum(_np.maximum.accumulate(labels), last)
+        if not _np.all((running == labels) | (labels < 0)):
+            return None
+        last = running[-1]
+        lo += _np.searchsorted(running, numbers, side="left")
+        hi += _np.searchsorted(running, numbers, side="right")
+    return lo, hi
+
+
+def _pieces(runs, rows):
+    """The rows of the samples as pieces [start, stop) of at most ``_PIECE``
+    rows, each ending where a trial's run begins if one begins inside it: a
+    trial no longer than a piece is summed in one piece, and its sums are
+    those over all rows at once."""
+    starts = runs[0] if runs is not None else _np.zeros(0, _np.intp)
+    start = 0
+    while start < rows:
+        stop = min(start + _PIECE, rows)
+        k = _np.searchsorted(starts, stop, side="right") - 1
+        if stop < rows and k >= 0 and starts[k] > start:
+            stop = int(starts[k])
+        yield start, stop
+        start = stop
+
+
+class _Piece:
+    """Rows [start, stop) of the samples, and what the sums of every eye over
+    them share: each row's block and trial, and per pair of successive rows
+    (row j and j + 1, for each j of the piece that has a next row) whether
+    no sample is missing between them."""
+
+    def __init__(self, c, start, stop):
+        self.start, self.stop, self.size = start, stop, stop - start
+        # With the row after the piece, for the last pair.
+        self.rows = slice(start, min(stop + 1, len(c.scale.time)))
+        self.block = c.scale.block_of(self.rows)
+        labels = _trial_rows(c.rec, c.trial_column[start:stop])
+        self.member = labels >= 0
+        self.trials = (_Runs(*c.runs, start, stop) if c.runs is not None else
+                       _Bins(labels, len(c.rec.trials)))
+        time = c.scale.time[self.rows]
+        self.successive = _np.diff(time) <= 1.5 * c.periods[self.block[1:]]
+
+
+class _Runs:
+    """Sums over runs of rows [lo, hi) (trials, fixations), a piece of rows
+    [start, stop) at a time: each run's sum over its rows in the piece is
+    added to its total.  A run that lies in one piece gets the sum a
+    reduction over all rows at once gives."""
+
+    def __init__(self, lo, hi, start, stop):
+        self._index = _np.flatnonzero((lo < hi) & (lo < stop) & (hi > start))
+        cuts = _np.column_stack([lo[self._index], hi[self._index]])
+        self._cuts = _np.clip(cuts, start, stop).ravel() - start
+
+    def add(self, totals, weights):
+        """Adds to ``totals`` (one per run) the sums of ``weights`` (one per
+        row of the piece, and a 0 after them)."""
+        if len(self._index):
+            totals[self._index] += _np.add.reduceat(weights, self._cuts)[::2]
+
+
+class _Bins:
+    """Sums into bins by label (0 to n - 1, -1 for none), for trials whose
+    rows are out of order."""
+
+    def __init__(self, labels, n):
+        self._bins, self._n = _np.where(labels >= 0, labels, n), n
+
+    def add(self, totals, weights):
+        totals += _np.bincount(self._bins, weights=weights[:len(self._bins)],
+                               minlength=self._n + 1)[:self._n]
+
+
+class _EyeSums:
+    """The sums one eye's measures are made of, added up piece by piece: per
+    trial its rows from blocks that record the eye, those with gaze, and the
+    pupil sizes; per fixation its samples with a position in degrees, their
+    sums, and its pairs of successive such samples with their squared
+    steps."""
+
+    def __init__(self, c, eye):
+        samples = c.rec.samples
+        self.eye = eye
+        self.records = _np.isin(c.block_eyes, (eye, "both"))
+        self._mine = self.records if len(self.records) else _np.zeros(1, bool)
+        self._columns = [samples[f"{eye}_{name}"].to_numpy() for name in ("x", "y", "pupil")]
+        self.fixations = _fixations_of(c.rec, eye, c.scale.time)
+        n_trials, n_fixations = len(c.rec.trials), len(self.fixations[0])
+        self.trial = {name: _np.zeros(n_trials) for name in ("recorded", "valid", "pupils",
+                                                             "pupil_sum")}
+        self.fixation = {name: _np.zeros(n_fixations) for name in ("n", "x", "y", "squares",
+                                                                   "pairs", "steps")}
+
+    def add(self, c, piece):
+        rows = slice(piece.start, piece.stop)
+        x, y, pupil = (column[rows] for column in self._columns)
+        mine = self._mine[piece.block[:piece.size]] & piece.member
+        valid = _np.isfinite(x) & _np.isfinite(y)
+        pupil = pupil.astype(_np.float64)
+        pupil[pupil <= 0] = _np.nan  # a lost pupil can read 0
+        pupils = _np.isfinite(pupil) & mine
+        for name, values in (("recorded", mine), ("valid", valid & mine), ("pupils", pupils),
+                             ("pupil_sum", _np.where(pupils, pupil, 0.0))):
+            piece.trials.add(self.trial[name], c.padded(values))
+        self._add_fixations(c, piece)
+
+    def _add_fixations(self, c, piece):
+        x, y = c.scale.degrees(self.eye, piece.rows, piece.block)
+        usable = _np.isfinite(x) & _np.isfinite(y)
+        x[~usable], y[~usable] = 0.0, 0.0
+        lo, hi, _ = self.fixations
+        runs = _Runs(lo, hi, piece.start, piece.stop)
+        n = piece.size
+        for name, values in (("n", usable[:n]), ("x", x[:n]), ("y", y[:n]),
+                             ("squares", x[:n] * x[:n] + y[:n] * y[:n])):
+            runs.add(self.fixation[name], c.padded(values))
+        # Pair j is samples j and j + 1: inside a fixation for j in [lo, hi - 1).
+        pairs = _Runs(lo, _np.maximum(hi - 1, lo), piece.start, piece.stop)
+        pair = usable[1:] & usable[:-1] & piece.successive
+        step = _np.diff(x) ** 2 + _np.diff(y) ** 2
+        pairs.add(self.fixation["pairs"], c.padded(pair))
+        pairs.add(self.fixation["steps"], c.padded(step * pair))
+
+    def precision(self, n_trials):
+        """Per trial: RMS of the sample-to-sample distances and the standard
+        deviation around the fixation means, over the samples inside the
+        fixations of the trial (see ``quality``)."""
+        f, fixation_trial = self.fixation, self.fixations[2]
+        # The squared deviations from a fixation's mean are sum(x² + y²) -
+        # (sum(x)² + sum(y)²) / n: positions in degrees stay small, so
+        # nothing cancels.
+        with _np.errstate(invalid="ignore"):
+            deviation = f["squares"] - (f["x"] ** 2 + f["y"] ** 2) / f["n"]
+        deviation = _np.where(f["n"] > 0, _np.maximum(deviation, 0.0), 0.0)
+        in_trial = fixation_trial >= 0
+
+        def per_trial(values):
+            return _np.bincount(fixation_trial[in_trial], weights=values[in_trial],
+                                minlength=n_trials)
+
+        with _np.errstate(invalid="ignore"):
+            rms = _np.sqrt(per_trial(f["steps"]) / per_trial(f["pairs"]))
+            std = _np.sqrt(per_trial(deviation) / per_trial(f["n"]))
+        return rms, std
+
+
+def _eye_rows(c, sums):
     """The rows of one eye: one per trial that records it."""
-    rec, trials, samples = c.rec, c.rec.trials, c.rec.samples
-    records = _np.isin(c.block_eyes, (eye, "both"))
-    mine = (records if len(records) else _np.zeros(1, bool))[c.block]
-    by_trial = c.by_trial
-    expected, recording_ms = _recording_time(rec.blocks, c.block_ends, records, trials)
+    rec, trials, t = c.rec, c.rec.trials, sums.trial
+    expected, recording_ms = _recording_time(rec.blocks, c.block_ends, sums.records, trials)
     expected = _np.rint(expected)
-    valid = _np.isfinite(samples[f"{eye}_x"].to_numpy()) & _np.isfinite(
-        samples[f"{eye}_y"].to_numpy())
-    recorded = by_trial.count(mine).astype(_np.int64)
-    blinks = _event_counts(rec, rec.blinks, eye, len(trials))
-    rms, std = _precision(c, c.positions[f"{eye}_x"].to_numpy(), c.positions[f"{eye}_y"].to_numpy(),
-                          _fixations_of(rec, eye, c.time))
-    pupil = samples[f"{eye}_pupil"].to_numpy(dtype=_np.float64)
-    pupil[pupil <= 0] = _np.nan  # a lost pupil can read 0
-    numbers = trials["trial"].to_numpy()
+    recorded = t["recorded"].astype(_np.int64)
+    blinks = _event_counts(rec, rec.blinks, sums.eye, len(trials))
+    rms, std = sums.precision(len(trials))
     with _np.errstate(invalid="ignore", divide="ignore"):
         frame = _pd.DataFrame({
-            "trial": numbers, "eye": eye, "expected_samples": expected.astype(_np.int64),
-            "recorded_samples": recorded,
+            "trial": trials["trial"].to_numpy(), "eye": sums.eye,
+            "expected_samples": expected.astype(_np.int64), "recorded_samples": recorded,
             "data_loss": _np.where(expected > 0, _np.clip(
-                1.0 - by_trial.count(valid & mine) / expected, 0.0, None), _np.nan),
+                1.0 - t["valid"] / expected, 0.0, None), _np.nan),
             "blinks": blinks, "blink_rate": blinks / (recording_ms / 60000.0),
             "precision_rms_s2s": rms, "precision_std": std,
-            "pupil_mean": by_trial.mean(pupil, mine)})
+            "pupil_mean": t["pupil_sum"] / t["pupils"]})
     return frame[(expected > 0) | (recorded > 0)]
 
 
-class _Groups:
-    """Sums over the rows of each group (trial, fixation).
-
-    ``labels`` gives each row's group, 0 to n - 1, or -1 for a row in none;
-    or ``runs`` gives each group's rows as [lo, hi).  The reader delivers
-    samples in time order, so the rows of a trial are one run: their sums are
-    reductions over the runs, several times faster than counting into bins,
-    which remains for labels out of order.  ``buffer`` (one more element
-    than there are rows) is scratch space for the sums."""
-
-    def __init__(self, labels, n, buffer, runs=None):
-        self._n, self._buffer, self._member = n, buffer, None
-        if runs is None:
-            self._member = labels >= 0
-            running = _np.maximum.accumulate(labels) if len(labels) else labels
-            if not _np.all((running == labels) | ~self._member):
-                self._bins = _np.where(self._member, labels, n)
-                self._cuts = None
-                return
-            runs = (_np.searchsorted(running, _np.arange(n), side="left"),
-                    _np.searchsorted(running, _np.arange(n), side="right"))
-        lo, hi = runs
-        self._cuts, self._empty = _np.column_stack([lo, hi]).ravel(), lo >= hi
-
-    def count(self, where=None):
-        return self.sum(None, where)
-
-    def sum(self, values, where=None):
-        """Per group: the sum of ``values`` (1 for None) over its rows where
-        ``where`` holds; ``values`` must not be NaN where it does not."""
-        keep = self._member if where is None else (
-            where if self._member is None else self._member & where)
-        if self._cuts is None:
-            weights = keep if values is None else _np.where(keep, values, 0.0)
-            return _np.bincount(self._bins, weights=weights, minlength=self._n + 1)[:self._n]
-        if self._n == 0:
-            return _np.zeros(0)
-        rows = len(self._buffer) - 1 if keep is None else len(keep)
-        weights = self._buffer[:rows + 1]
-        weights[rows] = 0.0  # the pad lets the last run end at the end
-        if values is None:
-            weights[:rows] = True if keep is None else keep
-        elif keep is None:
-            weights[:rows] = values
-        else:
-            _np.multiply(values, keep, out=weights[:rows])
-        sums = _np.add.reduceat(weights, self._cuts)[::2]
-        sums[self._empty] = 0.0
-        return sums
-
-    def mean(self, values, where):
-        """Per group: the mean of the finite ``values`` where ``where`` holds."""
-        finite = _np.isfinite(values) & where
-        with _np.errstate(invalid="ignore"):
-            return self.sum(_np.where(finite, values, 0.0), finite) / self.count(finite)
-
-
-def _trial_rows(rec, frame):
-    """Per row of a frame: the row of ``rec.trials`` of its ``trial``, -1
-    outside every trial."""
+def _trial_rows(rec, column):
+    """Per row of a frame's ``trial`` column: the row of ``rec.trials`` of
+    its trial, -1 outside every trial."""
     numbers = rec.trials["trial"].to_numpy(dtype=_np.int64)  # 1, 2, ...: sorted
-    values = frame["trial"].to_numpy(dtype=_np.int64, na_value=0)
+    values = column.to_numpy(dtype=_np.int64, na_value=0)
     if len(numbers) == 0:
         return _np.full(len(values), -1, dtype=_np.intp)
     if (numbers == _np.arange(1, len(numbers) + 1)).all():  # row = trial - 1
@@ -181,15 +286,18 @@ def _trial_rows(rec, frame):
     return _np.where(numbers[which] == values, which, -1).astype(_np.intp)
 
 
-def _block_ends(blocks, time, block):
+def _block_ends(blocks, time):
     """The blocks' end times; a block without an end (a recording cut short)
     ends one sample period after its last sample."""
     ends = blocks["end"].to_numpy(dtype=_np.float64).copy()
-    open_blocks = _np.flatnonzero(_np.isnan(ends))
-    for b in open_blocks:  # one at most in practice: the last block
-        inside = time[block == b]
-        last = inside.max() if len(inside) else blocks["start"].iloc[b]
-        ends[b] = last + 1000.0 / float(blocks["rate"].iloc[b])
+    starts = blocks["start"].to_numpy(dtype=_np.float64)
+    for b in _np.flatnonzero(_np.isnan(ends)):  # one at most in practice: the last block
+        # The samples are in time order: the block's last sample is the last
+        # one before the next block (rows before the first block count to it).
+        following = starts[b + 1] if b + 1 < len(starts) else _np.inf
+        last = _np.searchsorted(time, following, side="left") - 1
+        inside = last >= 0 and (b == 0 or time[last] >= starts[b])
+        ends[b] = (time[last] if inside else starts[b]) + 1000.0 / float(blocks["rate"].iloc[b])
     return ends
 
 
@@ -220,7 +328,7 @@ def _recording_time(blocks, ends, records, trials):
 def _event_counts(rec, events, eye, n_trials):
     """Per trial: the number of events of the eye."""
     mine = eye_names(events["eye"]) == eye if len(events) else _np.zeros(0, bool)
-    trial = _trial_rows(rec, events)
+    trial = _trial_rows(rec, events["trial"])
     keep = mine & (trial >= 0)
     return _np.bincount(trial[keep], minlength=n_trials).astype(_np.int64)
 
@@ -234,39 +342,7 @@ def _fixations_of(rec, eye, time):
     starts = mine["start"].to_numpy(dtype=_np.float64)
     lo = _np.searchsorted(time, starts, side="left")
     hi = _np.searchsorted(time, mine["end"].to_numpy(dtype=_np.float64), side="right")
-    return lo, hi, _trial_rows(rec, mine)
-
-
-def _precision(c, x, y, fixations):
-    """Per trial: RMS of the sample-to-sample distances and the standard
-    deviation around the fixation means, over the samples inside the
-    fixations of the trial (see ``quality``)."""
-    lo, hi, fixation_trial = fixations
-    usable = _np.isfinite(x) & _np.isfinite(y)
-    x, y = _np.where(usable, x, 0.0), _np.where(usable, y, 0.0)
-    # Sums per fixation, then per trial over its fixations.  The squared
-    # deviations from a fixation's mean are sum(x² + y²) - (sum(x)² +
-    # sum(y)²) / n: positions in degrees stay small, so nothing cancels.
-    by_fixation = _Groups(None, len(lo), c.buffer, runs=(lo, hi))
-    n = by_fixation.count(usable)
-    with _np.errstate(invalid="ignore"):
-        deviation = by_fixation.sum(x * x + y * y, usable) - (
-            by_fixation.sum(x, usable) ** 2 + by_fixation.sum(y, usable) ** 2) / n
-    deviation = _np.where(n > 0, _np.maximum(deviation, 0.0), 0.0)
-    # Pair j is samples j and j + 1: inside a fixation for j in [lo, hi - 1).
-    pair = usable[1:] & usable[:-1] & c.successive[1:]
-    step = _np.diff(x) ** 2 + _np.diff(y) ** 2
-    by_pair = _Groups(None, len(lo), c.buffer, runs=(lo, _np.maximum(hi - 1, lo)))
-    in_trial = fixation_trial >= 0
-
-    def per_trial(values):
-        return _np.bincount(fixation_trial[in_trial], weights=values[in_trial],
-                            minlength=len(c.rec.trials))
-
-    with _np.errstate(invalid="ignore"):
-        rms = _np.sqrt(per_trial(by_pair.sum(step, pair)) / per_trial(by_pair.count(pair)))
-        std = _np.sqrt(per_trial(deviation) / per_trial(n))
-    return rms, std
+    return lo, hi, _trial_rows(rec, mine["trial"])
 
 
 def _result(rows, blocks):

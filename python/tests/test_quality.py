@@ -133,6 +133,20 @@ def test_quality_of_blocks_of_every_kind(recordings):
     assert len(qvr.quality(cut, display=(0, 0, 1023, 767))) > 0
 
 
+def test_quality_of_a_block_without_samples(recordings):
+    """The "damaged" fixture's second block (2000-2100, trial 2) holds a
+    fixation but no sample: the measures there have no data, and the first
+    block's are measured as usual."""
+    with pytest.warns(qvr.QvrWarning):
+        damaged = qvr.read(recordings["damaged"])
+    quality = qvr.quality(damaged, display=(0, 0, 1023, 767)).set_index(["trial", "eye"])
+    assert quality.loc[(2, "left"), ["expected_samples", "recorded_samples"]].tolist() == [100, 0]
+    assert quality.loc[(2, "left"), "data_loss"] == 1.0
+    assert quality.loc[(2, "left"), ["precision_rms_s2s", "precision_std",
+                                     "pupil_mean"]].isna().all()
+    assert quality.loc[(1, "left"), ["precision_rms_s2s", "pupil_mean"]].notna().all()
+
+
 def test_quality_needs_the_samples(recordings):
     events_only = qvr.read(recordings["quality"], samples=False)
     with pytest.raises(ValueError, match="samples=True"):
