@@ -38,17 +38,17 @@ void show_progress(int& percent, long long k, long long total) {
 
 using qvr2asc::model::per_rate;
 
-void message_side_effects(const FEVENT& ev) {
+void message_side_effects(RunState& run, const FEVENT& ev) {
   if (ev.message == nullptr) {
     std::printf("missing message at %d \n", static_cast<int>(ev.time));
     return;
   }
   const char* text = &ev.message->c;
   if (std::strstr(text, "DISPLAY_COORDS") != nullptr)
-    driver_calls.parseDisplayCoords(text);
+    driver_calls.parseDisplayCoords(run.display, text);
   else if (std::strstr(text, "DISPLAY_AREA_COORDS") != nullptr)
-    driver_calls.parseDisplayAreaCoords(text);
-  if (options.gaze_3d_output) read_geom_message(text);
+    driver_calls.parseDisplayAreaCoords(run.display, text);
+  if (options.gaze_3d_output) read_geom_message(run.geom, text);
 }
 
 // Head data shown for a block: decided by the tracker model.  Models other
@@ -152,7 +152,7 @@ void sample_item(FileConversion& fc, FSAMPLE* s) {
 struct ItemHandlers {
   FileConversion& fc;
   void event(FEVENT& ev, int type) {
-    if (type == ITEM_MESSAGE) message_side_effects(ev);
+    if (type == ITEM_MESSAGE) message_side_effects(fc.state->run, ev);
     unsigned interval = qvr2asc::model::event_interval(fc.in_block, fc.block);
     if (driver_calls.print_event(*fc.state, &ev, interval) == 0) ++fc.events;
   }

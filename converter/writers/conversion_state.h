@@ -7,6 +7,8 @@
 #ifndef QVR2ASC_CONVERSION_STATE_H
 #define QVR2ASC_CONVERSION_STATE_H
 
+#include "display_mapping.h"
+#include "geom_config.h"
 #include "options.h"
 #include "position_kinds.h"
 #include "qvr_records.h"
@@ -16,6 +18,10 @@ namespace qvr2asc {
 
 // Kept from file to file.
 struct RunState {
+  // The screen geometry of the "!GEOM" messages, for the 3D gaze columns.
+  GeomState geom;
+  // The display and tracker area of the display coordinate messages.
+  DisplayArea display;
   // Last progress percentage shown; -1 before the first.
   int percent = -1;
   // The physical set-up given by the command line has been handed to the

@@ -198,10 +198,10 @@ long long next_frame_time() {
   return lib.frames[lib.frame_index++];
 }
 int last_frame_number() { return static_cast<int>(lib.frame_index) + 10; }
-void display_coords(const char* text) {
+void display_coords(DisplayArea&, const char* text) {
   calls.push_back(std::string("display coords ") + text);
 }
-void display_area_coords(const char* text) {
+void display_area_coords(DisplayArea&, const char* text) {
   calls.push_back(std::string("display area ") + text);
 }
 
@@ -548,8 +548,7 @@ TEST_F(Driver, MessageSideEffects) {
   lib.message(4, "DISPLAY_AREA_COORDS 100 50 900 650");
   lib.message(5, "!GEOM screen_phys r 260 l -260 t 160 b -160");
   lib.block_end(6);
-  calGeom = GEOMCONFIG{};
-  vsq_report_geom_config = -1;
+  // Every run starts with a geometry of its own.
   EXPECT_EQ(run({"-q", "-y", "-g3DScr", "geo.qvr"}), 0);
   EXPECT_EQ(console_, "missing message at 2 \n");
   EXPECT_EQ(
