@@ -62,7 +62,8 @@ int head_data_mode_for(int revision, const RECORDINGS& r) {
 
 void open_frame_lookup(FileConversion& fc) {
   fc.block_number = fc.recordings / 2;
-  if (driver_calls.openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
+  if (driver_calls.openLookupTable(fc.state->file.frames, fc.input_name,
+                                   fc.block_number, 1) < 0) {
     std::printf(
         "could not open or create lookup table file. The avi files "
         "may not be found or renamed or DirectX 9 is not installed!\n");
@@ -97,9 +98,10 @@ void write_frame_message(FileConversion& fc) {
   // A counted string: the length, then the text (LSTRING is byte-packed).
   char buffer[sizeof(INT16) + 96];
   char* text = buffer + sizeof(INT16);
-  int n = std::snprintf(text, sizeof buffer - sizeof(INT16),
-                        "VFRAME %d %s%d.avi", driver_calls.getLastFrameNumber(),
-                        fc.session_name, fc.block_number);
+  int n =
+      std::snprintf(text, sizeof buffer - sizeof(INT16), "VFRAME %d %s%d.avi",
+                    driver_calls.getLastFrameNumber(fc.state->file.frames),
+                    fc.session_name, fc.block_number);
   INT16 len = static_cast<INT16>(n + 1);
   std::memcpy(buffer, &len, sizeof len);
   FEVENT ev{};
@@ -110,7 +112,7 @@ void write_frame_message(FileConversion& fc) {
 }
 
 void fetch_frame(FileConversion& fc) {
-  fc.next_frame = driver_calls.getNextFrameTime();
+  fc.next_frame = driver_calls.getNextFrameTime(fc.state->file.frames);
   fc.frame_written = false;
 }
 
@@ -179,7 +181,7 @@ void convert_items(FileConversion& fc, int total) {
   }
   // The frames of this file's last table are not the next file's: a next
   // file without tables gets no frame messages.
-  if (options.video_frames) closeLookupTable();
+  if (options.video_frames) closeLookupTable(fc.state->file.frames);
 }
 
 }  // namespace qvr2asc

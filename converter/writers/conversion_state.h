@@ -13,6 +13,7 @@
 #include "position_kinds.h"
 #include "qvr_records.h"
 #include "resolution.h"
+#include "video_lookup.h"
 
 namespace qvr2asc {
 
@@ -50,6 +51,10 @@ struct FileState {
   bool print_pose_flags = false;
   // The resolution values since the last END line.
   model::ResolutionSums resolution;
+  // The frame table of the current block ("-i", "-SCENECAM"): opened at
+  // each block start, kept when the next block's cannot be opened, and
+  // closed at the end of the file.
+  FrameLookup frames;
 };
 
 // Decided at every block start.  A value the block start does not decide

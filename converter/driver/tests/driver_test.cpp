@@ -187,17 +187,19 @@ int write_sample_line(ConversionState& state, QVRFILE*, RECORDINGS* r,
   state.file.sample_header_done = true;
   return sample_result;
 }
-int open_lookup_table(const char* name, int session, int create) {
+int open_lookup_table(FrameLookup&, const char* name, int session, int create) {
   lib.lookups.push_back(std::string(name) + " " + std::to_string(session) +
                         " " + std::to_string(create));
   lib.frame_index = 0;
   return lib.lookup_result;
 }
-long long next_frame_time() {
+long long next_frame_time(FrameLookup&) {
   if (lib.frame_index >= lib.frames.size()) return -1;
   return lib.frames[lib.frame_index++];
 }
-int last_frame_number() { return static_cast<int>(lib.frame_index) + 10; }
+int last_frame_number(const FrameLookup&) {
+  return static_cast<int>(lib.frame_index) + 10;
+}
 void display_coords(DisplayArea&, const char* text) {
   calls.push_back(std::string("display coords ") + text);
 }
