@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options.h"
+#include "options_setup.h"
 
 namespace qvr2asc {
 

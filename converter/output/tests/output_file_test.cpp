@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "options.h"
+#include "options_setup.h"
 #include "print.h"
 
 namespace qvr2asc {
@@ -111,7 +112,7 @@ TEST_F(OutputFile, OverwriteAnswers) {
     SCOPED_TRACE(testing::Message() << "answers \"" << c.answers << "\""
                                     << (c.overwrite_option ? " -y" : ""));
     init_options();
-    options.overwrite = c.overwrite_option ? 1 : 0;
+    mutable_options().overwrite = c.overwrite_option ? 1 : 0;
     reply = 'N';
     write_file(path("a.asc"), "old");
     write_file(path("b.asc"), "old");
@@ -142,14 +143,14 @@ TEST_F(OutputFile, OverwriteAnswers) {
 }
 
 TEST_F(OutputFile, Utf8StartsWithByteOrderMark) {
-  options.utf8 = 1;
+  mutable_options().utf8 = 1;
   EXPECT_EQ(convert(path("s1.qvr"), "** CONVERTED FROM\n").first, 0);
   EXPECT_EQ(read_file(path("s1.asc")), "\xEF\xBB\xBF** CONVERTED FROM\n");
 }
 
 TEST_F(OutputFile, OutputDirectoryTakesTheBaseName) {
   fs::create_directory(dir_ / "out");
-  options.output_path = path("out") + "/";
+  mutable_options().output_path = path("out") + "/";
   EXPECT_EQ(convert("data\\s1.qvr").first, 0);
   EXPECT_EQ(convert("data/s2.txt").first, 0);
   EXPECT_EQ(read_file(path("out/s1.asc")), "converted\n");
@@ -164,7 +165,7 @@ TEST_F(OutputFile, FileThatCannotBeCreated) {
 }
 
 TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
-  options.output_path = std::string(505, 'd') + "/";
+  mutable_options().output_path = std::string(505, 'd') + "/";
   auto [r, console] = convert("s1.qvr");
   EXPECT_EQ(r, 1);
   EXPECT_EQ(console,
@@ -175,7 +176,7 @@ TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
 // and the final name keeps what stood there; closing renames it over that,
 // discarding removes it.
 TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
-  options.overwrite = 1;
+  mutable_options().overwrite = 1;
   const auto hidden_files = [this] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {

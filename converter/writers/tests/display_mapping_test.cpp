@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options.h"
+#include "options_setup.h"
 #include "qvr_records.h"
 
 namespace qvr2asc {
@@ -122,7 +123,7 @@ TEST_P(DisplayMapping, MessagesThenMapping) {
   for (const Message& m : c.messages)
     m.area ? parseDisplayAreaCoords(area, m.text)
            : parseDisplayCoords(area, m.text);
-  options.display_mapping = c.display_mapping;
+  mutable_options().display_mapping = c.display_mapping;
   EXPECT_NEAR(getMappedX(area, 0), c.x0, 1e-4);
   EXPECT_NEAR(getMappedY(area, 0), c.y0, 1e-4);
   EXPECT_NEAR(getMappedPPDX(area, 25), c.ppdx25, 1e-4);
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplayMappingSpan, FarEdgeOfTheDisplayIsTheFarEdgeOfTheWidenedArea) {
   init_options();
-  options.display_mapping = 1;
+  mutable_options().display_mapping = 1;
   DisplayArea area;
   parseDisplayCoords(area, "DISPLAY_COORDS 0 0 1023 767");
   parseDisplayAreaCoords(area, "DISPLAY_AREA_COORDS 100 50 900 650");

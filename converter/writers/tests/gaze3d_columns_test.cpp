@@ -10,6 +10,7 @@
 
 #include "geom_config.h"
 #include "options.h"
+#include "options_setup.h"
 
 namespace qvr2asc {
 
@@ -118,9 +119,9 @@ TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GeomState geom = geometry();
-    options.gaze_3d_output = 1;
-    options.gaze_3d_screen = c.screen_frame;
-    options.gaze_3d_eye = !c.screen_frame;
+    mutable_options().gaze_3d_output = 1;
+    mutable_options().gaze_3d_screen = c.screen_frame;
+    mutable_options().gaze_3d_eye = !c.screen_frame;
     FSAMPLE s = head_sample();
     c.damage(s);
     EXPECT_EQ(columns(geom, s), c.expected);
@@ -132,8 +133,8 @@ TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
 // numbers overflows to the missing text; no complete screen, no 3D gaze.
 TEST(Gaze3dColumns, DegenerateGeometries) {
   init_options();
-  options.gaze_3d_output = 1;
-  options.gaze_3d_screen = 1;
+  mutable_options().gaze_3d_output = 1;
+  mutable_options().gaze_3d_screen = 1;
   const FSAMPLE s = head_sample();
 
   GeomState zeros = geometry();
