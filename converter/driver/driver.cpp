@@ -141,7 +141,7 @@ int process_qvr_file(ConversionState& state, const char* input_given,
     return -1;
   }
   close_output_file();
-  if (open_output_file(output_name) != 0) {
+  if (open_output_file(output_name, state.run.reply) != 0) {
     // The open recording is released either way.
     driver_calls.qvr_close_file(fc.handle);
     return -1;

@@ -25,6 +25,8 @@ struct RunState {
   DisplayArea display;
   // Last progress percentage shown; -1 before the first.
   int percent = -1;
+  // The last answer to the overwrite question ('A': overwrite every file).
+  char reply = 'N';
   // The physical set-up given by the command line has been handed to the
   // library (at the first sample line that shows its resolution).
   bool physical_setup_computed = false;

@@ -245,7 +245,6 @@ class Driver : public testing::Test {
     event_result = 0;
     sample_result = 0;
     header_done_seen.clear();
-    reply = 'N';
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   }
   void TearDown() override {

@@ -30,7 +30,6 @@ class OutputFile : public testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     init_options();
-    reply = 'N';
   }
   void TearDown() override {
     close_output_file();
@@ -61,7 +60,7 @@ class OutputFile : public testing::Test {
   std::pair<int, std::string> convert(const std::string& output_name,
                                       const char* line = "converted\n") {
     testing::internal::CaptureStdout();
-    int r = open_output_file(output_name.c_str());
+    int r = open_output_file(output_name.c_str(), reply);
     if (r == 0) {
       print("%s", line);
       close_output_file();
@@ -69,6 +68,7 @@ class OutputFile : public testing::Test {
     return {r, testing::internal::GetCapturedStdout()};
   }
 
+  char reply = 'N';  // as at the start of a run
   fs::path dir_;
 };
 
@@ -189,7 +189,7 @@ TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
   for (bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "closed" : "discarded");
     write_file(path("s1.asc"), "old");
-    ASSERT_EQ(open_output_file(path("s1.qvr").c_str()), 0);
+    ASSERT_EQ(open_output_file(path("s1.qvr").c_str(), reply), 0);
     print_raw(text.data(), text.size());  // goes out at once
     EXPECT_EQ(read_file(path("s1.asc")), "old");
     EXPECT_EQ(hidden_files().size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
 }
 
 TEST_F(OutputFile, PrintCarriesManyLinesAndLongTextsInOrder) {
-  ASSERT_EQ(open_output_file(path("big.qvr").c_str()), 0);
+  ASSERT_EQ(open_output_file(path("big.qvr").c_str(), reply), 0);
   std::string expected;
   std::string long_text(200000, 'L');
   for (int i = 0; i < 40000; ++i) {
