@@ -23,25 +23,25 @@
 
 namespace qvr2asc {
 
+OPTIONS OptionsStore::options_;
+int OptionsStore::quiet_ = 0;
+char OptionsStore::missing_string_[kMissingStringSize] = "   .";
+
+OPTIONS& mutable_options() { return OptionsStore::options_; }
+int& mutable_quiet() { return OptionsStore::quiet_; }
+char (&mutable_missing_string())[kMissingStringSize] {
+  return OptionsStore::missing_string_;
+}
+
 namespace {
 
-// What the command line set.  Only the parser below and the tests' set-up
-// (options_setup.h) change it; everything else reads the const views.
-OPTIONS stored_options;
-int stored_quiet = 0;
-char stored_missing_string[kMissingStringSize] = "   .";
+// What the command line set: only the parser below and the tests' set-up
+// change it; everything else reads the const views.
+OPTIONS& stored_options = mutable_options();
+int& stored_quiet = mutable_quiet();
+char (&stored_missing_string)[kMissingStringSize] = mutable_missing_string();
 
 }  // namespace
-
-const OPTIONS& options = stored_options;
-const int& quiet = stored_quiet;
-const char (&missing_string)[kMissingStringSize] = stored_missing_string;
-
-OPTIONS& mutable_options() { return stored_options; }
-int& mutable_quiet() { return stored_quiet; }
-char (&mutable_missing_string())[kMissingStringSize] {
-  return stored_missing_string;
-}
 
 void init_options() {
   stored_options = OPTIONS{};

@@ -92,11 +92,32 @@ struct OPTIONS {
   char arguments_used[kArgumentsUsedSize];
 };
 
-extern const OPTIONS& options;
+// The records behind the views below, reached for writing only by the
+// functions of options_setup.h.
+class OptionsStore {
+ public:
+  static constexpr const OPTIONS& options() { return options_; }
+  static constexpr const int& quiet() { return quiet_; }
+  static constexpr const char (&missing_string())[kMissingStringSize] {
+    return missing_string_;
+  }
+
+ private:
+  friend OPTIONS& mutable_options();
+  friend int& mutable_quiet();
+  friend char (&mutable_missing_string())[kMissingStringSize];
+  static OPTIONS options_;
+  static int quiet_;
+  static char missing_string_[kMissingStringSize];
+};
+
+// Read-only views, bound at compile time (no indirection on the way).
+inline constexpr const OPTIONS& options = OptionsStore::options();
 // "-q": no banner, preamble box, progress or summary.
-extern const int& quiet;
+inline constexpr const int& quiet = OptionsStore::quiet();
 // Text written for a missing value; "-miss" replaces it.
-extern const char (&missing_string)[kMissingStringSize];
+inline constexpr const char (&missing_string)[kMissingStringSize] =
+    OptionsStore::missing_string();
 
 }  // namespace qvr2asc
 
