@@ -99,10 +99,9 @@ struct ArgCursor {
 
 // The header of every .asc file repeats the options.  The buffer holds 511
 // characters: an option that does not fit whole is left out, and so is every
-// later one, so the header never shows a cut or reordered command line.
-bool arguments_full = false;
-
-void record_argument(const char* arg) {
+// later one, so the header never shows a cut or reordered command line:
+// `arguments_full` says that one was left out.
+void record_argument(const char* arg, bool& arguments_full) {
   size_t used = std::strlen(stored_options.arguments_used);
   size_t need = std::strlen(arg) + 1;
   if (arguments_full || used + need > kArgumentsUsedSize - 1) {
@@ -478,14 +477,14 @@ Outcome read_option(ArgCursor& a) {
 
 int parse_options(int argc, char* argv[],
                   std::vector<const char*>& file_names) {
-  arguments_full = false;
+  bool arguments_full = false;
   ArgCursor a{argc, argv, 1};
   for (; a.i < argc; ++a.i) {
     if (a.arg()[0] != '-') {
       file_names.push_back(a.arg());
       continue;
     }
-    record_argument(a.arg());
+    record_argument(a.arg(), arguments_full);
     if (read_option(a) == Outcome::kFailed) return 0;
   }
   return 1;
