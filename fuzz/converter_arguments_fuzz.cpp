@@ -16,6 +16,7 @@
 #include "file_names.h"
 #include "fuzz_input.h"
 #include "options.h"
+#include "options_setup.h"
 
 // The target calls into the converter's namespace throughout.
 using namespace qvr2asc;

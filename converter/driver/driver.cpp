@@ -12,6 +12,7 @@
 #include "file_names.h"
 #include "item_loop.h"
 #include "options.h"
+#include "options_setup.h"
 #include "output_file.h"
 #include "print.h"
 #include "qvr.h"
@@ -43,8 +44,11 @@ QVRFILE* open_recording(const char* input_name) {
   config.default_ry =
       options.fixed_resolution ? options.default_ry : MISSING_VALUE;
   config.enable_debug = options.debug_log ? 1 : 0;
-  config.debug_file_name =
-      options.debug_log ? options.debug_file_name : nullptr;
+  // The record's field is not const; the library reads the name and keeps
+  // a copy of its own.
+  char debug_name[kOptionTextSize];
+  std::memcpy(debug_name, options.debug_file_name, sizeof debug_name);
+  config.debug_file_name = options.debug_log ? debug_name : nullptr;
   int consistency = options.consistency_mode + (options.failsafe ? 4 : 0) +
                     (options.no_time_check ? 8 : 0) +
                     (options.message_offset ? 16 : 0);
@@ -137,7 +141,7 @@ int process_qvr_file(ConversionState& state, const char* input_given,
     return -1;
   }
   close_output_file();
-  if (open_output_file(output_name) != 0) {
+  if (open_output_file(output_name, state.run.reply) != 0) {
     // The open recording is released either way.
     driver_calls.qvr_close_file(fc.handle);
     return -1;

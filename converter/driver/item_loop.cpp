@@ -38,17 +38,17 @@ void show_progress(int& percent, long long k, long long total) {
 
 using qvr2asc::model::per_rate;
 
-void message_side_effects(const FEVENT& ev) {
+void message_side_effects(RunState& run, const FEVENT& ev) {
   if (ev.message == nullptr) {
     std::printf("missing message at %d \n", static_cast<int>(ev.time));
     return;
   }
   const char* text = &ev.message->c;
   if (std::strstr(text, "DISPLAY_COORDS") != nullptr)
-    driver_calls.parseDisplayCoords(text);
+    driver_calls.parseDisplayCoords(run.display, text);
   else if (std::strstr(text, "DISPLAY_AREA_COORDS") != nullptr)
-    driver_calls.parseDisplayAreaCoords(text);
-  if (options.gaze_3d_output) read_geom_message(text);
+    driver_calls.parseDisplayAreaCoords(run.display, text);
+  if (options.gaze_3d_output) read_geom_message(run.geom, text);
 }
 
 // Head data shown for a block: decided by the tracker model.  Models other
@@ -62,7 +62,8 @@ int head_data_mode_for(int revision, const RECORDINGS& r) {
 
 void open_frame_lookup(FileConversion& fc) {
   fc.block_number = fc.recordings / 2;
-  if (driver_calls.openLookupTable(fc.input_name, fc.block_number, 1) < 0) {
+  if (driver_calls.openLookupTable(fc.state->file.frames, fc.input_name,
+                                   fc.block_number, 1) < 0) {
     std::printf(
         "could not open or create lookup table file. The avi files "
         "may not be found or renamed or DirectX 9 is not installed!\n");
@@ -97,9 +98,10 @@ void write_frame_message(FileConversion& fc) {
   // A counted string: the length, then the text (LSTRING is byte-packed).
   char buffer[sizeof(INT16) + 96];
   char* text = buffer + sizeof(INT16);
-  int n = std::snprintf(text, sizeof buffer - sizeof(INT16),
-                        "VFRAME %d %s%d.avi", driver_calls.getLastFrameNumber(),
-                        fc.session_name, fc.block_number);
+  int n =
+      std::snprintf(text, sizeof buffer - sizeof(INT16), "VFRAME %d %s%d.avi",
+                    driver_calls.getLastFrameNumber(fc.state->file.frames),
+                    fc.session_name, fc.block_number);
   INT16 len = static_cast<INT16>(n + 1);
   std::memcpy(buffer, &len, sizeof len);
   FEVENT ev{};
@@ -110,7 +112,7 @@ void write_frame_message(FileConversion& fc) {
 }
 
 void fetch_frame(FileConversion& fc) {
-  fc.next_frame = driver_calls.getNextFrameTime();
+  fc.next_frame = driver_calls.getNextFrameTime(fc.state->file.frames);
   fc.frame_written = false;
 }
 
@@ -152,7 +154,7 @@ void sample_item(FileConversion& fc, FSAMPLE* s) {
 struct ItemHandlers {
   FileConversion& fc;
   void event(FEVENT& ev, int type) {
-    if (type == ITEM_MESSAGE) message_side_effects(ev);
+    if (type == ITEM_MESSAGE) message_side_effects(fc.state->run, ev);
     unsigned interval = qvr2asc::model::event_interval(fc.in_block, fc.block);
     if (driver_calls.print_event(*fc.state, &ev, interval) == 0) ++fc.events;
   }
@@ -179,7 +181,7 @@ void convert_items(FileConversion& fc, int total) {
   }
   // The frames of this file's last table are not the next file's: a next
   // file without tables gets no frame messages.
-  if (options.video_frames) closeLookupTable();
+  if (options.video_frames) closeLookupTable(fc.state->file.frames);
 }
 
 }  // namespace qvr2asc

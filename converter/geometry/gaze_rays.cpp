@@ -114,10 +114,8 @@ extern "C" int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom,
   return 0;
 }
 
-extern "C" int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount],
-                                   GAZE3D* out) {
-  // The last accepted distance, for rays that give none of their own.
-  static double kept_distance = 0.0;
+int calc_3D_gaze(const point gaze[kGazeVectorCount], GAZE3D* out,
+                 double& kept_distance) {
   const point& dl = gaze[kGazeLeftDir];
   const point& dr = gaze[kGazeRightDir];
   const point& cl = gaze[kGazeLeftCentre];
@@ -145,6 +143,13 @@ extern "C" int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount],
   out->s = s;
   out->t = t;
   return 0;
+}
+
+extern "C" int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount],
+                                   GAZE3D* out) {
+  // The last accepted distance, for rays that give none of their own.
+  static double kept_distance = 0.0;
+  return calc_3D_gaze(gaze, out, kept_distance);
 }
 
 int find_binoc_intercept(const point* left_origin, const point* right_origin,

@@ -38,6 +38,11 @@ int vorsan_calc_head_vector(const HMATRIX m, const GEOMCONFIG* geom,
 int vorsan_calc_3D_gaze(const point gaze[kGazeVectorCount], GAZE3D* out);
 }
 
+// vorsan_calc_3D_gaze with the kept distance held by the caller (the
+// converter keeps it in its run's geometry state).
+int calc_3D_gaze(const point gaze[kGazeVectorCount], GAZE3D* out,
+                 double& kept_distance);
+
 // Results of find_binoc_intercept.
 enum BinocIntercept {
   kInterceptAccepted = 0,         // the rays meet in front of the eyes

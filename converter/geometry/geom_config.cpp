@@ -15,9 +15,6 @@
 
 namespace qvr2asc {
 
-GEOMCONFIG calGeom{};
-int vsq_report_geom_config = -1;
-
 namespace {
 
 struct GeomField {
@@ -71,7 +68,7 @@ Read read_field(const char* text, const GeomField& f) {
 
 // " !GEOM pose_output_ref_type %d", with a number out of the range of an
 // int refused rather than cut.
-bool read_pose_output_ref_type(const char* text) {
+bool read_pose_output_ref_type(GEOMCONFIG& g, const char* text) {
   int key_end = -1;
   std::sscanf(text, " !GEOM pose_output_ref_type%n", &key_end);
   if (key_end < 0) return false;
@@ -81,13 +78,14 @@ bool read_pose_output_ref_type(const char* text) {
   long v = std::strtol(digits, &end, 10);
   if (end == digits) return false;
   if (errno == 0 && v >= INT_MIN && v <= INT_MAX)
-    calGeom.pose_output_ref_type = static_cast<int>(v);
+    g.pose_output_ref_type = static_cast<int>(v);
   return true;
 }
 
 // The mid-eye frame: origin between the eye centres, axes turned about x so
 // that the cyclopean direction (its y and z) becomes the viewing axis.
-void derive_mid_eye() {
+void derive_mid_eye(GeomState& geom) {
+  GEOMCONFIG& calGeom = geom.calGeom;
   double y = calGeom.fixedEyeUVec[2].y;
   double z = calGeom.fixedEyeUVec[2].z;
   double n = std::sqrt(y * y + z * z);
@@ -107,15 +105,16 @@ void derive_mid_eye() {
       calGeom.hm_midEye_to_eyecam[i][j] = to_eyecam[i][j];
       calGeom.hm_eyecam_to_midEye[i][j] = to_mid[i][j];
     }
-  vsq_report_geom_config =
-      vsq_report_geom_config < 1 ? 1 : vsq_report_geom_config + 1;
-  print("new vsq_report_geom_config %d \n", vsq_report_geom_config);
+  int& count = geom.vsq_report_geom_config;
+  count = count < 1 ? 1 : count + 1;
+  print("new vsq_report_geom_config %d \n", count);
 }
 
 }  // namespace
 
-void read_geom_message(const char* text) {
-  if (read_pose_output_ref_type(text)) return;
+void read_geom_message(GeomState& geom, const char* text) {
+  GEOMCONFIG& calGeom = geom.calGeom;
+  if (read_pose_output_ref_type(calGeom, text)) return;
   const GeomField fields[] = {
       matrix(" !GEOM hm_mipicam_to_board: ", calGeom.hm_mipicam_to_board),
       matrix(" !GEOM hm_board_to_eyecam_mid:  ",
@@ -134,7 +133,7 @@ void read_geom_message(const char* text) {
     if (read_field(text, f) != Read::kOtherField) return;
   // The physical screen comes last and completes the geometry.
   const GeomField phys = edges(" !GEOM screen_phys ", calGeom.screen_phys);
-  if (read_field(text, phys) == Read::kStored) derive_mid_eye();
+  if (read_field(text, phys) == Read::kStored) derive_mid_eye(geom);
 }
 
 }  // namespace qvr2asc

@@ -16,8 +16,8 @@ inline float same_resolution(float v) { return v; }
 // The mean of an event's start and end resolution value, each used only
 // when valid (neither missing nor not recorded), through `map`;
 // MISSING_VALUE when neither is valid.
-inline float combine_resolution(float a, float b,
-                                float (*map)(float) = same_resolution) {
+template <typename Map = float (*)(float)>
+inline float combine_resolution(float a, float b, Map map = same_resolution) {
   bool va = a != MISSING_VALUE && a != NOT_RECORDED;
   bool vb = b != MISSING_VALUE && b != NOT_RECORDED;
   if (va && vb) return map(a + b) * 0.5f;

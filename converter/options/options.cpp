@@ -17,43 +17,60 @@
 #include <cstring>
 #include <iterator>
 
+#include "options_setup.h"
 #include "qvr_records.h"
 #include "usage.h"
 
 namespace qvr2asc {
 
-OPTIONS options;
-int quiet = 0;
-char missing_string[kMissingStringSize] = "   .";
+OPTIONS OptionsStore::options_;
+int OptionsStore::quiet_ = 0;
+char OptionsStore::missing_string_[kMissingStringSize] = "   .";
+
+OPTIONS& mutable_options() { return OptionsStore::options_; }
+int& mutable_quiet() { return OptionsStore::quiet_; }
+char (&mutable_missing_string())[kMissingStringSize] {
+  return OptionsStore::missing_string_;
+}
+
+namespace {
+
+// What the command line set: only the parser below and the tests' set-up
+// change it; everything else reads the const views.
+OPTIONS& stored_options = mutable_options();
+int& stored_quiet = mutable_quiet();
+char (&stored_missing_string)[kMissingStringSize] = mutable_missing_string();
+
+}  // namespace
 
 void init_options() {
-  options = OPTIONS{};
-  options.output_events = 1;
-  options.output_messages = 1;
-  options.default_rx = MISSING_VALUE;
-  options.default_ry = MISSING_VALUE;
-  options.output_eye_events = 1;
-  options.no_headers = 1;
-  options.preferred_sample_type = 192;
-  options.output_flags = 1;
-  options.output_left = 1;
-  options.output_right = 1;
-  options.output_samples = 1;
-  options.output_start_events = 1;
-  options.consistency_mode = 2;
-  options.output_target = 1;
-  options.simulation_screen_distance = 700;
-  options.simulation_screen_distance_bot = 760;
-  options.screen_phys_l = -200;
-  options.screen_phys_t = 150;
-  options.screen_phys_r = 200;
-  options.screen_phys_b = -150;
-  options.screen_pixel_l = 0;
-  options.screen_pixel_t = 0;
-  options.screen_pixel_r = 1023;
-  options.screen_pixel_b = 767;
-  quiet = 0;
-  std::strcpy(missing_string, "   .");
+  stored_options = OPTIONS{};
+  stored_options.output_events = 1;
+  stored_options.output_messages = 1;
+  stored_options.default_rx = MISSING_VALUE;
+  stored_options.default_ry = MISSING_VALUE;
+  stored_options.output_eye_events = 1;
+  stored_options.no_headers = 1;
+  stored_options.preferred_sample_type = 192;
+  stored_options.output_flags = 1;
+  stored_options.output_left = 1;
+  stored_options.output_right = 1;
+  stored_options.output_samples = 1;
+  stored_options.output_start_events = 1;
+  stored_options.consistency_mode = 2;
+  stored_options.output_target = 1;
+  stored_options.simulation_screen_distance = 700;
+  stored_options.simulation_screen_distance_bot = 760;
+  stored_options.screen_phys_l = -200;
+  stored_options.screen_phys_t = 150;
+  stored_options.screen_phys_r = 200;
+  stored_options.screen_phys_b = -150;
+  stored_options.screen_pixel_l = 0;
+  stored_options.screen_pixel_t = 0;
+  stored_options.screen_pixel_r = 1023;
+  stored_options.screen_pixel_b = 767;
+  stored_quiet = 0;
+  std::strcpy(stored_missing_string, "   .");
 }
 
 namespace {
@@ -82,19 +99,18 @@ struct ArgCursor {
 
 // The header of every .asc file repeats the options.  The buffer holds 511
 // characters: an option that does not fit whole is left out, and so is every
-// later one, so the header never shows a cut or reordered command line.
-bool arguments_full = false;
-
-void record_argument(const char* arg) {
-  size_t used = std::strlen(options.arguments_used);
+// later one, so the header never shows a cut or reordered command line:
+// `arguments_full` says that one was left out.
+void record_argument(const char* arg, bool& arguments_full) {
+  size_t used = std::strlen(stored_options.arguments_used);
   size_t need = std::strlen(arg) + 1;
   if (arguments_full || used + need > kArgumentsUsedSize - 1) {
     arguments_full = true;
     return;
   }
-  std::memcpy(options.arguments_used + used, arg, need - 1);
-  options.arguments_used[used + need - 1] = ' ';
-  options.arguments_used[used + need] = '\0';
+  std::memcpy(stored_options.arguments_used + used, arg, need - 1);
+  stored_options.arguments_used[used + need - 1] = ' ';
+  stored_options.arguments_used[used + need] = '\0';
 }
 
 // "-e", "-s", "-l" and "-r" switch between one of a pair and both: given
@@ -118,9 +134,9 @@ void default_resolution(ArgCursor& a, bool fixed) {
   float xr = static_cast<float>(std::strtod(a.take(), nullptr));
   float yr = static_cast<float>(std::strtod(a.take(), nullptr));
   if (xr >= 0.01f && xr <= 100000.0f && yr >= 0.01f && yr <= 100000.0f) {
-    options.default_rx = xr;
-    options.default_ry = yr;
-    if (fixed) options.fixed_resolution = 1;
+    stored_options.default_rx = xr;
+    stored_options.default_ry = yr;
+    if (fixed) stored_options.fixed_resolution = 1;
   }
 }
 
@@ -131,30 +147,33 @@ void physical_setup(ArgCursor& a) {
   const char* v = a.take();
   if (v == nullptr) return;
   int n = std::sscanf(
-      v, "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f", &options.simulation_screen_distance,
-      &options.simulation_screen_distance_bot, &options.screen_phys_l,
-      &options.screen_phys_t, &options.screen_phys_r, &options.screen_phys_b,
-      &options.screen_pixel_l, &options.screen_pixel_t, &options.screen_pixel_r,
-      &options.screen_pixel_b);
-  const float values[] = {options.simulation_screen_distance,
-                          options.simulation_screen_distance_bot,
-                          options.screen_phys_l,
-                          options.screen_phys_t,
-                          options.screen_phys_r,
-                          options.screen_phys_b,
-                          options.screen_pixel_l,
-                          options.screen_pixel_t,
-                          options.screen_pixel_r,
-                          options.screen_pixel_b};
+      v, "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f",
+      &stored_options.simulation_screen_distance,
+      &stored_options.simulation_screen_distance_bot,
+      &stored_options.screen_phys_l, &stored_options.screen_phys_t,
+      &stored_options.screen_phys_r, &stored_options.screen_phys_b,
+      &stored_options.screen_pixel_l, &stored_options.screen_pixel_t,
+      &stored_options.screen_pixel_r, &stored_options.screen_pixel_b);
+  const float values[] = {stored_options.simulation_screen_distance,
+                          stored_options.simulation_screen_distance_bot,
+                          stored_options.screen_phys_l,
+                          stored_options.screen_phys_t,
+                          stored_options.screen_phys_r,
+                          stored_options.screen_phys_b,
+                          stored_options.screen_pixel_l,
+                          stored_options.screen_pixel_t,
+                          stored_options.screen_pixel_r,
+                          stored_options.screen_pixel_b};
   if (n == 10 && std::all_of(std::begin(values), std::end(values),
                              [](float v) { return std::isfinite(v); }))
-    options.physical_setup_state = 1;
+    stored_options.physical_setup_state = 1;
 }
 
 void missing_text(ArgCursor& a) {
   const char* v = a.take();
   if (v == nullptr) return;
-  std::snprintf(missing_string, sizeof missing_string, "%7.7s", v);
+  std::snprintf(stored_missing_string, sizeof stored_missing_string, "%7.7s",
+                v);
   std::printf("Command line option: -miss, using missing value=%s\n",
               missing_string);
 }
@@ -175,12 +194,12 @@ Outcome filter_text(ArgCursor& a) {
     std::printf("Command line option fout: -mising search text \n");
     return Outcome::kFailed;
   }
-  if (options.filter_count >= kMaxFilterTexts) {
+  if (stored_options.filter_count >= kMaxFilterTexts) {
     std::printf("Reached the maximum number of filter out texts of 10 \n");
     return Outcome::kFailed;
   }
   if (!fits_option_text(v, "fout")) return Outcome::kFailed;
-  std::strcpy(options.filter_texts[options.filter_count++], v);
+  std::strcpy(stored_options.filter_texts[stored_options.filter_count++], v);
   return Outcome::kRead;
 }
 
@@ -198,12 +217,12 @@ Outcome extra_decimals(ArgCursor& a) {
                             : static_cast<int>(n);
   if (given <= 0) {
     std::printf("Command line option -fp given %d.. using 1  \n", given);
-    options.extra_precision = 1;
+    stored_options.extra_precision = 1;
   } else if (given > 5) {
     std::printf("Command line option -fp given %d.. using 5  \n", given);
-    options.extra_precision = 5;
+    stored_options.extra_precision = 5;
   } else {
-    options.extra_precision = given;
+    stored_options.extra_precision = given;
   }
   return Outcome::kRead;
 }
@@ -215,8 +234,8 @@ Outcome debug_log(ArgCursor& a) {
     return Outcome::kFailed;
   }
   if (!fits_option_text(v, "debug")) return Outcome::kFailed;
-  options.debug_log = 1;
-  std::strcpy(options.debug_file_name, v);
+  stored_options.debug_log = 1;
+  std::strcpy(stored_options.debug_file_name, v);
   return Outcome::kRead;
 }
 
@@ -230,7 +249,7 @@ Outcome output_directory(ArgCursor& a) {
   for (char& ch : path)
     if (ch == '\\') ch = '/';
   if (path.empty() || path.back() != '/') path += '/';
-  options.output_path = path;
+  stored_options.output_path = path;
   return Outcome::kRead;
 }
 
@@ -248,23 +267,23 @@ Outcome reparse(ArgCursor&) {
 }
 
 Outcome events(ArgCursor&) {
-  choose_one_of(options.output_events, options.output_samples);
+  choose_one_of(stored_options.output_events, stored_options.output_samples);
   return Outcome::kRead;
 }
 Outcome samples(ArgCursor&) {
-  choose_one_of(options.output_samples, options.output_events);
+  choose_one_of(stored_options.output_samples, stored_options.output_events);
   return Outcome::kRead;
 }
 Outcome left(ArgCursor&) {
-  choose_one_of(options.output_left, options.output_right);
+  choose_one_of(stored_options.output_left, stored_options.output_right);
   return Outcome::kRead;
 }
 Outcome right(ArgCursor&) {
-  choose_one_of(options.output_right, options.output_left);
+  choose_one_of(stored_options.output_right, stored_options.output_left);
   return Outcome::kRead;
 }
 Outcome quiet_mode(ArgCursor&) {
-  quiet = 1;
+  stored_quiet = 1;
   return Outcome::kRead;
 }
 Outcome defres(ArgCursor& a) {
@@ -448,7 +467,7 @@ Outcome read_option(ArgCursor& a) {
   for (const OptionRow& row : kOptionRows) {
     if (row.letter != letter || !matches(row, a)) continue;
     for (const Setting& s : row.set)
-      if (s.field != nullptr) options.*s.field = s.value;
+      if (s.field != nullptr) stored_options.*s.field = s.value;
     return row.read != nullptr ? row.read(a) : Outcome::kRead;
   }
   return Outcome::kRead;
@@ -458,14 +477,14 @@ Outcome read_option(ArgCursor& a) {
 
 int parse_options(int argc, char* argv[],
                   std::vector<const char*>& file_names) {
-  arguments_full = false;
+  bool arguments_full = false;
   ArgCursor a{argc, argv, 1};
   for (; a.i < argc; ++a.i) {
     if (a.arg()[0] != '-') {
       file_names.push_back(a.arg());
       continue;
     }
-    record_argument(a.arg());
+    record_argument(a.arg(), arguments_full);
     if (read_option(a) == Outcome::kFailed) return 0;
   }
   return 1;

@@ -1,13 +1,14 @@
 // The converter's options: one program-wide record that the command line
 // fills before the first file is converted, and that nothing changes while
 // the files are converted (what does change lives in the driver's
-// ConversionState).  Each field names the option that sets it; an int that
+// ConversionState).  The conversion sees it through the const views below;
+// only the command-line parser and the tests' set-up change it
+// (options_setup.h).  Each field names the option that sets it; an int that
 // says so is a switch (0 off, 1 on).
 #ifndef QVR2ASC_OPTIONS_H
 #define QVR2ASC_OPTIONS_H
 
 #include <string>
-#include <vector>
 
 namespace qvr2asc {
 
@@ -91,20 +92,32 @@ struct OPTIONS {
   char arguments_used[kArgumentsUsedSize];
 };
 
-extern OPTIONS options;
+// The records behind the views below, reached for writing only by the
+// functions of options_setup.h.
+class OptionsStore {
+ public:
+  static constexpr const OPTIONS& options() { return options_; }
+  static constexpr const int& quiet() { return quiet_; }
+  static constexpr const char (&missing_string())[kMissingStringSize] {
+    return missing_string_;
+  }
+
+ private:
+  friend OPTIONS& mutable_options();
+  friend int& mutable_quiet();
+  friend char (&mutable_missing_string())[kMissingStringSize];
+  static OPTIONS options_;
+  static int quiet_;
+  static char missing_string_[kMissingStringSize];
+};
+
+// Read-only views, bound at compile time (no indirection on the way).
+inline constexpr const OPTIONS& options = OptionsStore::options();
 // "-q": no banner, preamble box, progress or summary.
-extern int quiet;
+inline constexpr const int& quiet = OptionsStore::quiet();
 // Text written for a missing value; "-miss" replaces it.
-extern char missing_string[kMissingStringSize];
-
-// Sets every field of `options` (and `quiet`, `missing_string`) to its default.
-void init_options();
-
-// Reads the command line once.  Options go into `options`; every other
-// argument is appended, in order, to `file_names`.  Returns 1 when the command
-// line was read, 0 when reading failed (the run then ends with status 1).
-// Messages go to standard output.
-int parse_options(int argc, char* argv[], std::vector<const char*>& file_names);
+inline constexpr const char (&missing_string)[kMissingStringSize] =
+    OptionsStore::missing_string();
 
 }  // namespace qvr2asc
 

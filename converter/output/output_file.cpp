@@ -18,8 +18,6 @@
 
 namespace qvr2asc {
 
-char reply = 'N';
-
 namespace {
 
 // Final name of the open file, for the rename and the messages.
@@ -34,7 +32,7 @@ bool file_exists(const char* name) {
 
 // Asks whether `name` may be replaced; the answer is one line of standard
 // input of which the first character counts, and end of input declines.
-bool may_overwrite(const char* name) {
+bool may_overwrite(const char* name, char& reply) {
   std::printf("%s already exists. Do you want to overwrite ? [Y/N/A]", name);
   std::fflush(stdout);
   char line[10];
@@ -84,7 +82,7 @@ FILE* open_temporary(const char* name) {
 
 }  // namespace
 
-int open_output_file(const char* output_name) {
+int open_output_file(const char* output_name, char& reply) {
   char name[kFileNameSize];
   if (!form_asc_file_name(output_name, options.output_path.c_str(), name)) {
     // The directory and the name together do not fit a name buffer.
@@ -93,7 +91,7 @@ int open_output_file(const char* output_name) {
     return 1;
   }
   if (!options.overwrite && reply != 'A' && file_exists(name) &&
-      !may_overwrite(name))
+      !may_overwrite(name, reply))
     return 1;
   FILE* f = open_temporary(name);
   if (f == nullptr) {

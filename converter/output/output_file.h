@@ -4,18 +4,16 @@
 
 namespace qvr2asc {
 
-// The last answer to the overwrite question, upper case; 'N' at start.  Once
-// it is 'A', no later file of the run asks again.
-extern char reply;
-
 // Opens the .asc file for `output_name` (a name formed by the driver, with an
 // extension) in `options.output_path` when one is set, asking before an
 // existing file is replaced unless "-y" was given, and writes the byte-order
-// mark for "-UTF8".  Returns 0 with `print_target()` open, 1 when the
+// mark for "-UTF8".  `reply` is the run's last answer to the overwrite
+// question, upper case, 'N' at the start; once it is 'A', no later file of
+// the run asks again.  Returns 0 with `print_target()` open, 1 when the
 // file was not opened (declined, or cannot be created or written).  What is
 // printed goes to a temporary file beside the final name; the final name
 // keeps what stood there until close_output_file.
-int open_output_file(const char* output_name);
+int open_output_file(const char* output_name, char& reply);
 
 // Writes out everything printed, closes `print_target()` if open and
 // gives the file its final name, replacing an earlier file.  Returns 0, or

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "frame_table.h"
@@ -14,13 +13,9 @@ namespace qvr2asc {
 
 namespace {
 
-std::unique_ptr<AVIQVRTimeLookupTime> lookuptable;
-// The entry getNextFrameTime returned last; points into lookuptable.
-const AVIQVRTime* lastreturn = nullptr;
-
-void release_table() {
-  lookuptable.reset();
-  lastreturn = nullptr;
+void release_table(FrameLookup& lookup) {
+  lookup.lookuptable.reset();
+  lookup.lastreturn = nullptr;
 }
 
 bool is_data_file_name(const char* name, std::size_t len) {
@@ -53,7 +48,8 @@ bool names_fit(const char* name, const std::string& base,
 
 }  // namespace
 
-int openLookupTable(const char* name, int session, int create_if_missing) {
+int openLookupTable(FrameLookup& lookup, const char* name, int session,
+                    int create_if_missing) {
   const std::size_t len = std::strlen(name);
   if (!is_data_file_name(name, len)) {
     std::printf("given qvr file is not valid %s \n", name);
@@ -70,7 +66,7 @@ int openLookupTable(const char* name, int session, int create_if_missing) {
   const std::string base =
       sep == std::string::npos ? stem : stem.substr(sep + 1);
   if (!names_fit(name, base, table_name)) {
-    release_table();
+    release_table(lookup);
     return -1;
   }
 
@@ -83,33 +79,36 @@ int openLookupTable(const char* name, int session, int create_if_missing) {
       std::printf("Cannot read file %s\n", table_name.c_str());
     return -1;
   }
-  release_table();
-  lookuptable = std::make_unique<AVIQVRTimeLookupTime>(session);
-  const bool read = lookuptable->read(file, table_name.c_str());
+  release_table(lookup);
+  auto& table = lookup.lookuptable;
+  table = std::make_unique<AVIQVRTimeLookupTime>(session);
+  const bool read = table->read(file, table_name.c_str());
   std::fclose(file);
   if (!read) {
-    release_table();
+    release_table(lookup);
     return -1;
   }
-  lookuptable->setSessionPath(path.c_str());
-  lookuptable->setSessionName(base.c_str());
+  table->setSessionPath(path.c_str());
+  table->setSessionName(base.c_str());
   std::printf("Done Loading ett file %s \n", table_name.c_str());
   std::fflush(nullptr);
   return 0;
 }
 
-void closeLookupTable() { release_table(); }
+void closeLookupTable(FrameLookup& lookup) { release_table(lookup); }
 
-long long getNextFrameTime() {
+long long getNextFrameTime(FrameLookup& lookup) {
+  const AVIQVRTime*& lastreturn = lookup.lastreturn;
   lastreturn = nullptr;
-  if (!lookuptable) return -1;
-  const AVIQVRTime* current = lookuptable->getNextEntry();
+  if (!lookup.lookuptable) return -1;
+  AVIQVRTimeLookupTime& table = *lookup.lookuptable;
+  const AVIQVRTime* current = table.getNextEntry();
   if (current == nullptr) return -1;
-  const AVIQVRTime* following = lookuptable->getNextEntry();
+  const AVIQVRTime* following = table.getNextEntry();
   if (following == nullptr) {
     lastreturn = current;
   } else if (following->frame_number() != current->frame_number()) {
-    lookuptable->stepBack();
+    table.stepBack();
     lastreturn = current;
   } else {
     // Both entries of one frame are consumed; the earlier time stands for it.
@@ -119,33 +118,36 @@ long long getNextFrameTime() {
   return lastreturn->qvr_time();
 }
 
-int getLastFrameNumber() {
-  return lastreturn != nullptr ? lastreturn->frame_number() : -1;
+int getLastFrameNumber(const FrameLookup& lookup) {
+  return lookup.lastreturn != nullptr ? lookup.lastreturn->frame_number() : -1;
 }
 
-int findFrameNumberForQVRTimeInCurrentLookupTable(long long time) {
-  if (!lookuptable) return -1;
-  const AVIQVRTime* e = lookuptable->findFrameForQVRTime(time);
+int findFrameNumberForQVRTimeInCurrentLookupTable(const FrameLookup& lookup,
+                                                  long long time) {
+  if (!lookup.lookuptable) return -1;
+  const AVIQVRTime* e = lookup.lookuptable->findFrameForQVRTime(time);
   return e != nullptr ? e->frame_number() : -1;
 }
 
-int findFrameNumberForQVRTime(int session, long long time) {
-  if (!lookuptable) return -1;
-  if (session != lookuptable->session_number()) {
-    std::string name = lookuptable->session_path();
+int findFrameNumberForQVRTime(FrameLookup& lookup, int session,
+                              long long time) {
+  const auto& table = lookup.lookuptable;
+  if (!table) return -1;
+  if (session != table->session_number()) {
+    std::string name = table->session_path();
     if (!name.empty()) name += '/';
-    name += lookuptable->session_name();
+    name += table->session_name();
     name += ".qvr";
-    openLookupTable(name.c_str(), session, 0);
+    openLookupTable(lookup, name.c_str(), session, 0);
     // A table file that cannot be opened leaves the old block's table
     // current; its frames are not this block's.
-    if (!lookuptable || lookuptable->session_number() != session) return -1;
+    if (!table || table->session_number() != session) return -1;
   }
-  return findFrameNumberForQVRTimeInCurrentLookupTable(time);
+  return findFrameNumberForQVRTimeInCurrentLookupTable(lookup, time);
 }
 
-const char* getCurrentSessionName() {
-  return lookuptable ? lookuptable->session_name() : "";
+const char* getCurrentSessionName(const FrameLookup& lookup) {
+  return lookup.lookuptable ? lookup.lookuptable->session_name() : "";
 }
 
 }  // namespace qvr2asc

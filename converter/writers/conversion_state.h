@@ -7,17 +7,26 @@
 #ifndef QVR2ASC_CONVERSION_STATE_H
 #define QVR2ASC_CONVERSION_STATE_H
 
+#include "display_mapping.h"
+#include "geom_config.h"
 #include "options.h"
 #include "position_kinds.h"
 #include "qvr_records.h"
 #include "resolution.h"
+#include "video_lookup.h"
 
 namespace qvr2asc {
 
 // Kept from file to file.
 struct RunState {
+  // The screen geometry of the "!GEOM" messages, for the 3D gaze columns.
+  GeomState geom;
+  // The display and tracker area of the display coordinate messages.
+  DisplayArea display;
   // Last progress percentage shown; -1 before the first.
   int percent = -1;
+  // The last answer to the overwrite question ('A': overwrite every file).
+  char reply = 'N';
   // The physical set-up given by the command line has been handed to the
   // library (at the first sample line that shows its resolution).
   bool physical_setup_computed = false;
@@ -44,6 +53,10 @@ struct FileState {
   bool print_pose_flags = false;
   // The resolution values since the last END line.
   model::ResolutionSums resolution;
+  // The frame table of the current block ("-i", "-SCENECAM"): opened at
+  // each block start, kept when the next block's cannot be opened, and
+  // closed at the end of the file.
+  FrameLookup frames;
 };
 
 // Decided at every block start.  A value the block start does not decide

@@ -4,9 +4,6 @@
 // area within the scene.  With "-SCENECAM" or "-gazemap" positions and
 // resolutions are scaled from the display into the tracker area widened by
 // a margin of 1/0.95 - 1 of its size on each side.
-//
-// The six values belong to the run: a file's messages stay in force for the
-// files converted after it until new messages replace them.
 #include "display_mapping.h"
 
 #include <cerrno>
@@ -22,10 +19,6 @@ namespace qvr2asc {
 namespace {
 
 constexpr float kMissing = MISSING_VALUE;
-
-float trackerLeft = kMissing, trackerTop = kMissing;
-float trackerRight = kMissing, trackerBottom = kMissing;
-float displayWidth = kMissing, displayHeight = kMissing;
 
 // Reads four decimal integers after `word` in `text`, wherever the word
 // stands (the message may carry a prefix such as a viewer command).
@@ -53,66 +46,67 @@ void widened(float low, float high, float& wlow, float& whigh) {
   whigh = high + margin;
 }
 
-bool mapping_active(float v) {
-  return options.display_mapping && v != kMissing && trackerLeft != kMissing &&
-         trackerTop != kMissing && trackerRight != kMissing &&
-         trackerBottom != kMissing && displayWidth != kMissing &&
-         displayHeight != kMissing;
+bool mapping_active(const DisplayArea& a, float v) {
+  return options.display_mapping && v != kMissing &&
+         a.trackerLeft != kMissing && a.trackerTop != kMissing &&
+         a.trackerRight != kMissing && a.trackerBottom != kMissing &&
+         a.displayWidth != kMissing && a.displayHeight != kMissing;
 }
 
 }  // namespace
 
-void parseDisplayCoords(const char* text) {
+void parseDisplayCoords(DisplayArea& area, const char* text) {
   if (text == nullptr) return;
   long v[4];
-  displayWidth = displayHeight = kMissing;
+  area.displayWidth = area.displayHeight = kMissing;
   if (!read_four_after(text, "DISPLAY_COORDS", v)) return;
   // A display of no width or height cannot be mapped from: the mapping
   // stays off until a usable message arrives.
   if (v[2] == v[0] || v[3] == v[1]) return;
-  displayWidth = static_cast<float>(v[2] - v[0]);
-  displayHeight = static_cast<float>(v[3] - v[1]);
+  area.displayWidth = static_cast<float>(v[2] - v[0]);
+  area.displayHeight = static_cast<float>(v[3] - v[1]);
 }
 
-void parseDisplayAreaCoords(const char* text) {
+void parseDisplayAreaCoords(DisplayArea& area, const char* text) {
   if (text == nullptr) return;
   long v[4];
   if (!read_four_after(text, "DISPLAY_AREA_COORDS", v)) {
-    trackerLeft = trackerTop = trackerRight = trackerBottom = kMissing;
+    area.trackerLeft = area.trackerTop = kMissing;
+    area.trackerRight = area.trackerBottom = kMissing;
     return;
   }
-  trackerLeft = static_cast<float>(v[0]);
-  trackerTop = static_cast<float>(v[1]);
-  trackerRight = static_cast<float>(v[2]);
-  trackerBottom = static_cast<float>(v[3]);
+  area.trackerLeft = static_cast<float>(v[0]);
+  area.trackerTop = static_cast<float>(v[1]);
+  area.trackerRight = static_cast<float>(v[2]);
+  area.trackerBottom = static_cast<float>(v[3]);
 }
 
-float getMappedX(float v) {
-  if (!mapping_active(v)) return v;
+float getMappedX(const DisplayArea& a, float v) {
+  if (!mapping_active(a, v)) return v;
   float l, r;
-  widened(trackerLeft, trackerRight, l, r);
-  return l + (v / displayWidth) * (r - l);
+  widened(a.trackerLeft, a.trackerRight, l, r);
+  return l + (v / a.displayWidth) * (r - l);
 }
 
-float getMappedY(float v) {
-  if (!mapping_active(v)) return v;
+float getMappedY(const DisplayArea& a, float v) {
+  if (!mapping_active(a, v)) return v;
   float t, b;
-  widened(trackerTop, trackerBottom, t, b);
-  return t + (v / displayHeight) * (b - t);
+  widened(a.trackerTop, a.trackerBottom, t, b);
+  return t + (v / a.displayHeight) * (b - t);
 }
 
-float getMappedPPDX(float v) {
-  if (!mapping_active(v)) return v;
+float getMappedPPDX(const DisplayArea& a, float v) {
+  if (!mapping_active(a, v)) return v;
   float l, r;
-  widened(trackerLeft, trackerRight, l, r);
-  return (r - l) * (v / displayWidth);
+  widened(a.trackerLeft, a.trackerRight, l, r);
+  return (r - l) * (v / a.displayWidth);
 }
 
-float getMappedPPDY(float v) {
-  if (!mapping_active(v)) return v;
+float getMappedPPDY(const DisplayArea& a, float v) {
+  if (!mapping_active(a, v)) return v;
   float t, b;
-  widened(trackerTop, trackerBottom, t, b);
-  return (b - t) * (v / displayHeight);
+  widened(a.trackerTop, a.trackerBottom, t, b);
+  return (b - t) * (v / a.displayHeight);
 }
 
 }  // namespace qvr2asc

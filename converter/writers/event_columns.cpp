@@ -37,17 +37,31 @@ void put_peak_velocity(AscLine& line, const FEVENT& ev, int precision) {
     line.missing();
 }
 
+// An event's resolution, start and end combined, mapped into the display
+// area.
+float mapped_rx(const DisplayArea& area, const FEVENT& ev) {
+  return combine_resolution(ev.supd_x, ev.eupd_x, [&area](float v) {
+    return getMappedPPDX(area, v);
+  });
+}
+float mapped_ry(const DisplayArea& area, const FEVENT& ev) {
+  return combine_resolution(ev.supd_y, ev.eupd_y, [&area](float v) {
+    return getMappedPPDY(area, v);
+  });
+}
+
 // Start and end positions of the saccade in the display, then its amplitude
 // in degrees and its peak velocity.  Raw pupil blocks have no degrees: their
 // velocity-based amplitude is velocity times duration.
-void put_saccade_positions(AscLine& line, const FEVENT& ev, int position_type,
+void put_saccade_positions(AscLine& line, const DisplayArea& area,
+                           const FEVENT& ev, int position_type,
                            unsigned duration) {
-  float sx = getMappedX(ev.gstx), sy = getMappedY(ev.gsty);
-  float ex = getMappedX(ev.genx), ey = getMappedY(ev.geny);
+  float sx = getMappedX(area, ev.gstx), sy = getMappedY(area, ev.gsty);
+  float ex = getMappedX(area, ev.genx), ey = getMappedY(area, ev.geny);
   line.value(1, sx).value(1, sy).value(1, ex).value(1, ey);
   if (has(ev, kReadResolution)) {
-    float rx = combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX);
-    float ry = combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY);
+    float rx = mapped_rx(area, ev);
+    float ry = mapped_ry(area, ev);
     if (rx == MISSING_VALUE || ry == MISSING_VALUE) {
       line.missing();
     } else {
@@ -73,10 +87,11 @@ void put_default_resolution(AscLine& line) {
 
 }  // namespace
 
-void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
+void put_fixation_columns(AscLine& line, const DisplayArea& area,
+                          const FEVENT& ev, int position_type) {
   if (position_type == kHref)
     line.value(1, ev.havx).value(1, ev.havy).value(0, ev.ava);
-  float gx = getMappedX(ev.gavx), gy = getMappedY(ev.gavy);
+  float gx = getMappedX(area, ev.gavx), gy = getMappedY(area, ev.gavy);
   line.value(1, gx).value(1, gy).value(0, ev.ava);
   if (!options.output_resolution) return;
   if (position_type != kHref) {
@@ -84,8 +99,7 @@ void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
       line.missing().missing();
       return;
     }
-    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX))
-        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY));
+    line.value(2, mapped_rx(area, ev)).value(2, mapped_ry(area, ev));
   } else if (has(ev, kReadResolution)) {
     line.value(2, combine_resolution(ev.supd_x, ev.eupd_x))
         .value(2, combine_resolution(ev.supd_y, ev.eupd_y));
@@ -95,7 +109,8 @@ void put_fixation_columns(AscLine& line, const FEVENT& ev, int position_type) {
   }
 }
 
-void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
+void put_saccade_columns(AscLine& line, const DisplayArea& area,
+                         const FEVENT& ev, int position_type,
                          unsigned duration) {
   if (position_type == kHref) {
     line.value(0, ev.hstx)
@@ -105,7 +120,7 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
     line.value(2, href_amplitude(ev));
     put_peak_velocity(line, ev, 0);
   }
-  put_saccade_positions(line, ev, position_type, duration);
+  put_saccade_positions(line, area, ev, position_type, duration);
   if (!options.output_resolution) return;
   if (position_type == kHref) {
     HrefResolution r =
@@ -114,8 +129,7 @@ void put_saccade_columns(AscLine& line, const FEVENT& ev, int position_type,
   } else if (!has(ev, kReadResolution) || options.fixed_resolution) {
     put_default_resolution(line);
   } else {
-    line.value(2, combine_resolution(ev.supd_x, ev.eupd_x, getMappedPPDX))
-        .value(2, combine_resolution(ev.supd_y, ev.eupd_y, getMappedPPDY));
+    line.value(2, mapped_rx(area, ev)).value(2, mapped_ry(area, ev));
   }
 }
 

@@ -110,7 +110,7 @@ void write_eye_event(ConversionState& st, const FEVENT& ev, unsigned interval) {
     case ITEM_FIXATION_END:
       put_start(line, ev, "EFIX", "   ");
       put_end_times(line, ev, duration);
-      put_fixation_columns(line, ev, position_type);
+      put_fixation_columns(line, st.run.display, ev, position_type);
       break;
     case ITEM_SACCADE_START:
       put_start(line, ev, "SSACC", "  ");
@@ -118,7 +118,7 @@ void write_eye_event(ConversionState& st, const FEVENT& ev, unsigned interval) {
     case ITEM_SACCADE_END:
       put_start(line, ev, "ESACC", "  ");
       put_end_times(line, ev, duration);
-      put_saccade_columns(line, ev, position_type, duration);
+      put_saccade_columns(line, st.run.display, ev, position_type, duration);
       break;
     case ITEM_BLINK_START:
       put_start(line, ev, "SBLINK", " ");

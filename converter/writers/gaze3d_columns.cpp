@@ -52,7 +52,7 @@ void complete_screen(GEOMCONFIG& g) {
 
 // The transform from the eye camera into the frame of the columns.  False
 // when the sample cannot give it.
-bool output_frame(const FSAMPLE& s, HMATRIX m) {
+bool output_frame(const GEOMCONFIG& calGeom, const FSAMPLE& s, HMATRIX m) {
   if (!options.gaze_3d_screen) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 4; ++j) m[i][j] = calGeom.hm_eyecam_to_midEye[i][j];
@@ -70,14 +70,16 @@ bool output_frame(const FSAMPLE& s, HMATRIX m) {
 // The rays and the 3D gaze point of one sample; false when there are none.
 // A 3D gaze point the rays do not give stays missing: it must not be an
 // earlier sample's.
-bool compute(const FSAMPLE& s, point gaze[kGazeVectorCount], GAZE3D& g3) {
-  if (vsq_report_geom_config < 1 || !has_gaze_of_both_eyes(s)) return false;
-  complete_screen(calGeom);
+bool compute(GeomState& geom, const FSAMPLE& s, point gaze[kGazeVectorCount],
+             GAZE3D& g3) {
+  if (geom.vsq_report_geom_config < 1 || !has_gaze_of_both_eyes(s))
+    return false;
+  complete_screen(geom.calGeom);
   HMATRIX m;
-  if (!output_frame(s, m)) return false;
-  vorsan_calc_gaze_vector(&s, m, &calGeom, gaze);
+  if (!output_frame(geom.calGeom, s, m)) return false;
+  vorsan_calc_gaze_vector(&s, m, &geom.calGeom, gaze);
   g3.gaze = {kGeomMissing, kGeomMissing, kGeomMissing};
-  vorsan_calc_3D_gaze(gaze, &g3);
+  calc_3D_gaze(gaze, &g3, geom.gaze_distance);
   return true;
 }
 
@@ -95,10 +97,10 @@ char* put_point(char* out, int precision, const point& p) {
 
 }  // namespace
 
-char* put_gaze_3d_columns(char* out, const FSAMPLE& sample) {
+char* put_gaze_3d_columns(GeomState& geom, char* out, const FSAMPLE& sample) {
   point gaze[kGazeVectorCount];
   GAZE3D g3;
-  if (!compute(sample, gaze, g3)) {
+  if (!compute(geom, sample, gaze, g3)) {
     for (int i = 0; i < kGaze3dColumns; ++i) out = put_missing(out);
     return out;
   }

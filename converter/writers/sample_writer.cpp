@@ -70,10 +70,10 @@ struct EyeColumns {
   float y = MISSING_VALUE;
 };
 
-char* put_eye(char* out, const FSAMPLE& s, int kind, int eye,
-              EyeColumns& written) {
+char* put_eye(const DisplayArea& area, char* out, const FSAMPLE& s, int kind,
+              int eye, EyeColumns& written) {
   float p;
-  get_sample_data(&s, &written.x, &written.y, &p, eye, kind);
+  get_sample_data(area, &s, &written.x, &written.y, &p, eye, kind);
   out = put_value(out, 1, written.x);
   out = put_value(out, 1, written.y);
   return put_value(out, 1, p);
@@ -104,10 +104,10 @@ char* put_head_markers(char* out, const FSAMPLE& s) {
 }
 
 // Mean gaze of the two eyes; missing unless both eyes have a gaze position.
-char* put_average_gaze(char* out, const FSAMPLE& s) {
+char* put_average_gaze(const DisplayArea& area, char* out, const FSAMPLE& s) {
   float lx, ly, rx, ry;
-  get_sample_data(&s, &lx, &ly, nullptr, 0, kGaze);
-  get_sample_data(&s, &rx, &ry, nullptr, 1, kGaze);
+  get_sample_data(area, &s, &lx, &ly, nullptr, 0, kGaze);
+  get_sample_data(area, &s, &rx, &ry, nullptr, 1, kGaze);
   if (lx == MISSING_VALUE || ly == MISSING_VALUE || rx == MISSING_VALUE ||
       ry == MISSING_VALUE) {
     out = put_missing(out);
@@ -124,8 +124,8 @@ char* put_eye_columns(ConversionState& st, char* out, QVRFILE* handle,
   const FSAMPLE& s = *sample;
   const int kind = st.block.sample_type;
   EyeColumns left, right;
-  if (eyes.L) out = put_eye(out, s, kind, 0, left);
-  if (eyes.R) out = put_eye(out, s, kind, 1, right);
+  if (eyes.L) out = put_eye(st.run.display, out, s, kind, 0, left);
+  if (eyes.R) out = put_eye(st.run.display, out, s, kind, 1, right);
   if (eyes.B && options.physical_setup_state != 0)
     out = put_setup_resolution(st.run, out, sample);
   if (options.output_velocity) {
@@ -141,7 +141,7 @@ char* put_eye_columns(ConversionState& st, char* out, QVRFILE* handle,
     out = put_status_flags(out, s, eyes, rec.recording_mode,
                            st.file.print_pose_flags);
   if (kind == kGaze && eyes.B && options.output_average)
-    out = put_average_gaze(out, s);
+    out = put_average_gaze(st.run.display, out, s);
   if (options.raw_pupil_cr) {
     if (eyes.left) out = put_raw_pupil_cr(out, handle, sample, 0);
     if (eyes.right) out = put_raw_pupil_cr(out, handle, sample, 1);
@@ -150,13 +150,13 @@ char* put_eye_columns(ConversionState& st, char* out, QVRFILE* handle,
 }
 
 // The groups every line ends with, raw or normal.
-char* put_line_end(const ConversionState& st, char* out, const FSAMPLE& s,
+char* put_line_end(ConversionState& st, char* out, const FSAMPLE& s,
                    const SampleEyes& eyes) {
   if (has_target_columns(s, st.block.head_data_mode))
     out = put_target_columns(out, s, eyes);
   if ((s.flags & SAMPLE_EXTENDED) != 0)
     out = put_head_pose_columns(out, s, eyes);
-  if (options.gaze_3d_output) out = put_gaze_3d_columns(out, s);
+  if (options.gaze_3d_output) out = put_gaze_3d_columns(st.run.geom, out, s);
   *out++ = '\n';
   return out;
 }
@@ -167,8 +167,8 @@ bool is_raw_sample(const FSAMPLE& s, const SampleEyes& eyes) {
 
 }  // namespace
 
-bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
-                     int eye, int kind) {
+bool get_sample_data(const DisplayArea& area, const FSAMPLE* s, float* x,
+                     float* y, float* pupil, int eye, int kind) {
   float px = MISSING_VALUE, py = MISSING_VALUE, p = 0;
   bool present = (s->flags & (eye == 0 ? SAMPLE_LEFT : SAMPLE_RIGHT)) != 0;
   if (present && !options.no_pupil_check &&
@@ -178,8 +178,8 @@ bool get_sample_data(const FSAMPLE* s, float* x, float* y, float* pupil,
   }
   if (present) {
     if (kind == kGaze && (s->flags & SAMPLE_GAZEXY) != 0) {
-      px = getMappedX(s->gx[eye]);
-      py = getMappedY(s->gy[eye]);
+      px = getMappedX(area, s->gx[eye]);
+      py = getMappedY(area, s->gy[eye]);
     } else if (kind == kHref && (s->flags & SAMPLE_HREFXY) != 0) {
       px = s->hx[eye];
       py = s->hy[eye];
@@ -206,8 +206,8 @@ void updatePPD(ConversionState& st, FSAMPLE* s) {
         s->ry = options.default_ry;
       }
       if (options.display_mapping) {
-        s->rx = getMappedPPDX(s->rx);
-        s->ry = getMappedPPDY(s->ry);
+        s->rx = getMappedPPDX(st.run.display, s->rx);
+        s->ry = getMappedPPDY(st.run.display, s->ry);
       }
       break;
     case kRawPupil:

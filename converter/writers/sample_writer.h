@@ -20,10 +20,11 @@ int write_sample(ConversionState& state, QVRFILE* handle, RECORDINGS* recording,
 // `kind` (64 raw pupil, 128 HREF, 192 gaze).  x and y are MISSING_VALUE and
 // the pupil 0 unless the eye is present, passes the pupil size check and
 // carries that kind; a pupil below the check's limit is kept in `pupil`.
-// Any out pointer may be null.  Returns true when the eye is present (and
-// passed the check).
-bool get_sample_data(const FSAMPLE* sample, float* x, float* y, float* pupil,
-                     int eye, int kind);
+// Gaze positions go through the display-area mapping of `area`.  Any out
+// pointer may be null.  Returns true when the eye is present (and passed the
+// check).
+bool get_sample_data(const DisplayArea& area, const FSAMPLE* sample, float* x,
+                     float* y, float* pupil, int eye, int kind);
 
 // Sets the sample's resolution (rx, ry) for the block's sample kind and adds
 // a usable pair to the sums of the END line.

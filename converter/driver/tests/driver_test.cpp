@@ -187,21 +187,23 @@ int write_sample_line(ConversionState& state, QVRFILE*, RECORDINGS* r,
   state.file.sample_header_done = true;
   return sample_result;
 }
-int open_lookup_table(const char* name, int session, int create) {
+int open_lookup_table(FrameLookup&, const char* name, int session, int create) {
   lib.lookups.push_back(std::string(name) + " " + std::to_string(session) +
                         " " + std::to_string(create));
   lib.frame_index = 0;
   return lib.lookup_result;
 }
-long long next_frame_time() {
+long long next_frame_time(FrameLookup&) {
   if (lib.frame_index >= lib.frames.size()) return -1;
   return lib.frames[lib.frame_index++];
 }
-int last_frame_number() { return static_cast<int>(lib.frame_index) + 10; }
-void display_coords(const char* text) {
+int last_frame_number(const FrameLookup&) {
+  return static_cast<int>(lib.frame_index) + 10;
+}
+void display_coords(DisplayArea&, const char* text) {
   calls.push_back(std::string("display coords ") + text);
 }
-void display_area_coords(const char* text) {
+void display_area_coords(DisplayArea&, const char* text) {
   calls.push_back(std::string("display area ") + text);
 }
 
@@ -243,7 +245,6 @@ class Driver : public testing::Test {
     event_result = 0;
     sample_result = 0;
     header_done_seen.clear();
-    reply = 'N';
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   }
   void TearDown() override {
@@ -548,8 +549,7 @@ TEST_F(Driver, MessageSideEffects) {
   lib.message(4, "DISPLAY_AREA_COORDS 100 50 900 650");
   lib.message(5, "!GEOM screen_phys r 260 l -260 t 160 b -160");
   lib.block_end(6);
-  calGeom = GEOMCONFIG{};
-  vsq_report_geom_config = -1;
+  // Every run starts with a geometry of its own.
   EXPECT_EQ(run({"-q", "-y", "-g3DScr", "geo.qvr"}), 0);
   EXPECT_EQ(console_, "missing message at 2 \n");
   EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options.h"
+#include "options_setup.h"
 
 namespace qvr2asc {
 
@@ -14,24 +15,25 @@ namespace {
 
 TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
   init_options();
-  calGeom = GEOMCONFIG{};
-  vsq_report_geom_config = -1;
-  read_geom_message("!GEOM pose_output_ref_type 2");
-  read_geom_message("  !GEOM hm_eyecam_to_ref:1 2 3 4 5 6 7 8 9 10 11 12");
-  read_geom_message("!GEOM eyecam_to_ecenter 0:  -30 10 600");
-  read_geom_message("!GEOM eyecam_to_ecenter 1: 30 20 620");
-  read_geom_message("!GEOM fixedEyeUVec 2:  0 3 4");
-  read_geom_message("!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
+  GeomState geom;
+  GEOMCONFIG& calGeom = geom.calGeom;
+  read_geom_message(geom, "!GEOM pose_output_ref_type 2");
+  read_geom_message(geom,
+                    "  !GEOM hm_eyecam_to_ref:1 2 3 4 5 6 7 8 9 10 11 12");
+  read_geom_message(geom, "!GEOM eyecam_to_ecenter 0:  -30 10 600");
+  read_geom_message(geom, "!GEOM eyecam_to_ecenter 1: 30 20 620");
+  read_geom_message(geom, "!GEOM fixedEyeUVec 2:  0 3 4");
+  read_geom_message(geom, "!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
   EXPECT_EQ(calGeom.pose_output_ref_type, 2);
   EXPECT_EQ(calGeom.hm_eyecam_to_ref[0][0], 1);
   EXPECT_EQ(calGeom.hm_eyecam_to_ref[2][3], 12);
   EXPECT_EQ(calGeom.eyecam_to_ecenter[1].z, 620);
   EXPECT_EQ(calGeom.screen_pixel[0], 1919);
   EXPECT_EQ(calGeom.screen_pixel[3], 1079);
-  EXPECT_EQ(vsq_report_geom_config, -1);
+  EXPECT_EQ(geom.vsq_report_geom_config, -1);
 
   testing::internal::CaptureStdout();  // no .asc file open: print goes here
-  read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -160");
+  read_geom_message(geom, "!GEOM screen_phys r 260 l -260 t 160 b -160");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "new vsq_report_geom_config 1 \n");
   EXPECT_EQ(calGeom.screen_phys[1], -260);
@@ -48,8 +50,9 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
     }
 
   testing::internal::CaptureStdout();
-  read_geom_message("!GEOM screen_phys r 260 l -260 t 160");  // incomplete
-  read_geom_message("!GEOM screen_phys r 260 l -260 t 160 b -150");
+  read_geom_message(geom,
+                    "!GEOM screen_phys r 260 l -260 t 160");  // incomplete
+  read_geom_message(geom, "!GEOM screen_phys r 260 l -260 t 160 b -150");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "new vsq_report_geom_config 2 \n");
   EXPECT_EQ(calGeom.screen_phys[3], -150);
@@ -57,7 +60,8 @@ TEST(GeomConfig, MessagesFillTheirFieldsAndAScreenCompletesTheMidEyeFrame) {
 
 // Every field from its message, whatever the spacing around the colon.
 TEST(GeomConfig, EveryFieldFromItsMessage) {
-  calGeom = GEOMCONFIG{};
+  GeomState geom;
+  GEOMCONFIG& calGeom = geom.calGeom;
   const char* const twelve = " 1 2 3 4 5 6 7 8 9 10 11 12.5";
   struct Case {
     std::string text;
@@ -95,7 +99,7 @@ TEST(GeomConfig, EveryFieldFromItsMessage) {
        &calGeom.screen_pixel[3], 1919, 1079},
   };
   for (const Case& c : cases) {
-    read_geom_message(c.text.c_str());
+    read_geom_message(geom, c.text.c_str());
     EXPECT_EQ(*c.first, c.first_value) << c.text;
     EXPECT_EQ(*c.last, c.last_value) << c.text;
   }
@@ -105,12 +109,14 @@ TEST(GeomConfig, EveryFieldFromItsMessage) {
 // as it was (rather than mixing two geometries), and a screen that is not
 // complete derives nothing.
 TEST(GeomConfig, IncompleteOrGarbledMessagesChangeNothing) {
-  calGeom = GEOMCONFIG{};
-  read_geom_message("!GEOM pose_output_ref_type 3");
-  read_geom_message("!GEOM hm_world_to_screen: 1 2 3 4 5 6 7 8 9 10 11 12");
-  read_geom_message("!GEOM eyecam_to_ecenter 0: -30 10 600");
-  read_geom_message("!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
-  vsq_report_geom_config = -1;
+  GeomState geom;
+  GEOMCONFIG& calGeom = geom.calGeom;
+  read_geom_message(geom, "!GEOM pose_output_ref_type 3");
+  read_geom_message(geom,
+                    "!GEOM hm_world_to_screen: 1 2 3 4 5 6 7 8 9 10 11 12");
+  read_geom_message(geom, "!GEOM eyecam_to_ecenter 0: -30 10 600");
+  read_geom_message(geom, "!GEOM screen_pixel r 1919 l 0 t 0 b 1079");
+  geom.vsq_report_geom_config = -1;
   GEOMCONFIG before;
   std::memcpy(&before, &calGeom, sizeof before);
   const char* const texts[] = {
@@ -129,20 +135,21 @@ TEST(GeomConfig, IncompleteOrGarbledMessagesChangeNothing) {
   };
   testing::internal::CaptureStdout();
   for (const char* text : texts) {
-    read_geom_message(text);
+    read_geom_message(geom, text);
     EXPECT_EQ(std::memcmp(&before, &calGeom, sizeof before), 0) << text;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(vsq_report_geom_config, -1);
+  EXPECT_EQ(geom.vsq_report_geom_config, -1);
 }
 
 TEST(GeomConfig, OtherTextsChangeNothing) {
-  calGeom = GEOMCONFIG{};
+  GeomState geom;
+  GEOMCONFIG& calGeom = geom.calGeom;
   calGeom.fixedEyeUVec[0].x = 5;
   for (const char* text :
        {"", "GEOM fixedEyeUVec 0: 1 2 3", "!GEOM fixedEyeUVec 3: 1 2 3",
         "!GEOM fixedEyeUVec 0: x", "TRIALID 1", "!GEOM"})
-    read_geom_message(text);
+    read_geom_message(geom, text);
   EXPECT_EQ(calGeom.fixedEyeUVec[0].x, 5);
   EXPECT_EQ(calGeom.pose_output_ref_type, 0);
 }

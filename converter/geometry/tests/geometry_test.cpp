@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -300,6 +301,7 @@ TEST(GazeRays, ThreeDimensionalGazeKeepsItsDistance) {
        0},
       {"still 700 behind the eyes", diverging(30), {0, 0, 700}, -50, -50},
   };
+  double held = 0.0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     const Rays& r = step.rays;
@@ -319,6 +321,11 @@ TEST(GazeRays, ThreeDimensionalGazeKeepsItsDistance) {
                    r.right_centre.z + step.t * r.right_dir.z};
     expect_near(out.left_closest, lc, 1e-9);
     expect_near(out.right_closest, rc, 1e-9);
+    // The same run with the distance held by the caller.
+    GAZE3D held_out{};
+    held_out.gaze = kUnwritten;
+    ASSERT_EQ(calc_3D_gaze(v, &held_out, held), 0);
+    EXPECT_EQ(std::memcmp(&held_out, &out, sizeof out), 0);
   }
 }
 

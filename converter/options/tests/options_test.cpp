@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "options_setup.h"
 #include "qvr_records.h"
 
 namespace qvr2asc {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "options.h"
+#include "options_setup.h"
 #include "print.h"
 
 namespace qvr2asc {
@@ -29,7 +30,6 @@ class OutputFile : public testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     init_options();
-    reply = 'N';
   }
   void TearDown() override {
     close_output_file();
@@ -60,7 +60,7 @@ class OutputFile : public testing::Test {
   std::pair<int, std::string> convert(const std::string& output_name,
                                       const char* line = "converted\n") {
     testing::internal::CaptureStdout();
-    int r = open_output_file(output_name.c_str());
+    int r = open_output_file(output_name.c_str(), reply);
     if (r == 0) {
       print("%s", line);
       close_output_file();
@@ -68,6 +68,7 @@ class OutputFile : public testing::Test {
     return {r, testing::internal::GetCapturedStdout()};
   }
 
+  char reply = 'N';  // as at the start of a run
   fs::path dir_;
 };
 
@@ -111,7 +112,7 @@ TEST_F(OutputFile, OverwriteAnswers) {
     SCOPED_TRACE(testing::Message() << "answers \"" << c.answers << "\""
                                     << (c.overwrite_option ? " -y" : ""));
     init_options();
-    options.overwrite = c.overwrite_option ? 1 : 0;
+    mutable_options().overwrite = c.overwrite_option ? 1 : 0;
     reply = 'N';
     write_file(path("a.asc"), "old");
     write_file(path("b.asc"), "old");
@@ -142,14 +143,14 @@ TEST_F(OutputFile, OverwriteAnswers) {
 }
 
 TEST_F(OutputFile, Utf8StartsWithByteOrderMark) {
-  options.utf8 = 1;
+  mutable_options().utf8 = 1;
   EXPECT_EQ(convert(path("s1.qvr"), "** CONVERTED FROM\n").first, 0);
   EXPECT_EQ(read_file(path("s1.asc")), "\xEF\xBB\xBF** CONVERTED FROM\n");
 }
 
 TEST_F(OutputFile, OutputDirectoryTakesTheBaseName) {
   fs::create_directory(dir_ / "out");
-  options.output_path = path("out") + "/";
+  mutable_options().output_path = path("out") + "/";
   EXPECT_EQ(convert("data\\s1.qvr").first, 0);
   EXPECT_EQ(convert("data/s2.txt").first, 0);
   EXPECT_EQ(read_file(path("out/s1.asc")), "converted\n");
@@ -164,7 +165,7 @@ TEST_F(OutputFile, FileThatCannotBeCreated) {
 }
 
 TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
-  options.output_path = std::string(505, 'd') + "/";
+  mutable_options().output_path = std::string(505, 'd') + "/";
   auto [r, console] = convert("s1.qvr");
   EXPECT_EQ(r, 1);
   EXPECT_EQ(console,
@@ -175,7 +176,7 @@ TEST_F(OutputFile, DirectoryAndNameTooLongForTheBuffer) {
 // and the final name keeps what stood there; closing renames it over that,
 // discarding removes it.
 TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
-  options.overwrite = 1;
+  mutable_options().overwrite = 1;
   const auto hidden_files = [this] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -188,7 +189,7 @@ TEST_F(OutputFile, EarlierFileStaysUntilTheNewOneIsComplete) {
   for (bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "closed" : "discarded");
     write_file(path("s1.asc"), "old");
-    ASSERT_EQ(open_output_file(path("s1.qvr").c_str()), 0);
+    ASSERT_EQ(open_output_file(path("s1.qvr").c_str(), reply), 0);
     print_raw(text.data(), text.size());  // goes out at once
     EXPECT_EQ(read_file(path("s1.asc")), "old");
     EXPECT_EQ(hidden_files().size(), 1u);
@@ -218,7 +219,7 @@ TEST_F(OutputFile, FailedWritesAreReportedAtClose) {
 }
 
 TEST_F(OutputFile, PrintCarriesManyLinesAndLongTextsInOrder) {
-  ASSERT_EQ(open_output_file(path("big.qvr").c_str()), 0);
+  ASSERT_EQ(open_output_file(path("big.qvr").c_str(), reply), 0);
   std::string expected;
   std::string long_text(200000, 'L');
   for (int i = 0; i < 40000; ++i) {

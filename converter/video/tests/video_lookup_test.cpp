@@ -29,7 +29,7 @@ class VideoLookup : public testing::Test {
     fs::current_path(dir_);  // names without a directory are tried here
   }
   void TearDown() override {
-    closeLookupTable();
+    closeLookupTable(lookup);
     fs::current_path(old_dir_);
     fs::remove_all(dir_);
   }
@@ -38,21 +38,23 @@ class VideoLookup : public testing::Test {
     ASSERT_TRUE(qvrw::write_bytes(name, bytes));
   }
   // openLookupTable with the console text it writes.
-  static int open(const std::string& name, int session, int create,
-                  std::string* console) {
+  int open(const std::string& name, int session, int create,
+           std::string* console) {
     testing::internal::CaptureStdout();
-    int r = openLookupTable(name.c_str(), session, create);
+    int r = openLookupTable(lookup, name.c_str(), session, create);
     *console = testing::internal::GetCapturedStdout();
     return r;
   }
-  static std::vector<std::pair<long long, int>> all_frames() {
+  std::vector<std::pair<long long, int>> all_frames() {
     std::vector<std::pair<long long, int>> out;
-    for (long long t = getNextFrameTime(); t != -1; t = getNextFrameTime())
-      out.emplace_back(t, getLastFrameNumber());
-    out.emplace_back(-1, getLastFrameNumber());
+    for (long long t = getNextFrameTime(lookup); t != -1;
+         t = getNextFrameTime(lookup))
+      out.emplace_back(t, getLastFrameNumber(lookup));
+    out.emplace_back(-1, getLastFrameNumber(lookup));
     return out;
   }
 
+  FrameLookup lookup;  // as a conversion starts: no table
   fs::path dir_, old_dir_;
 };
 
@@ -87,8 +89,8 @@ TEST_F(VideoLookup, OpensTheTableNamedAfterTheDataFileAndBlock) {
     std::string console;
     EXPECT_EQ(open(c.name, c.session, 1, &console), c.result);
     EXPECT_EQ(console, c.console);
-    EXPECT_STREQ(getCurrentSessionName(), c.session_name.c_str());
-    EXPECT_EQ(getNextFrameTime(), c.first_frame);
+    EXPECT_STREQ(getCurrentSessionName(lookup), c.session_name.c_str());
+    EXPECT_EQ(getNextFrameTime(lookup), c.first_frame);
   }
 }
 
@@ -101,7 +103,7 @@ TEST_F(VideoLookup, WhatStaysCurrentAfterAFailure) {
               qvrw::truncate(qvrw::ett_table({qvrw::ett_frame(1, 100)}), 19));
   std::string console;
   ASSERT_EQ(open("rec.qvr", 0, 1, &console), 0);
-  EXPECT_EQ(getNextFrameTime(), 100);
+  EXPECT_EQ(getNextFrameTime(lookup), 100);
 
   EXPECT_EQ(open("rec.qvr", 5, 1, &console), -1);
   EXPECT_EQ(
@@ -110,18 +112,18 @@ TEST_F(VideoLookup, WhatStaysCurrentAfterAFailure) {
       "On non Windows, ett file can not be created if it doesn't exist.\n");
   EXPECT_EQ(open("rec.qvr", 5, 0, &console), -1);
   EXPECT_EQ(console, "Loading ett file rec5.ett \nCannot read file rec5.ett\n");
-  EXPECT_EQ(getNextFrameTime(), 133);  // the block 0 table reads on
-  EXPECT_STREQ(getCurrentSessionName(), "rec");
+  EXPECT_EQ(getNextFrameTime(lookup), 133);  // the block 0 table reads on
+  EXPECT_STREQ(getCurrentSessionName(lookup), "rec");
 
   EXPECT_EQ(open("rec.qvr", 1, 1, &console), -1);
   EXPECT_EQ(console,
             "Loading ett file rec1.ett \n"
             "ett file rec1.ett announces 1 entries but holds 0; not loaded \n");
-  EXPECT_EQ(getNextFrameTime(), -1);
-  EXPECT_EQ(getLastFrameNumber(), -1);
-  EXPECT_STREQ(getCurrentSessionName(), "");
-  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(100), -1);
-  EXPECT_EQ(findFrameNumberForQVRTime(0, 100), -1);
+  EXPECT_EQ(getNextFrameTime(lookup), -1);
+  EXPECT_EQ(getLastFrameNumber(lookup), -1);
+  EXPECT_STREQ(getCurrentSessionName(lookup), "");
+  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(lookup, 100), -1);
+  EXPECT_EQ(findFrameNumberForQVRTime(lookup, 0, 100), -1);
 }
 
 TEST_F(VideoLookup, RefusesNamesThatDoNotFitTheTable) {
@@ -131,13 +133,14 @@ TEST_F(VideoLookup, RefusesNamesThatDoNotFitTheTable) {
   write_table(base20 + "0.ett", qvrw::ett_table({qvrw::ett_frame(1, 100)}));
   std::string console;
   ASSERT_EQ(open(base19 + ".qvr", 0, 1, &console), 0);
-  EXPECT_STREQ(getCurrentSessionName(), base19.c_str());
+  EXPECT_STREQ(getCurrentSessionName(lookup), base19.c_str());
 
   EXPECT_EQ(open(base20 + ".qvr", 0, 1, &console), -1);
   EXPECT_EQ(console, "Loading ett file " + base20 + "0.ett \nett file " +
                          base20 + "0.ett: base name " + base20 +
                          " is too long (at most 19 characters); not loaded \n");
-  EXPECT_EQ(getNextFrameTime(), -1);  // no table: the block gets no frames
+  EXPECT_EQ(getNextFrameTime(lookup),
+            -1);  // no table: the block gets no frames
 
   ASSERT_EQ(open(base19 + ".qvr", 0, 1, &console), 0);
   std::string long_name = std::string(1019, 'd') + "/r.qvr";  // 1025 characters
@@ -146,7 +149,7 @@ TEST_F(VideoLookup, RefusesNamesThatDoNotFitTheTable) {
                 "data file name of 1025 characters is too long (at most 1023); "
                 "not loaded \n"),
             std::string::npos);
-  EXPECT_STREQ(getCurrentSessionName(), "");
+  EXPECT_STREQ(getCurrentSessionName(lookup), "");
 }
 
 TEST_F(VideoLookup, ReadsFramesInOrderTakingTheEarlierOfAPair) {
@@ -179,9 +182,9 @@ TEST_F(VideoLookup, ReadsFramesInOrderTakingTheEarlierOfAPair) {
     ASSERT_EQ(open("rec.qvr", 0, 1, &console), 0);
     EXPECT_EQ(all_frames(), c.frames);
   }
-  closeLookupTable();
-  EXPECT_EQ(getNextFrameTime(), -1);
-  EXPECT_EQ(getLastFrameNumber(), -1);
+  closeLookupTable(lookup);
+  EXPECT_EQ(getNextFrameTime(lookup), -1);
+  EXPECT_EQ(getLastFrameNumber(lookup), -1);
 }
 
 // The frame at a time, in the current table or in the table of another
@@ -191,14 +194,14 @@ TEST_F(VideoLookup, FindsFrameNumbersAcrossBlocks) {
   write_table("d/rec0.ett", qvrw::ett_table({qvrw::ett_frame(1, 100),
                                              qvrw::ett_frame(2, 200)}));
   write_table("d/rec1.ett", qvrw::ett_table({qvrw::ett_frame(8, 1000)}));
-  EXPECT_EQ(findFrameNumberForQVRTime(0, 100), -1);  // no table yet
+  EXPECT_EQ(findFrameNumberForQVRTime(lookup, 0, 100), -1);  // no table yet
   std::string console;
   ASSERT_EQ(open("d/rec.qvr", 0, 1, &console), 0);
-  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(190), 2);
-  EXPECT_EQ(findFrameNumberForQVRTime(0, 110), 1);
+  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(lookup, 190), 2);
+  EXPECT_EQ(findFrameNumberForQVRTime(lookup, 0, 110), 1);
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(findFrameNumberForQVRTime(1, 1000), 8);
+  EXPECT_EQ(findFrameNumberForQVRTime(lookup, 1, 1000), 8);
   EXPECT_EQ(
       testing::internal::GetCapturedStdout(),
       "Loading ett file d/rec1.ett \nDone Loading ett file d/rec1.ett \n");
@@ -206,10 +209,10 @@ TEST_F(VideoLookup, FindsFrameNumbersAcrossBlocks) {
   // Block 2 has no table: block 1's table stays current but does not answer
   // for block 2.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(findFrameNumberForQVRTime(2, 1000), -1);
+  EXPECT_EQ(findFrameNumberForQVRTime(lookup, 2, 1000), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Loading ett file d/rec2.ett \nCannot read file d/rec2.ett\n");
-  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(1000), 8);
+  EXPECT_EQ(findFrameNumberForQVRTimeInCurrentLookupTable(lookup, 1000), 8);
 }
 
 }  // namespace

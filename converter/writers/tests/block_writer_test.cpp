@@ -8,6 +8,7 @@
 #include <string>
 
 #include "options.h"
+#include "options_setup.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -76,34 +77,37 @@ TEST_F(BlockWriter, StartLines) {
        "EVENTS\tHREF\tRIGHT\tRATE\t1000.00\tTRACKING\tP\tFILTER\t0\n"
        "SAMPLES\tGAZE\tRIGHT\tRATE\t1000.00\tTRACKING\tP\tFILTER\t0\n"},
       {"-ftime: START time with .0",
-       [](ConversionState&) { options.float_time = 1; }, block(1, 2), 1,
+       [](ConversionState&) { mutable_options().float_time = 1; }, block(1, 2),
+       1,
        "START\t5000.0 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"-e: no SAMPLES line, START still names the samples",
-       [](ConversionState&) { options.output_samples = 0; }, block(), 1,
+       [](ConversionState&) { mutable_options().output_samples = 0; }, block(),
+       1,
        "START\t5000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"-neye -ns: no eyes on START, no EVENTS or SAMPLES line",
        [](ConversionState&) {
-         options.output_eye_events = 0;
-         options.output_samples = 0;
+         mutable_options().output_eye_events = 0;
+         mutable_options().output_samples = 0;
        },
        block(), 1,
        "START\t5000 \tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"},
-      {"-l", [](ConversionState&) { options.output_right = 0; }, block(), 1,
+      {"-l", [](ConversionState&) { mutable_options().output_right = 0; },
+       block(), 1,
        "START\t5000 \tLEFT\tSAMPLES\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"every SAMPLES option",
        [](ConversionState& state) {
-         options.output_velocity = 1;
-         options.output_resolution = 1;
-         options.output_input = 1;
-         options.output_buttons = 1;
+         mutable_options().output_velocity = 1;
+         mutable_options().output_resolution = 1;
+         mutable_options().output_input = 1;
+         mutable_options().output_buttons = 1;
          state.block.head_data_mode = 1;
        },
        block(3, 1), 1,
@@ -112,7 +116,8 @@ TEST_F(BlockWriter, StartLines) {
        "SAMPLES\tGAZE\tLEFT\tRIGHT\tVEL\tRES\tHMARKER\tRATE\t1000.00"
        "\tTRACKING\tCR\tFILTER\t2\tINPUT\tBUTTONS\n"},
       {"-res on the EVENTS line",
-       [](ConversionState&) { options.output_resolution = 1; }, block(1, 2), 1,
+       [](ConversionState&) { mutable_options().output_resolution = 1; },
+       block(1, 2), 1,
        "START\t5000 \tLEFT\tEVENTS\n"
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "EVENTS\tGAZE\tLEFT\tRES\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
@@ -142,7 +147,8 @@ TEST_F(BlockWriter, StartLines) {
        "PRESCALER\t1\nVPRESCALER\t1\nPUPIL\tAREA\n"
        "SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n"},
       {"-s: nothing written",
-       [](ConversionState&) { options.output_events = 0; }, block(), 1, ""},
+       [](ConversionState&) { mutable_options().output_events = 0; }, block(),
+       1, ""},
   };
   for (const StartCase& c : cases) {
     SetUp();
@@ -161,8 +167,8 @@ TEST_F(BlockWriter, PositionKindsOfTheBlock) {
   EXPECT_EQ(state.block.event_position_type, 64);
   EXPECT_EQ(state.block.sample_type, 192);
   // Without event lines the event kind stays, the sample kind is chosen.
-  options.output_events = 0;
-  options.preferred_sample_type = 128;
+  mutable_options().output_events = 0;
+  mutable_options().preferred_sample_type = 128;
   r.pos_type = 192;
   print_block_start(state, r, 3);
   EXPECT_EQ(state.block.event_position_type, 64);
@@ -171,9 +177,9 @@ TEST_F(BlockWriter, PositionKindsOfTheBlock) {
 }
 
 TEST_F(BlockWriter, WarningWhenPreferredKindMissing) {
-  options.preferred_sample_type = 192;  // -sg
-  options.output_events = 0;            // the warning does not depend on it
-  quiet = 1;                            // nor on -q
+  mutable_options().preferred_sample_type = 192;  // -sg
+  mutable_options().output_events = 0;  // the warning does not depend on it
+  mutable_quiet() = 1;                  // nor on -q
   RECORDINGS r = block();
   r.sflags = 0x8000 | 0x0800;  // HREF only
   testing::internal::CaptureStdout();
@@ -184,7 +190,7 @@ TEST_F(BlockWriter, WarningWhenPreferredKindMissing) {
             "\rWARNING: preferred sample type GAZE not available: using HREF "
             "data\n");
   EXPECT_EQ(state.block.sample_type, 192);
-  quiet = 0;
+  mutable_quiet() = 0;
 }
 
 TEST_F(BlockWriter, EndLine) {
@@ -196,21 +202,21 @@ TEST_F(BlockWriter, EndLine) {
   state.file.resolution.x = 90;
   state.file.resolution.y = 60.5;
   state.file.resolution.count = 3;
-  options.float_time = 1;  // never on END
+  mutable_options().float_time = 1;  // never on END
   r.record_type = 2;
   print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "END\t9000 \tEVENTS\tRES\t  30.00\t  20.17\n");
   EXPECT_EQ(state.file.resolution.count, 0);
   EXPECT_EQ(state.file.resolution.x, 0);
-  options.default_rx = 33.3f;
-  options.default_ry = 44.4f;
+  mutable_options().default_rx = 33.3f;
+  mutable_options().default_ry = 44.4f;
   r.record_type = 1;
   print_recording(state, nullptr, &r);
   EXPECT_EQ(out.take(), "END\t9000 \tSAMPLES\t\tRES\t  33.30\t  44.40\n");
 }
 
 TEST_F(BlockWriter, EndWithoutEventLinesKeepsTheSums) {
-  options.output_events = 0;
+  mutable_options().output_events = 0;
   state.file.resolution.x = 10;
   state.file.resolution.count = 1;
   RECORDINGS r = block();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options.h"
+#include "options_setup.h"
 #include "qvr_records.h"
 
 namespace qvr2asc {
@@ -111,27 +112,25 @@ const Case kCases[] = {
 
 class DisplayMapping : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    init_options();
-    // The values belong to the run: start each case from missing ones.
-    parseDisplayCoords("");
-    parseDisplayAreaCoords("");
-  }
+  void SetUp() override { init_options(); }
   void TearDown() override { init_options(); }
+
+  DisplayArea area;  // as at the start of a run: every value missing
 };
 
 TEST_P(DisplayMapping, MessagesThenMapping) {
   const Case& c = GetParam();
   for (const Message& m : c.messages)
-    m.area ? parseDisplayAreaCoords(m.text) : parseDisplayCoords(m.text);
-  options.display_mapping = c.display_mapping;
-  EXPECT_NEAR(getMappedX(0), c.x0, 1e-4);
-  EXPECT_NEAR(getMappedY(0), c.y0, 1e-4);
-  EXPECT_NEAR(getMappedPPDX(25), c.ppdx25, 1e-4);
-  EXPECT_NEAR(getMappedPPDY(20), c.ppdy20, 1e-4);
+    m.area ? parseDisplayAreaCoords(area, m.text)
+           : parseDisplayCoords(area, m.text);
+  mutable_options().display_mapping = c.display_mapping;
+  EXPECT_NEAR(getMappedX(area, 0), c.x0, 1e-4);
+  EXPECT_NEAR(getMappedY(area, 0), c.y0, 1e-4);
+  EXPECT_NEAR(getMappedPPDX(area, 25), c.ppdx25, 1e-4);
+  EXPECT_NEAR(getMappedPPDY(area, 20), c.ppdy20, 1e-4);
   // A missing value stays missing.
-  EXPECT_EQ(getMappedX(M), M);
-  EXPECT_EQ(getMappedPPDY(M), M);
+  EXPECT_EQ(getMappedX(area, M), M);
+  EXPECT_EQ(getMappedPPDY(area, M), M);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,13 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplayMappingSpan, FarEdgeOfTheDisplayIsTheFarEdgeOfTheWidenedArea) {
   init_options();
-  options.display_mapping = 1;
-  parseDisplayCoords("DISPLAY_COORDS 0 0 1023 767");
-  parseDisplayAreaCoords("DISPLAY_AREA_COORDS 100 50 900 650");
-  EXPECT_NEAR(getMappedX(1023), 942.105263f, 1e-3);
-  EXPECT_NEAR(getMappedY(767), 681.578947f, 1e-3);
-  parseDisplayCoords("");
-  parseDisplayAreaCoords("");
+  mutable_options().display_mapping = 1;
+  DisplayArea area;
+  parseDisplayCoords(area, "DISPLAY_COORDS 0 0 1023 767");
+  parseDisplayAreaCoords(area, "DISPLAY_AREA_COORDS 100 50 900 650");
+  EXPECT_NEAR(getMappedX(area, 1023), 942.105263f, 1e-3);
+  EXPECT_NEAR(getMappedY(area, 767), 681.578947f, 1e-3);
   init_options();
 }
 

@@ -16,6 +16,7 @@
 #include "event_header.h"
 #include "message_filter.h"
 #include "options.h"
+#include "options_setup.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -247,16 +248,16 @@ std::string extended_values(int from, int to) {
 TEST_F(EventWriter, ExtendedColumns) {
   EXPECT_EQ(line_of(extended_fixation_start()),
             "SFIX L   10" + extended_values(0, 30) + "\n");
-  options.no_extended_data = 1;
+  mutable_options().no_extended_data = 1;
   EXPECT_EQ(line_of(extended_fixation_start()),
             "SFIX L   10" + extended_values(12, 30) + "\n");
-  options.no_extended_data = 0;
-  options.no_head_tracking = 1;
+  mutable_options().no_extended_data = 0;
+  mutable_options().no_head_tracking = 1;
   EXPECT_EQ(line_of(extended_fixation_start()),
             "SFIX L   10" + extended_values(0, 12) + "\n");
   // Extended columns follow the resolution columns of an end line.
   SetUp();
-  options.output_resolution = 1;
+  mutable_options().output_resolution = 1;
   FEVENT ev = extended_fixation_start();
   ev.type = ITEM_FIXATION_END;
   ev.entime = 10;
@@ -271,8 +272,8 @@ TEST_F(EventWriter, MessageLines) {
   FEVENT ev = event(ITEM_MESSAGE, 0, 12345, 12345);
   ev.message = m.get();
   EXPECT_EQ(line_of(ev), "MSG\t12345 TRIALID 3\n");
-  options.use_tabs = 1;
-  options.float_time = 1;
+  mutable_options().use_tabs = 1;
+  mutable_options().float_time = 1;
   EXPECT_EQ(line_of(ev), "MSG\t12345.0\tTRIALID 3\n");
 }
 
@@ -292,14 +293,14 @@ struct FilterCase {
 };
 
 TEST_F(EventWriter, MessageFilters) {
-  auto nv = [] { options.hide_viewer_commands = 1; };
+  auto nv = [] { mutable_options().hide_viewer_commands = 1; };
   auto fout = [] {
-    std::strcpy(options.filter_texts[0], "SYNC");
-    std::strcpy(options.filter_texts[1], "secret");
-    options.filter_count = 2;
+    std::strcpy(mutable_options().filter_texts[0], "SYNC");
+    std::strcpy(mutable_options().filter_texts[1], "secret");
+    mutable_options().filter_count = 2;
   };
   const FilterCase cases[] = {
-      {"-nmsg", [] { options.output_messages = 0; }, "hello", false},
+      {"-nmsg", [] { mutable_options().output_messages = 0; }, "hello", false},
       {"-nv: viewer command after an offset", nv, "  -12 !V DRAWBOX 1", false},
       {"-nv: viewer command", nv, "!V TRIAL_VAR x 1", false},
       {"-nv: only \"!V\" is written", nv, "!V", true},
@@ -312,7 +313,7 @@ TEST_F(EventWriter, MessageFilters) {
       {"-fout: no match", fout, "sync", true},
       {"!GEOM hidden without -geom", nothing, "!GEOM screen_pixel r 1", false},
       {"!GEOM after an offset", nothing, "5 !GEOM x", false},
-      {"!GEOM written with -geom", [] { options.geom_messages = 1; },
+      {"!GEOM written with -geom", [] { mutable_options().geom_messages = 1; },
        "!GEOM screen_pixel r 1", true},
       {"!MIPI hidden", nothing, "!MIPI 1", false},
       {"!IMU hidden", nothing, "!IMU 1", false},
@@ -358,24 +359,27 @@ TEST_F(EventWriter, Selection) {
   };
   const Case cases[] = {
       {"default", nothing, ITEM_FIXATION_END, 0, 0},
-      {"-nst drops start events", [] { options.output_start_events = 0; },
-       ITEM_SACCADE_START, 0, 1},
-      {"-nst drops block start codes", [] { options.output_start_events = 0; },
-       ITEM_EVENTS_START, 0, 1},
-      {"-nst keeps end events", [] { options.output_start_events = 0; },
-       ITEM_SACCADE_END, 0, 0},
-      {"-s drops everything", [] { options.output_events = 0; }, ITEM_INPUT, 0,
+      {"-nst drops start events",
+       [] { mutable_options().output_start_events = 0; }, ITEM_SACCADE_START, 0,
        1},
-      {"-neye drops eye events", [] { options.output_eye_events = 0; },
-       ITEM_BLINK_END, 1, 1},
-      {"-neye keeps inputs", [] { options.output_eye_events = 0; }, ITEM_INPUT,
-       1, 0},
-      {"-nl drops left events", [] { options.output_left = 0; },
+      {"-nst drops block start codes",
+       [] { mutable_options().output_start_events = 0; }, ITEM_EVENTS_START, 0,
+       1},
+      {"-nst keeps end events",
+       [] { mutable_options().output_start_events = 0; }, ITEM_SACCADE_END, 0,
+       0},
+      {"-s drops everything", [] { mutable_options().output_events = 0; },
+       ITEM_INPUT, 0, 1},
+      {"-neye drops eye events",
+       [] { mutable_options().output_eye_events = 0; }, ITEM_BLINK_END, 1, 1},
+      {"-neye keeps inputs", [] { mutable_options().output_eye_events = 0; },
+       ITEM_INPUT, 1, 0},
+      {"-nl drops left events", [] { mutable_options().output_left = 0; },
        ITEM_FIXATION_START, 0, 1},
-      {"-nl keeps right events", [] { options.output_left = 0; },
+      {"-nl keeps right events", [] { mutable_options().output_left = 0; },
        ITEM_FIXATION_START, 1, 0},
       {"-nr drops right events (any eye but 0)",
-       [] { options.output_right = 0; }, ITEM_FIXATION_START, 7, 1},
+       [] { mutable_options().output_right = 0; }, ITEM_FIXATION_START, 7, 1},
       {"markers are selected but write nothing", nothing, ITEM_MARKER_START, 0,
        0},
   };
@@ -404,7 +408,7 @@ const char kEventHeader[] =
 
 TEST_F(EventWriter, HeaderBlockOncePerFileAtFirstNonMessage) {
   state.file.event_header_done = 0;
-  options.no_headers = 0;  // -eh
+  mutable_options().no_headers = 0;  // -eh
   Message m("first");
   FEVENT msg = event(ITEM_MESSAGE, 0, 1, 1);
   msg.message = m.get();
@@ -425,15 +429,16 @@ TEST_F(EventWriter, HeaderBlockConditions) {
     bool written;
   };
   const Case cases[] = {
-      {"without -eh", [] { options.no_headers = 1; }, false},
+      {"without -eh", [] { mutable_options().no_headers = 1; }, false},
       {"-eh", nothing, true},
-      {"-eh -res: none", [] { options.output_resolution = 1; }, false},
-      {"-eh -s: none", [] { options.output_events = 0; }, false},
+      {"-eh -res: none", [] { mutable_options().output_resolution = 1; },
+       false},
+      {"-eh -s: none", [] { mutable_options().output_events = 0; }, false},
   };
   for (const Case& c : cases) {
     SetUp();
     state.file.event_header_done = 0;
-    options.no_headers = 0;
+    mutable_options().no_headers = 0;
     c.set_options();
     FEVENT ev = event(ITEM_INPUT, 0, 3, 3);
     print_event(state, &ev, 0);
@@ -454,13 +459,13 @@ TEST_F(EventWriter, ExtraHeaderNames) {
             std::string::npos);
   EXPECT_EQ(all.size() - all.rfind("head-position-z-avg\t"),
             std::strlen("head-position-z-avg\t"));
-  options.no_extended_data = 1;
+  mutable_options().no_extended_data = 1;
   print_extra_header(state.file.tracker_revision);
   EXPECT_EQ(out.take().rfind("\thead-rotation-x-start\t", 0), 0u);
-  options.no_head_tracking = 1;
+  mutable_options().no_head_tracking = 1;
   print_extra_header(state.file.tracker_revision);
   EXPECT_EQ(out.take(), "");
-  options.no_extended_data = 0;
+  mutable_options().no_extended_data = 0;
   print_extra_header(state.file.tracker_revision);
   std::string eye_only = out.take();
   EXPECT_EQ(eye_only.find("head-rotation"), std::string::npos);
@@ -469,7 +474,7 @@ TEST_F(EventWriter, ExtraHeaderNames) {
 }
 
 TEST_F(EventWriter, ResolutionCollectedWithoutSamples) {
-  options.output_samples = 0;
+  mutable_options().output_samples = 0;
   FEVENT ev = event(ITEM_FIXATION_END, 0, 1, 2);
   ev.read = 0x0200;
   ev.supd_x = 30;
@@ -481,14 +486,14 @@ TEST_F(EventWriter, ResolutionCollectedWithoutSamples) {
   EXPECT_EQ(state.file.resolution.y, 20);
   EXPECT_EQ(state.file.resolution.count, 1);
   // Collected even when the event itself is not selected.
-  options.output_left = 0;
+  mutable_options().output_left = 0;
   ev.eupd_y = 22;
   EXPECT_EQ(print_event(state, &ev, 0), 1);
   EXPECT_EQ(state.file.resolution.count, 3);
   // Not with samples written, nor for HREF blocks.
-  options.output_samples = 1;
+  mutable_options().output_samples = 1;
   print_event(state, &ev, 0);
-  options.output_samples = 0;
+  mutable_options().output_samples = 0;
   state.block.event_position_type = 128;
   print_event(state, &ev, 0);
   EXPECT_EQ(state.file.resolution.count, 3);
@@ -499,12 +504,12 @@ TEST_F(EventWriter, EndBeforeStartComplaints) {
   FEVENT fix = event(ITEM_FIXATION_END, 0, 100, 90);
   print_event(state, &fix, 0);
   FEVENT sac = event(ITEM_SACCADE_END, 0, 100, 90);
-  options.float_time = 1;
+  mutable_options().float_time = 1;
   print_event(state, &sac, 0);
   FEVENT blink = event(ITEM_BLINK_END, 0, 100, 90);
   print_event(state, &blink, 0);  // only with -v
-  options.verbose = 1;
-  options.float_time = 0;
+  mutable_options().verbose = 1;
+  mutable_options().float_time = 0;
   print_event(state, &blink, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "###ENDFIX end time is less than start time 100 90\n"
@@ -513,7 +518,7 @@ TEST_F(EventWriter, EndBeforeStartComplaints) {
 }
 
 TEST_F(EventWriter, VerboseStartTimeMismatch) {
-  options.verbose = 1;
+  mutable_options().verbose = 1;
   testing::internal::CaptureStdout();
   FEVENT s = event(ITEM_FIXATION_START, 1, 1000, 0);
   print_event(state, &s, 0);

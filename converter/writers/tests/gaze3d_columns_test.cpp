@@ -10,6 +10,7 @@
 
 #include "geom_config.h"
 #include "options.h"
+#include "options_setup.h"
 
 namespace qvr2asc {
 
@@ -19,8 +20,9 @@ namespace {
 // camera, the reference frame moved by (1, 2, 3), the cyclopean direction
 // (0, 3, 4) / 5 (the mid-eye frame is derived from it as a complete
 // "screen_phys" message would).
-void set_geometry() {
-  calGeom = GEOMCONFIG{};
+GeomState geometry() {
+  GeomState geom;
+  GEOMCONFIG& calGeom = geom.calGeom;
   const HMATRIX to_ref = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}};
   const HMATRIX to_mid = {
       {1, 0, 0, 0}, {0, 0.8, -0.6, 360}, {0, 0.6, 0.8, -480}};
@@ -36,7 +38,8 @@ void set_geometry() {
     calGeom.screen_pixel[i] = pixel[i];
     calGeom.screen_phys[i] = phys[i];
   }
-  vsq_report_geom_config = 1;
+  geom.vsq_report_geom_config = 1;
+  return geom;
 }
 
 // Both eyes converging 500 ahead, the head turned 90 degrees about y at
@@ -54,9 +57,9 @@ FSAMPLE head_sample() {
   return s;
 }
 
-std::string columns(const FSAMPLE& s) {
+std::string columns(GeomState& geom, const FSAMPLE& s) {
   char line[4096];
-  return std::string(line, put_gaze_3d_columns(line, s));
+  return std::string(line, put_gaze_3d_columns(geom, line, s));
 }
 
 std::string missing(int n) {
@@ -115,13 +118,13 @@ TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
   init_options();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    set_geometry();
-    options.gaze_3d_output = 1;
-    options.gaze_3d_screen = c.screen_frame;
-    options.gaze_3d_eye = !c.screen_frame;
+    GeomState geom = geometry();
+    mutable_options().gaze_3d_output = 1;
+    mutable_options().gaze_3d_screen = c.screen_frame;
+    mutable_options().gaze_3d_eye = !c.screen_frame;
     FSAMPLE s = head_sample();
     c.damage(s);
-    EXPECT_EQ(columns(s), c.expected);
+    EXPECT_EQ(columns(geom, s), c.expected);
   }
 }
 
@@ -130,30 +133,30 @@ TEST(Gaze3dColumns, DamagedSamplesAndDegenerateGeometries) {
 // numbers overflows to the missing text; no complete screen, no 3D gaze.
 TEST(Gaze3dColumns, DegenerateGeometries) {
   init_options();
-  options.gaze_3d_output = 1;
-  options.gaze_3d_screen = 1;
+  mutable_options().gaze_3d_output = 1;
+  mutable_options().gaze_3d_screen = 1;
   const FSAMPLE s = head_sample();
 
-  set_geometry();
-  calGeom.hm_eyecam_to_ref[0][0] = calGeom.hm_eyecam_to_ref[1][1] =
-      calGeom.hm_eyecam_to_ref[2][2] = 0;
-  calGeom.hm_eyecam_to_ref[0][3] = calGeom.hm_eyecam_to_ref[1][3] =
-      calGeom.hm_eyecam_to_ref[2][3] = 0;
+  GeomState zeros = geometry();
+  HMATRIX& to_ref = zeros.calGeom.hm_eyecam_to_ref;
+  to_ref[0][0] = to_ref[1][1] = to_ref[2][2] = 0;
+  to_ref[0][3] = to_ref[1][3] = to_ref[2][3] = 0;
   const std::string origin = "\t    0.0\t    0.0\t    0.0";
   const std::string no_direction = "\t0.0000000000\t0.0000000000\t0.0000000000";
-  EXPECT_EQ(columns(s), origin + origin + no_direction + no_direction + origin);
+  EXPECT_EQ(columns(zeros, s),
+            origin + origin + no_direction + no_direction + origin);
 
-  set_geometry();
+  GeomState huge = geometry();
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 4; ++j) calGeom.hm_eyecam_to_ref[i][j] = 1e300;
-  std::string extreme = columns(s);
+    for (int j = 0; j < 4; ++j) huge.calGeom.hm_eyecam_to_ref[i][j] = 1e300;
+  std::string extreme = columns(huge, s);
   EXPECT_EQ(extreme.find("nan"), std::string::npos) << extreme;
   EXPECT_EQ(extreme.find("inf"), std::string::npos) << extreme;
   EXPECT_NE(extreme.find("\t   ."), std::string::npos) << extreme;
 
-  set_geometry();
-  vsq_report_geom_config = -1;
-  EXPECT_EQ(columns(s), missing(15));
+  GeomState incomplete = geometry();
+  incomplete.vsq_report_geom_config = -1;
+  EXPECT_EQ(columns(incomplete, s), missing(15));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "options.h"
+#include "options_setup.h"
 #include "writer_fixture.h"
 
 namespace qvr2asc {
@@ -106,10 +107,12 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
        [](FSAMPLE&, RECORDINGS& r) { r.eye = 2; },
        "1000\t  601.5\t  300.5\t 1300.0\t...\n"},
       {"-l on a binocular file",
-       [](ConversionState&) { options.output_right = 0; }, no_change,
+       [](ConversionState&) { mutable_options().output_right = 0; }, no_change,
        "1000\t  512.5\t  384.5\t 1200.0\t...\n"},
       {"-nl -nr",
-       [](ConversionState&) { options.output_left = options.output_right = 0; },
+       [](ConversionState&) {
+         mutable_options().output_left = mutable_options().output_right = 0;
+       },
        no_change, "1000\t.\n"},
       {"sample without the right eye", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_RIGHT; },
@@ -121,7 +124,7 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
        [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t   .\t   .\t   10.0\t  601.5\t  300.5\t 1300.0\t.....\n"},
       {"pupil below 15 with -npa_check",
-       [](ConversionState&) { options.no_pupil_check = 1; },
+       [](ConversionState&) { mutable_options().no_pupil_check = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.pa[0] = 10; },
        "1000\t  512.5\t  384.5\t    0.0\t  601.5\t  300.5\t    0.0\t.....\n"},
       {"no pupil size in the sample", no_options,
@@ -153,11 +156,12 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
          s.py[1] = 4.0f;
        },
        "1000\t    1.0\t    2.0\t 1200.0\t    3.0\t    4.0\t 1300.0\t.....\n"},
-      {"-ftime", [](ConversionState&) { options.float_time = 1; }, no_change,
+      {"-ftime", [](ConversionState&) { mutable_options().float_time = 1; },
+       no_change,
        "1000.0  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
       {"-ftime, half millisecond",
-       [](ConversionState&) { options.float_time = 1; },
+       [](ConversionState&) { mutable_options().float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags |= SAMPLE_HALF_MS; },
        "1000.5  \t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
@@ -167,12 +171,12 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
       // Times beyond what single precision holds exactly keep every digit
       // and their half millisecond.
       {"-ftime, a time above 2^24",
-       [](ConversionState&) { options.float_time = 1; },
+       [](ConversionState&) { mutable_options().float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.time = 20000001; },
        "20000001.0\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
       {"-ftime, a half above 2^23",
-       [](ConversionState&) { options.float_time = 1; },
+       [](ConversionState&) { mutable_options().float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.time = 8388609;
          s.flags |= SAMPLE_HALF_MS;
@@ -180,20 +184,22 @@ TEST_F(SampleWriter, EyesPupilCheckAndTimes) {
        "8388609.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
       {"-ftime, the largest time",
-       [](ConversionState&) { options.float_time = 1; },
+       [](ConversionState&) { mutable_options().float_time = 1; },
        [](FSAMPLE& s, RECORDINGS&) {
          s.time = 4294967295u;
          s.flags |= SAMPLE_HALF_MS;
        },
        "4294967295.5\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t "
        "1300.0\t.....\n"},
-      {"-t", [](ConversionState&) { options.use_tabs = 1; }, no_change,
-       "1000\t512.5\t384.5\t1200.0\t601.5\t300.5\t1300.0\t.....\n"},
-      {"-fp 2", [](ConversionState&) { options.extra_precision = 2; },
+      {"-t", [](ConversionState&) { mutable_options().use_tabs = 1; },
+       no_change, "1000\t512.5\t384.5\t1200.0\t601.5\t300.5\t1300.0\t.....\n"},
+      {"-fp 2", [](ConversionState&) { mutable_options().extra_precision = 2; },
        no_change,
        "1000\t512.500\t384.500\t1200.000\t601.500\t300.500\t1300.000\t.....\n"},
       {"-miss",
-       [](ConversionState&) { std::strcpy(missing_string, "    NaN"); },
+       [](ConversionState&) {
+         std::strcpy(mutable_missing_string(), "    NaN");
+       },
        [](FSAMPLE& s, RECORDINGS&) { s.gx[1] = s.gy[1] = MISSING_VALUE; },
        "1000\t  512.5\t  384.5\t 1200.0\t    NaN\t    NaN\t    0.0\t.....\n"},
       {"large value takes the exponent form", no_options,
@@ -216,49 +222,53 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
   const char* eyes =
       "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
   const LineCase cases[] = {
-      {"-vel", [](ConversionState&) { options.output_velocity = 1; }, no_change,
-       "\t   10.5\t    1.0\t  -20.5\t    2.0\t.....\n"},
+      {"-vel", [](ConversionState&) { mutable_options().output_velocity = 1; },
+       no_change, "\t   10.5\t    1.0\t  -20.5\t    2.0\t.....\n"},
       {"-fvel",
        [](ConversionState&) {
-         options.output_velocity = options.fast_velocity = 1;
+         mutable_options().output_velocity = mutable_options().fast_velocity =
+             1;
        },
        no_change, "\t    3.0\t    4.0\t    5.0\t    6.0\t.....\n"},
-      {"-res", [](ConversionState&) { options.output_resolution = 1; },
+      {"-res",
+       [](ConversionState&) { mutable_options().output_resolution = 1; },
        no_change, "\t  35.50\t  34.25\t.....\n"},
       {"-res without resolution in the sample",
-       [](ConversionState&) { options.output_resolution = 1; },
+       [](ConversionState&) { mutable_options().output_resolution = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t   .\t   .\t.....\n"},
       {"-res with -defres, sample without resolution",
        [](ConversionState&) {
-         options.output_resolution = 1;
-         options.default_rx = 40;
-         options.default_ry = 41;
+         mutable_options().output_resolution = 1;
+         mutable_options().default_rx = 40;
+         mutable_options().default_ry = 41;
        },
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_GAZERES; },
        "\t  40.00\t  41.00\t.....\n"},
       {"-res with -setres",
        [](ConversionState&) {
-         options.output_resolution = options.fixed_resolution = 1;
-         options.default_rx = 40;
-         options.default_ry = 41;
+         mutable_options().output_resolution =
+             mutable_options().fixed_resolution = 1;
+         mutable_options().default_rx = 40;
+         mutable_options().default_ry = 41;
        },
        no_change, "\t  40.00\t  41.00\t.....\n"},
       {"-res with an unusable resolution",
-       [](ConversionState&) { options.output_resolution = 1; },
+       [](ConversionState&) { mutable_options().output_resolution = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.rx = 0.005f; }, "\t   .\t   .\t.....\n"},
       {"-input -buttons",
        [](ConversionState&) {
-         options.output_input = options.output_buttons = 1;
+         mutable_options().output_input = mutable_options().output_buttons = 1;
        },
        no_change, "\t  127.0\t  769.0\t.....\n"},
-      {"-avg", [](ConversionState&) { options.output_average = 1; }, no_change,
-       "\t.....\t  557.0\t  342.5\n"},
+      {"-avg", [](ConversionState&) { mutable_options().output_average = 1; },
+       no_change, "\t.....\t  557.0\t  342.5\n"},
       {"-vel -res -input -buttons -avg together",
        [](ConversionState&) {
-         options.output_velocity = options.output_resolution = 1;
-         options.output_input = options.output_buttons =
-             options.output_average = 1;
+         mutable_options().output_velocity =
+             mutable_options().output_resolution = 1;
+         mutable_options().output_input = mutable_options().output_buttons =
+             mutable_options().output_average = 1;
        },
        no_change,
        "\t   10.5\t    1.0\t  -20.5\t    2.0\t  35.50\t  34.25\t  127.0\t  "
@@ -297,13 +307,13 @@ TEST_F(SampleWriter, OptionalColumnGroups) {
 }
 
 TEST_F(SampleWriter, VelocityOfAMissingEyeIsMissing) {
-  options.output_velocity = 1;
+  mutable_options().output_velocity = 1;
   FSAMPLE s = base_sample();
   s.gx[0] = s.gy[0] = MISSING_VALUE;
   EXPECT_EQ(line(s),
             "1000\t   .\t   .\t    0.0\t  601.5\t  300.5\t 1300.0"
             "\t   .\t   .\t  -20.5\t    2.0\t.....\n");
-  options.output_average = 1;
+  mutable_options().output_average = 1;
   s = base_sample();
   s.pa[1] = 5;
   EXPECT_EQ(line(s),
@@ -312,7 +322,7 @@ TEST_F(SampleWriter, VelocityOfAMissingEyeIsMissing) {
 }
 
 TEST_F(SampleWriter, HrefVelocityUsesTheHrefFields) {
-  options.output_velocity = 1;
+  mutable_options().output_velocity = 1;
   state.block.sample_type = 128;
   FSAMPLE s = base_sample();
   s.flags = SAMPLE_LEFT | SAMPLE_HREFXY | SAMPLE_PRESENT;
@@ -339,19 +349,20 @@ TEST_F(SampleWriter, StatusFlags) {
          r.recording_mode = 0;
        },
        "\tI\n"},
-      {"-nflags", [](ConversionState&) { options.output_flags = 0; }, no_change,
-       "\n"},
+      {"-nflags", [](ConversionState&) { mutable_options().output_flags = 0; },
+       no_change, "\n"},
       {"format revision 0",
        [](ConversionState& state) { state.file.file_revision = 0; }, no_change,
        "\n"},
       {"no status word", no_options,
        [](FSAMPLE& s, RECORDINGS&) { s.flags &= ~SAMPLE_STATUS; }, "\n"},
-      {"-sfhmf", [](ConversionState&) { options.full_head_marker_flags = 1; },
+      {"-sfhmf",
+       [](ConversionState&) { mutable_options().full_head_marker_flags = 1; },
        [](FSAMPLE& s, RECORDINGS&) { s.errors = 0x1a0f; },
        "\tI..CR error: 1a0f\n"},
       {"-sfhmf, zero word",
-       [](ConversionState&) { options.full_head_marker_flags = 1; }, no_change,
-       "\t..... error: 0\n"},
+       [](ConversionState&) { mutable_options().full_head_marker_flags = 1; },
+       no_change, "\t..... error: 0\n"},
   };
   const std::string eyes =
       "1000\t  512.5\t  384.5\t 1200.0\t  601.5\t  300.5\t 1300.0";
@@ -366,7 +377,8 @@ TEST_F(SampleWriter, StatusFlags) {
     EXPECT_EQ(got, eyes + c.expected);
   }
   reset();
-  options.output_right = 0;  // "-l": the right eye's characters go too
+  mutable_options().output_right =
+      0;  // "-l": the right eye's characters go too
   FSAMPLE s = base_sample();
   s.errors = 0x0E00;
   EXPECT_EQ(line(s), "1000\t  512.5\t  384.5\t 1200.0\t..R\n");
@@ -397,14 +409,14 @@ TEST_F(SampleWriter, TargetColumnsAndFlags) {
       line(s, block(1)),
       "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   . .............\n");
 
-  options.output_flags = 0;
+  mutable_options().output_flags = 0;
   EXPECT_EQ(line(s, block(1)),
             "1000\t  512.5\t  384.5\t 1200.0 \t   .\t  -50.0\t   .\n");
 
-  options.output_target = 0;
+  mutable_options().output_target = 0;
   EXPECT_EQ(line(s, block(1)), "1000\t  512.5\t  384.5\t 1200.0\n");
 
-  options.output_target = 1;
+  mutable_options().output_target = 1;
   s.htype = 184;  // not target data
   EXPECT_EQ(line(s, block(1)), "1000\t  512.5\t  384.5\t 1200.0\n");
 }
@@ -449,14 +461,14 @@ TEST_F(SampleWriter, HeadPoseColumns) {
       "-3.250";
   EXPECT_EQ(line(head_pose_sample()), eyes + pose + "\tX..X" + angles + "\n");
 
-  options.no_head_tracking = 1;
+  mutable_options().no_head_tracking = 1;
   EXPECT_EQ(line(head_pose_sample()), eyes + "\tX..X" + angles + "\n");
 
-  options.no_extended_data = 1;
+  mutable_options().no_extended_data = 1;
   EXPECT_EQ(line(head_pose_sample()), eyes + "\tX..X\n");
 
   reset();
-  options.head_resolution = options.pupil_ellipse = 1;
+  mutable_options().head_resolution = mutable_options().pupil_ellipse = 1;
   EXPECT_EQ(line(head_pose_sample(), block(1)),
             "1000\t  512.5\t  384.5\t 1200.0" + pose +
                 "\tX..X\t  0.125\t -0.375\t  1.250\t -1.250"
@@ -464,7 +476,7 @@ TEST_F(SampleWriter, HeadPoseColumns) {
                 "\t 10.000\t 20.000\t  5.000\t  4.000\t  0.500\n");
 
   reset();
-  options.full_head_marker_flags = 1;
+  mutable_options().full_head_marker_flags = 1;
   EXPECT_EQ(line(head_pose_sample()),
             eyes + pose + "\tX..X\t10000000000000000000000000001001" +
                 "\t   .\t   .\t  0.125" + "\t   .\t   .\t -0.375" +
@@ -472,7 +484,7 @@ TEST_F(SampleWriter, HeadPoseColumns) {
 }
 
 TEST_F(SampleWriter, NothingWithoutSamples) {
-  options.output_samples = 0;
+  mutable_options().output_samples = 0;
   FSAMPLE s = base_sample();
   RECORDINGS r = block(3);
   EXPECT_EQ(write_sample(state, nullptr, &r, &s), 1);
@@ -520,8 +532,8 @@ TEST_F(SampleWriter, ResolutionSums) {
   s.flags &= ~SAMPLE_GAZERES;  // defaults missing: nothing to add
   line(s);
   EXPECT_EQ(state.file.resolution.count, 0);
-  options.default_rx = 20;
-  options.default_ry = 21;
+  mutable_options().default_rx = 20;
+  mutable_options().default_ry = 21;
   line(s);
   EXPECT_EQ(state.file.resolution.count, 1);
   EXPECT_DOUBLE_EQ(state.file.resolution.x, 20.0);
@@ -529,8 +541,8 @@ TEST_F(SampleWriter, ResolutionSums) {
   // Raw pupil kind always takes the defaults.
   reset();
   state.block.sample_type = 64;
-  options.default_rx = 5;
-  options.default_ry = 6;
+  mutable_options().default_rx = 5;
+  mutable_options().default_ry = 6;
   s = base_sample();
   line(s);
   EXPECT_DOUBLE_EQ(state.file.resolution.x, 5.0);
@@ -541,7 +553,7 @@ TEST_F(SampleWriter, ResolutionSums) {
 // pass the pupil check.
 TEST_F(SampleWriter, HrefResolution) {
   state.block.sample_type = 128;
-  options.output_resolution = 1;
+  mutable_options().output_resolution = 1;
   FSAMPLE s = base_sample();
   s.flags |= SAMPLE_HREFXY;
   s.hx[0] = s.hy[0] = 0;
@@ -587,7 +599,7 @@ TEST_F(SampleWriter, ColumnHeader) {
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
        "** CR_FLAGS:\tinterpolated\tmissing\trecovery\n\n"},
       {"-l keeps the binocular legend",
-       [](ConversionState&) { options.output_right = 0; }, 3,
+       [](ConversionState&) { mutable_options().output_right = 0; }, 3,
        "** COLUMNS\n** time\tleft-x\tleft-y\tleft-p\tCR-flags\t\n"
        "** "
        "CR_FLAGS:\tinterpolated\tleft-missing\tleft-recovery\tright-"
@@ -595,11 +607,12 @@ TEST_F(SampleWriter, ColumnHeader) {
        "\n"},
       {"all simple groups",
        [](ConversionState& state) {
-         options.output_velocity = options.output_resolution = 1;
-         options.output_input = options.output_buttons =
-             options.output_average = 1;
+         mutable_options().output_velocity =
+             mutable_options().output_resolution = 1;
+         mutable_options().output_input = mutable_options().output_buttons =
+             mutable_options().output_average = 1;
          state.block.head_data_mode = 1;
-         options.output_flags = 0;
+         mutable_options().output_flags = 0;
        },
        3,
        "** COLUMNS\n** "
@@ -613,7 +626,7 @@ TEST_F(SampleWriter, ColumnHeader) {
     SCOPED_TRACE(c.what);
     reset();
     state.file.sample_header_done = 0;
-    options.no_headers = 0;
+    mutable_options().no_headers = 0;
     c.set_options(state);
     FSAMPLE s = base_sample();
     RECORDINGS r = block(c.eye);
@@ -630,7 +643,7 @@ TEST_F(SampleWriter, HeaderOncePerFileAndOnlyWithEh) {
   std::string first = line(s);
   EXPECT_EQ(first.rfind("1000", 0), 0u);  // "-eh" not given: no header
   state.file.sample_header_done = 0;
-  options.no_headers = 0;
+  mutable_options().no_headers = 0;
   EXPECT_EQ(line(s).rfind("** COLUMNS", 0), 0u);
   EXPECT_EQ(line(s).rfind("1000", 0), 0u);
 }
@@ -639,7 +652,7 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   const std::string names =
       "** COLUMNS\n** "
       "time\tleft-x\tleft-y\tleft-p\tright-x\tright-y\tright-p\tCR-flags\t";
-  options.no_headers = 0;
+  mutable_options().no_headers = 0;
   state.file.sample_header_done = 0;
   state.block.head_data_mode = 2;
   FSAMPLE s = base_sample();
@@ -665,7 +678,7 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
   // Head pose data of a recent format: the pose flags add the calibration
   // warning to the status column and the head-marker legend.
   reset();
-  options.no_headers = 0;
+  mutable_options().no_headers = 0;
   state.file.sample_header_done = 0;
   state.block.head_data_mode = 3;
   s = head_pose_sample();
@@ -693,12 +706,12 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
 
   // The same with every optional name, left eye only.
   reset();
-  options.no_headers = 0;
+  mutable_options().no_headers = 0;
   state.file.sample_header_done = 0;
   state.block.head_data_mode = 3;
-  options.full_head_marker_flags = options.head_resolution =
-      options.pupil_ellipse = 1;
-  options.output_flags = 0;
+  mutable_options().full_head_marker_flags = mutable_options().head_resolution =
+      mutable_options().pupil_ellipse = 1;
+  mutable_options().output_flags = 0;
   got = line(head_pose_sample(), block(1));
   EXPECT_EQ(
       got.substr(0, got.find("1000")),
@@ -719,7 +732,7 @@ TEST_F(SampleWriter, TargetAndHeadPoseHeaders) {
 
   // An older format or a first sample without head data: no pose names.
   reset();
-  options.no_headers = 0;
+  mutable_options().no_headers = 0;
   state.file.sample_header_done = 0;
   state.block.head_data_mode = 3;
   state.file.file_revision = 1;

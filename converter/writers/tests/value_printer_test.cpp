@@ -55,9 +55,9 @@ TEST_F(ValuePrinter, ColumnForms) {
       {0, 0, nullptr, 1, INFINITY, "\t     inf"},
   };
   for (const ValueCase& c : cases) {
-    options.use_tabs = c.use_tabs;
-    options.extra_precision = c.extra_precision;
-    std::snprintf(missing_string, sizeof missing_string, "%s",
+    mutable_options().use_tabs = c.use_tabs;
+    mutable_options().extra_precision = c.extra_precision;
+    std::snprintf(mutable_missing_string(), sizeof missing_string, "%s",
                   c.missing != nullptr ? c.missing : "   .");
     print_value(c.precision, c.value);
     EXPECT_EQ(out.take(), c.expected)
@@ -116,11 +116,11 @@ TEST_F(ValuePrinter, FixedFormIsPrintfWithTheDecimalsAndFp) {
     for (int p : {0, 1, 2, 3, 10}) {
       if (p == 0 && fp == 0) continue;  // the form without decimals
       for (double v : fixed_range()) {
-        options.extra_precision = fp;
-        options.use_tabs = 0;
+        mutable_options().extra_precision = fp;
+        mutable_options().use_tabs = 0;
         ASSERT_EQ(put(p, v), printf_form("\t%7.*f", p + fp, v))
             << "v=" << v << " p=" << p << " fp=" << fp;
-        options.use_tabs = 1;
+        mutable_options().use_tabs = 1;
         ASSERT_EQ(put(p, v), printf_form("\t%.*f", p + fp, v))
             << "v=" << v << " p=" << p << " fp=" << fp << " -t";
       }
@@ -130,9 +130,9 @@ TEST_F(ValuePrinter, FixedFormIsPrintfWithTheDecimalsAndFp) {
 TEST_F(ValuePrinter, NoDecimalsIsPrintfWithoutDecimalsAtEveryMagnitude) {
   for (const auto& range : {fixed_range(), large_range()})
     for (double v : range) {
-      options.use_tabs = 0;
+      mutable_options().use_tabs = 0;
       ASSERT_EQ(put(0, v), printf_form("\t%7.*f", 0, v)) << "v=" << v;
-      options.use_tabs = 1;
+      mutable_options().use_tabs = 1;
       ASSERT_EQ(put(0, v), printf_form("\t%.*f", 0, v)) << "v=" << v << " -t";
     }
 }
@@ -142,11 +142,11 @@ TEST_F(ValuePrinter, LargeValuesWithDecimalsAreOneDecimalExponents) {
     for (int p : {0, 1, 3, 10}) {
       if (p == 0 && fp == 0) continue;
       for (double v : large_range()) {
-        options.extra_precision = fp;
-        options.use_tabs = 0;
+        mutable_options().extra_precision = fp;
+        mutable_options().use_tabs = 0;
         ASSERT_EQ(put(p, v), printf_form("\t %7.*e", 1, v))
             << "v=" << v << " p=" << p << " fp=" << fp;
-        options.use_tabs = 1;
+        mutable_options().use_tabs = 1;
         ASSERT_EQ(put(p, v), printf_form("\t%.*e", 1, v))
             << "v=" << v << " p=" << p << " fp=" << fp << " -t";
       }
@@ -154,12 +154,13 @@ TEST_F(ValuePrinter, LargeValuesWithDecimalsAreOneDecimalExponents) {
 }
 
 TEST_F(ValuePrinter, MissingValueIsTheMissingTextInEveryForm) {
-  std::snprintf(missing_string, sizeof missing_string, "%s", "  miss");
+  std::snprintf(mutable_missing_string(), sizeof missing_string, "%s",
+                "  miss");
   for (int tabs : {0, 1})
     for (int fp : {0, 1, 5})
       for (int p : {0, 1, 2, 10}) {
-        options.use_tabs = tabs;
-        options.extra_precision = fp;
+        mutable_options().use_tabs = tabs;
+        mutable_options().extra_precision = fp;
         EXPECT_EQ(put(p, MISSING_VALUE), "\t  miss")
             << "p=" << p << " tabs=" << tabs << " fp=" << fp;
       }

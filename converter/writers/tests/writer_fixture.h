@@ -11,6 +11,7 @@
 #include "conversion_state.h"
 #include "event_writer.h"
 #include "options.h"
+#include "options_setup.h"
 #include "print.h"
 
 namespace qvr2asc {
