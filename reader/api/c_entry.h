@@ -20,7 +20,8 @@ namespace qvr {
 // read.
 template <typename R, typename Call, typename... Required>
 R entry(R failed, Call call, const Required*... required) noexcept {
-  if (((required == nullptr) || ...)) return failed;
+  const bool missing = (false || ... || (required == nullptr));
+  if (missing) return failed;
   try {
     return call();
   } catch (QVRException* raw) {
