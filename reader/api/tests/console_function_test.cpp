@@ -127,6 +127,9 @@ TEST(ConsoleFunction, ReplacingTheSinkWhileAnotherThreadReportsIsSafe) {
   Counter steady{&total};
   constexpr int kOpens = 40;
   LogCapture log;
+  // Counted from the first open on: the reader may report before the loop
+  // below first replaces the sink.
+  ASSERT_EQ(qvr_set_console_function(count, &steady), 0);
   std::atomic<bool> done{false};
   std::thread reader([&] {
     for (int i = 0; i < kOpens; ++i) EXPECT_TRUE(openOnce(file));
