@@ -198,7 +198,7 @@ TEST_F(OutputConversion, EndedPartWayLeavesTheEarlierFileAndNothingElse) {
 }
 
 // With the file size signal ignored the limit is a failed write like a full
-// disk: the Part's message, status 1, the earlier file kept.
+// disk: the write-failure message, status 1, the earlier file kept.
 TEST_F(OutputConversion, FailedWriteLeavesTheEarlierFile) {
   ChildSetup setup;
   setup.file_size_limit = 512 * 1024;
